@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -204,6 +205,55 @@ void DVDGraphView::addItem(std::shared_ptr<QAVGraphTile> item)
     setNeedsDisplayForItem(added, true);
 }
 
+DVDGraphView::TileCells::TileCells(const DVDGraphView& view, const QAVGraphTile* exclude)
+{
+    const QRectF own = const_cast<QAVGraphTile*>(exclude)->drawingBounds();
+    m_width = std::max(own.width(), 16.0);
+    m_height = std::max(own.height(), 16.0);
+    for (const auto& held : view._items) {
+        QAVGraphTile* item = held.get();
+        if (item == exclude || !view.isItemDisplayed(item))
+            continue;
+        if (dynamic_cast<QAVGraphGroupTile*>(item)) {
+            // A group answers by its own outline: always asked.
+            m_always.push_back(item);
+            continue;
+        }
+        // Every point a tile answers for lies in its parts' rectangles or between them.
+        QRectF area = item->hitRectForPart(QAVGraphTile::kBody).united(item->hitRectForPart(QAVGraphTile::kLabelPlate));
+        if (item->isFlagged())
+            area = area.united(item->hitRectForPart(QAVGraphTile::kFlag));
+        area.adjust(-1, -1, 1, 1);
+        const int64_t left = cellOf(area.left(), m_width), right = cellOf(area.right(), m_width);
+        const int64_t top = cellOf(area.top(), m_height), bottom = cellOf(area.bottom(), m_height);
+        if ((right - left + 1) * (bottom - top + 1) > 64) {
+            m_always.push_back(item);
+            continue;
+        }
+        for (int64_t x = left; x <= right; ++x)
+            for (int64_t y = top; y <= bottom; ++y)
+                m_cells[key(x, y)].push_back(item);
+    }
+}
+
+int64_t DVDGraphView::TileCells::cellOf(double at, double size)
+{
+    return int64_t(std::floor(at / size));
+}
+
+QAVGraphTile* DVDGraphView::TileCells::itemAtPoint(QPointF point) const
+{
+    for (QAVGraphTile* item : m_always)
+        if (item->pointInItem(point))
+            return item;
+    const auto found = m_cells.find(key(cellOf(point.x(), m_width), cellOf(point.y(), m_height)));
+    if (found != m_cells.end())
+        for (QAVGraphTile* item : found->second)
+            if (item->pointInItem(point))
+                return item;
+    return nullptr;
+}
+
 void DVDGraphView::addItemRelativeTo(std::shared_ptr<QAVGraphTile> item, QAVGraphTile* reference)
 {
     if (!item)
@@ -221,7 +271,12 @@ void DVDGraphView::addItemRelativeTo(std::shared_ptr<QAVGraphTile> item, QAVGrap
             point = constrainPointToGrid(point);
         point = constrainLocationForItem(point, tile);
     }
-    while (itemAtPoint(point, {tile})) {
+    // The walk below asks at each step whether a tile covers the point. A new tile placed from the
+    // same reference as the one before walks past every tile placed from it, so asking each tile at
+    // each step made the thousandth tile cost a million tests; the tiles are looked up by the cells
+    // of a grid they cover instead, made once for the walk.
+    const TileCells cells(*this, tile);
+    while (cells.itemAtPoint(point)) {
         QSizeF step(tile->drawingBounds().width() - 30, -20);
         if (_snapsToGrid)
             step = constrainSizeToGrid(step);

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace Glaze {
@@ -325,6 +326,22 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The displayed tiles but one, by the cells of a grid (a new tile's size) that their parts cover,
+    // for the many point tests of a placement; itemAtPoint answers as DVDGraphView::itemAtPoint does
+    // (whether some tile covers the point) while the tiles stay where they are.
+    class TileCells {
+    public:
+        TileCells(const DVDGraphView& view, const QAVGraphTile* exclude);
+        QAVGraphTile* itemAtPoint(QPointF point) const;
+
+    private:
+        static int64_t cellOf(double at, double size);
+        static uint64_t key(int64_t x, int64_t y) { return (uint64_t(x) << 32) ^ uint64_t(uint32_t(y)); }
+        double m_width = 0;
+        double m_height = 0;
+        std::unordered_map<uint64_t, std::vector<QAVGraphTile*>> m_cells;
+        std::vector<QAVGraphTile*> m_always;
+    };
     struct Gesture;
     enum class GestureKind { None, Pressing, Moving, Marquee, HandScroll, Zooming, Ignored };
     // The press state machine: waiting for the click, the drag or the hold; then the dispatch by mode.

@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -75,6 +76,23 @@ void programAcceptFirstLaunchDialog(int* shown, int pictureShape)
         dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
         dialog->ok();
     });
+}
+
+bool programWaitForStillPicture(QWidget* widget, QRect area, int ms)
+{
+    QImage last;
+    int alike = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+        programRunLoop(50);
+        const QImage now = (area.isEmpty() ? widget->grab() : widget->grab(area)).toImage();
+        alike = !last.isNull() && now == last ? alike + 1 : 0;
+        if (alike >= 2)
+            return true;
+        last = now;
+    }
+    return false;
 }
 
 QString programTestOutputFolder()

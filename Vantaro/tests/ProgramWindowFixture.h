@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@ class QAbstractItemView;
 class QAction;
 class QLineEdit;
 class QMainWindow;
+class QWidget;
 class VEZIButtonStylePIModule;
 class VEZIInspectorMainCategoryViewModule;
 class VEZIMenuEditorModule;
@@ -47,6 +49,11 @@ public:
 // Presses OK in the first-launch dialog with the basic layout chosen as soon as it shows; counts it.
 // pictureShape 0 (4:3) or 1 (16:9) is clicked first; -1 leaves the dialog's choice.
 void programAcceptFirstLaunchDialog(int* shown = nullptr, int pictureShape = -1);
+
+// Runs the loop until the widget's picture of the area (the whole widget when empty) has held still
+// for three looks 50 ms apart, as it does once what a change set off is drawn; whether it did
+// within the milliseconds.
+bool programWaitForStillPicture(QWidget* widget, QRect area = {}, int ms = 20000);
 
 // The folder the window tests leave their screenshots in (build/test-output).
 QString programTestOutputFolder();

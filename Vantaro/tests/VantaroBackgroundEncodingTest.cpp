@@ -122,7 +122,6 @@ TEST_F(ProgramBackgroundEncoding, SwitchingTheModeStartsAndStopsEncodesAtOnceAnd
     EXPECT_GT(furthest, 0u) << "the encoder's progress reached the row";
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
     // Done: the row shows its status image again.
-    programRunLoop(1200);
-    EXPECT_EQ(statusText(id), QString());
+    EXPECT_TRUE(programWaitFor([&] { return statusText(id).isEmpty(); })) << statusText(id).toStdString();
     VEZIUserPreferences().setEncodingMode(1);
 }

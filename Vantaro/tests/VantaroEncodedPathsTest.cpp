@@ -150,7 +150,11 @@ TEST_F(ProgramEncodedPaths, AnEditedBundleNeitherRemovesNorWritesTheUsersFilesAn
     auto* soundAsset = dynamic_cast<DVDVimoAudioAsset*>(assets->findAsset(movie, 2));
     ASSERT_NE(videoAsset, nullptr);
     ASSERT_NE(soundAsset, nullptr);
-    programRunLoop(3000);
+    // Their parse is where an encode would be asked for: once both are parsed, and the turn that
+    // hands their results over has ended, nothing more comes.
+    ASSERT_TRUE(programWaitFor([&] { return videoAsset->isReadyForUse() && soundAsset->isReadyForUse(); }, 120000))
+        << "the opened project's movie was not parsed";
+    programRunLoop();
     EXPECT_EQ(contentsOf(victims), before) << "encoding off: " << listed(contentsOf(victims)) << " instead of " << listed(before);
     EXPECT_NE(videoAsset->getAssetEncodedPath().toStdString(), video.toStdString());
     EXPECT_NE(soundAsset->getAssetEncodedPath().toStdString(), sound.toStdString());

@@ -419,10 +419,10 @@ TEST_F(ProgramThemedCaptions, AButtonShowingAMovieKeepsItsPictureAfterItsTextFie
         [&] { return buttons.getButtonTarget(button) != 0 && isValidOID(buttons.getButtonContentAsset(button)); }));
     ASSERT_TRUE(isValidOID(buttons.getButtonShapeAsset(button)));
     buttons.setButtonText(button, QStringLiteral("Movie One"));
-    programRunLoop(800);
     QWidget* canvas = editor->canvasWidget();
     const QRectF shape = buttons.getButtonRect(button);
     const QRect area(canvas->mapFromGlobal(onCanvas(shape.topLeft())), canvas->mapFromGlobal(onCanvas(shape.bottomRight())));
+    ASSERT_TRUE(programWaitForStillPicture(canvas, area)) << "the button with its movie and text is drawn";
     const QImage before = canvas->grab(area).toImage();
 
     // The first click selects the button, the next one (well apart from it) opens its text field.
@@ -445,7 +445,7 @@ TEST_F(ProgramThemedCaptions, AButtonShowingAMovieKeepsItsPictureAfterItsTextFie
     ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
     add->trigger();
     ASSERT_TRUE(programWaitFor([&] { return menuButtons(menu).size() >= 4; }));
-    programRunLoop(1500);
+    ASSERT_TRUE(programWaitForStillPicture(canvas, area)) << "the menu with its new button is drawn";
     const QImage after = canvas->grab(area).toImage();
     EXPECT_LT(meanDifference(before, after, [](int, int) { return true; }), 12) << "the button is drawn as it was";
     EXPECT_EQ(renderer->currentEditor(), nullptr);

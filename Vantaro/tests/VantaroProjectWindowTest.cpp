@@ -330,9 +330,11 @@ TEST_F(ProgramProjectWindow, TheFirstTrackOpenedShowsItsTabInFrontOfTheLog)
     EXPECT_TRUE(row.isValid());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-    programRunLoop(500);
-    auto* editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
-    ASSERT_NE(editor, nullptr);
+    QAVEditorModule* editor = nullptr;
+    ASSERT_TRUE(programWaitFor([&] {
+        editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
+        return editor && editor->view() && editor->view()->isVisible();
+    })) << "the double click opens the track's editor";
     auto* tabs = dynamic_cast<QAVTabModule*>(editor->supermodule());
     ASSERT_NE(tabs, nullptr);
     ASSERT_NE(tabs->tabView(), nullptr);

@@ -52,6 +52,21 @@ bool simulatorWaitFor(Condition condition)
     return condition();
 }
 
+// The widget's picture once it has held still for three looks 50 ms apart (what a change of the
+// highlighted button sets off is drawn by then); whatever it shows after a generous limit.
+QImage simulatorStillPicture(QWidget* view)
+{
+    QImage last;
+    int alike = 0;
+    for (int i = 0; i < 600 && alike < 2; ++i) {
+        QTest::qWait(50);
+        const QImage now = view->grab().toImage();
+        alike = !last.isNull() && now == last ? alike + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 void simulatorScreenshot(QWidget* window, const char* name)
 {
     if (const QByteArray dir = qgetenv("SIMULATOR_SCREENSHOT"); !dir.isEmpty())
@@ -212,7 +227,6 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
                 if (engine().IsCurTrack()) {
                     // A frame of the title on screen, then its picture.
                     simulatorWaitFor([&] { return module->videoView()->currentTime() > 0; });
-                    QTest::qWait(200);
                     simulatorScreenshot(window, "simulator-title.png");
                 }
             }
@@ -423,13 +437,11 @@ TEST_F(SimulatorWindowWalk, TheSelectedButtonOfTheDefaultStyleShowsItsHighlightI
         sim_walk::SimTranscript transcript(document->sharedProject());
         const DVDOID firstButton = transcript.button(engine(), 1);
         EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurButton() == firstButton; }));
-        QTest::qWait(300);
-        first = module->menuView()->grab().toImage();
+        first = simulatorStillPicture(module->menuView());
         simulatorScreenshot(window, "simulator-default-style-first.png");
         QTest::keyClick(window, Qt::Key_Down);
         EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurButton() == transcript.button(engine(), 3) && settled(); }));
-        QTest::qWait(300);
-        third = module->menuView()->grab().toImage();
+        third = simulatorStillPicture(module->menuView());
         simulatorScreenshot(window, "simulator-default-style-third.png");
         window->close();
     });

@@ -8,10 +8,9 @@
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/DVDDisk.h"
-#include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Scripts/DVDScript.h"
-#include "Runtime/MainThread.h"
+#include "Commands/VEZIDocumentCommands.h"
 #include "VEZIDocumentController.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -29,11 +28,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 class ProgramDiscLimitsTest : public ProgramWindowFixture {
 protected:
     bool needsFfmpeg() const override { return false; }
+    bool needsXdotool() const override { return true; }
 
     QMenu* menuTitled(const QString& title) const
     {
@@ -59,33 +61,48 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         programRunLoop();
     }
-    // A DVD-Video project of that many menus and scripts, made without a window (where each new item
-    // would be laid out again in every view), saved and opened in the program's window.
-    void openProjectWith(uint32_t menus, uint32_t scripts)
+    // Project > Add Menu or Add Script as the program's own command that the item runs, chosen
+    // until the disc holds that many, in one turn of the event loop: the window's views answer
+    // every change as they do a click's (each new menu its tile in the graph, its row in the
+    // outline), once at the end of the turn where they coalesce them. Only the last items before
+    // the limit need the mouse (chooseWithTheMouse): what the limit test asks of the window is
+    // that the item still adds there, refuses the one past it and says why.
+    void addThroughTheCommand(void (VEZIDocumentCommands::*add)(), const std::function<uint32_t()>& held, uint32_t count)
     {
-        QString bundle;
-        {
-            std::shared_ptr<DVDProject> made = DVDProject::createProject();
-            made->createNewEmptyDisk();
-            ASSERT_EQ(made->getDisk()->getDVDStandardVersion(), 1);
-            DVDDiskInterface disc(*made);
-            while (disc.getNumDiskMenus() < menus) {
-                const DVDOID menu = disc.createMenu();
-                ASSERT_TRUE(isValidOID(menu)) << disc.getNumDiskMenus();
-                disc.addCreatedMenu(menu, ~0u);
-            }
-            while (disc.getNumDiskScripts() < scripts)
-                ASSERT_TRUE(isValidOID(disc.newScript(~0u))) << disc.getNumDiskScripts();
-            Platform::EndOfTurnQueue::instance().drain();
-            DVDProjectStore store(*made);
-            ASSERT_TRUE(store.saveProjectData(home.filePath(QStringLiteral("Reach"))));
-            bundle = store.getPath();
+        VEZIDocumentCommands commands(*document, workspace);
+        while (held() < count) {
+            const uint32_t before = held();
+            (commands.*add)();
+            ASSERT_EQ(held(), before + 1) << alertsShown().join(u'\n').toStdString();
         }
-        VEZIProjectDocument* opened =
-            VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(bundle, true);
-        ASSERT_NE(opened, nullptr) << alertsShown().join(u'\n').toStdString();
-        ASSERT_NO_FATAL_FAILURE(adopt(opened));
-        alertsShown();
+        programRunLoop();
+        ASSERT_TRUE(alertsShown().isEmpty());
+    }
+    // Opens the menu from the menu bar and chooses the item with the real mouse (xdotool through
+    // the X server), as the author does.
+    void chooseWithTheMouse(const QString& menuTitle, const QString& itemPrefix)
+    {
+        QMenu* menu = menuTitled(menuTitle);
+        ASSERT_NE(menu, nullptr) << menuTitle.toStdString();
+        QMenuBar* bar = window->menuBar();
+        const QPoint title = bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(programXdotool({"mousemove", QString::number(title.x()), QString::number(title.y()), "click", "1"}));
+        ASSERT_TRUE(programWaitFor([menu] { return menu->isVisible(); }));
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && QString(action->text()).remove(u'&').startsWith(itemPrefix))
+                item = action;
+        ASSERT_NE(item, nullptr) << itemPrefix.toStdString();
+        ASSERT_TRUE(item->isEnabled());
+        bool chosen = false;
+        const QMetaObject::Connection watch = QObject::connect(item, &QAction::triggered, [&chosen] { chosen = true; });
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(item).center());
+        const bool clicked = programXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        const bool done = programWaitFor([&] { return chosen && !menu->isVisible(); });
+        QObject::disconnect(watch);
+        ASSERT_TRUE(clicked);
+        ASSERT_TRUE(done) << "the click chose " << itemPrefix.toStdString();
+        programRunLoop();
     }
     // The alerts the program showed since the last look (the test's panels answer them as a person would).
     QStringList alertsShown()
@@ -149,10 +166,17 @@ TEST_F(ProgramDiscLimitsTest, AHundredthTitleSetIsRefusedAndTheWindowSaysWhy)
 
 TEST_F(ProgramDiscLimitsTest, AMenuPastTheJumpsReachIsRefusedAndTheWindowSaysWhy)
 {
-    ASSERT_NO_FATAL_FAILURE(openProjectWith(DVDMenuArray::kMaxMenusDVDVideo, 0));
     DVDDiskInterface disc(*document->project());
+    const std::function<uint32_t()> menus = [&] { return disc.getNumDiskMenus(); };
+    ASSERT_NO_FATAL_FAILURE(addThroughTheCommand(&VEZIDocumentCommands::addMenu, menus, DVDMenuArray::kMaxMenusDVDVideo - 2));
+    // The last two with the mouse, then the one past the limit.
+    for (uint32_t held : {1534u, 1535u}) {
+        ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(QStringLiteral("Project"), QStringLiteral("Add Menu")));
+        ASSERT_EQ(disc.getNumDiskMenus(), held) << alertsShown().join(u'\n').toStdString();
+        ASSERT_TRUE(alertsShown().isEmpty());
+    }
     ASSERT_EQ(disc.getNumDiskMenus(), 1535u);
-    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Project"), QStringLiteral("Add Menu")));
+    ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(QStringLiteral("Project"), QStringLiteral("Add Menu")));
     const QStringList said = alertsShown();
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said.front().contains(
@@ -163,10 +187,17 @@ TEST_F(ProgramDiscLimitsTest, AMenuPastTheJumpsReachIsRefusedAndTheWindowSaysWhy
 
 TEST_F(ProgramDiscLimitsTest, AScriptPastTheJumpsReachIsRefusedAndTheWindowSaysWhy)
 {
-    ASSERT_NO_FATAL_FAILURE(openProjectWith(0, DVDScriptArray::kMaxScriptsDVDVideo));
     DVDDiskInterface disc(*document->project());
+    const std::function<uint32_t()> scripts = [&] { return disc.getNumDiskScripts(); };
+    ASSERT_NO_FATAL_FAILURE(
+        addThroughTheCommand(&VEZIDocumentCommands::addScript, scripts, DVDScriptArray::kMaxScriptsDVDVideo - 2));
+    for (uint32_t held : {2030u, 2031u}) {
+        ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(QStringLiteral("Project"), QStringLiteral("Add Script")));
+        ASSERT_EQ(disc.getNumDiskScripts(), held) << alertsShown().join(u'\n').toStdString();
+        ASSERT_TRUE(alertsShown().isEmpty());
+    }
     ASSERT_EQ(disc.getNumDiskScripts(), 2031u);
-    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Project"), QStringLiteral("Add Script")));
+    ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(QStringLiteral("Project"), QStringLiteral("Add Script")));
     const QStringList said = alertsShown();
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said.front().contains(
@@ -203,13 +234,15 @@ TEST_F(ProgramDiscLimitsTest, SubmenuButtonsSpreadOverTheMenuAndTheOnePastTheLim
     const uint32_t menusBefore = disc.getNumDiskMenus();
     for (uint32_t i = 0; i <= limit; ++i) {
         ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
-        programRunLoop();
-        ASSERT_TRUE(add->isEnabled()) << "before button " << i + 1;
+        ASSERT_TRUE(programWaitFor([&] { return add->isEnabled(); })) << "before button " << i + 1;
         add->trigger();
-        programRunLoop();
         if (i < limit)
-            ASSERT_EQ(menus.getNumMenuDVDButtons(menu), i + 1) << alertsShown().join(u'\n').toStdString();
+            ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) == i + 1; }))
+                << alertsShown().join(u'\n').toStdString();
+        else
+            ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); })) << "the button past the limit is refused";
     }
+    programRunLoop();
     const QStringList said = alertsShown();
     EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said.join(u'\n').contains(QStringLiteral("holds at most %1 buttons").arg(limit)))

@@ -630,6 +630,40 @@ TEST_F(ConnectionsTabTest, HiddenTabAndComplexChangesCatchUpOnce)
     EXPECT_EQ(tab->projectSelection(), 0u);
 }
 
+// A turn of many changes (new buttons, new menus, a link changed back and forth) reloads the shown
+// tab's table once, at the end of the turn, and the table then shows what the turn left: a reload per
+// change asked every link for its targets each time, so adding the thousandth item cost far more than
+// the first.
+TEST_F(ConnectionsTabTest, AShownTabReloadsOnceAtTheEndOfATurnOfManyChanges)
+{
+    select(p.mainMenu);
+    const QString jump = key(p.playButton, "JumpWhenActivated");
+    const int row = int(tab->displayedLinkKeys().indexOf(jump));
+    ASSERT_GE(row, 0);
+    const qsizetype links = tab->displayedLinkKeys().size();
+    int reloads = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(tab->propertyDataSource(), &QAbstractItemModel::modelReset, [&reloads] { ++reloads; });
+    MethodsFromInterfaceLayer ui(*project);
+    DVDDiskInterface disc(*project);
+    std::vector<DVDOID> added;
+    for (int i = 0; i < 10; ++i) {
+        added.push_back(DVDMenuInterface(*project).newMenuButton(p.mainMenu, -1));
+        ASSERT_TRUE(isValidOID(disc.newMenu(~0u)));
+        ui.setSingleChoiceProperty(p.playButton, "JumpWhenActivated", i % 2 ? p.chapter : p.slideshow);
+    }
+    EXPECT_EQ(reloads, 0) << "nothing reloads while the turn makes its changes";
+    drain();
+    QObject::disconnect(counting);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(tab->displayedLinkKeys().size(), links + 10);
+    for (DVDOID button : added)
+        EXPECT_TRUE(tab->displayedLinkKeys().contains(key(button, "JumpWhenActivated")));
+    const int shown = int(tab->displayedLinkKeys().indexOf(jump));
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(tab->propertyDataSource()->index(shown, 1).data().toString(), QStringLiteral("Main:Intro"));
+}
+
 // The accessory view drops the label, the button and the orientation buttons as it narrows.
 TEST_F(ConnectionsTabTest, AccessoryViewLayoutAndSplitOrientation)
 {

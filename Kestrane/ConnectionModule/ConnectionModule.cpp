@@ -871,7 +871,9 @@ void ConnectionModule::propertySelected()
 {
     loadTargets(false);
     refreshToggleButton();
-    rebuildTargetMenu();
+    // Filled when a row pops it up (popUpTargetMenuForRow): filled here, every reload of the table,
+    // and so every added menu, title or script, walked every target of the disc.
+    dropStaleTargetMenu();
 }
 
 void ConnectionModule::targetSelected()

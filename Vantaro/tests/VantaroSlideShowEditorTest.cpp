@@ -213,7 +213,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 1));
     editor->displaySelectedItem();
-    programRunLoop(500);
+    EXPECT_TRUE(programWaitForStillPicture(window)) << "the editor showing the slide is drawn";
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(dir);
     const QString png = QDir(dir).absoluteFilePath(QStringLiteral("vantaro-slideshow-editor.png"));

@@ -156,10 +156,10 @@ TEST_F(ProgramInspectorAssets, AnAssetDeletedInTheBinLeavesTheInspector)
         ASSERT_TRUE(programWaitFor([&] { return bin->outlineView()->hasFocus(); }));
         xdotool({"key", "Delete"});
         ASSERT_TRUE(programWaitFor([&] { return !bin->indexForOID(asset).isValid(); }, 5000)) << "Delete removes it";
-        programRunLoop(300);
+        EXPECT_TRUE(programWaitFor([&] { return shown(inspector) != asset; })) << "the inspector no longer shows the deleted asset";
+        programRunLoop();
         const QList<DVDOID> selected = bin->selectedObjects();
         const DVDOID now = shown(inspector);
-        EXPECT_NE(now, asset) << "the inspector no longer shows the deleted asset";
         EXPECT_TRUE(selected.isEmpty() ? !isValidOID(now) || !selected.contains(now) : selected.contains(now))
             << "the inspector shows the bin's selection";
         if (!selected.isEmpty())

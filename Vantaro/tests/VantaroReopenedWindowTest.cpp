@@ -116,9 +116,9 @@ TEST_F(ProgramReopenedWindow, ShowsTheTabsAndTheInspectorItsFirstWindowShowed)
     if (!inspector.isVisible())
         item->trigger();
     ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible() && inspectorAboveWindow(); }));
-    programRunLoop(300);
+    EXPECT_TRUE(programWaitFor([&] { return tabViews().join(u' ').contains(QLatin1String("Menu*")); }))
+        << tabViews().join(u' ').toStdString();
     const QStringList first = tabViews();
-    EXPECT_TRUE(first.join(u' ').contains(QLatin1String("Menu*"))) << first.join(u' ').toStdString();
 
     const QString saved = home.filePath(QStringLiteral("Reopened.qavproj"));
     panels->savePath = saved;
@@ -129,8 +129,7 @@ TEST_F(ProgramReopenedWindow, ShowsTheTabsAndTheInspectorItsFirstWindowShowed)
     controller.newDocument();
     ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
     ASSERT_TRUE(controller._openRecentDocument(saved));
-    programRunLoop(300);
-    ASSERT_EQ(controller.documents().size(), 1);
+    ASSERT_TRUE(programWaitFor([&] { return controller.documents().size() == 1; })) << controller.documents().size();
     ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
 
     EXPECT_EQ(tabViews().join(u' ').toStdString(), first.join(u' ').toStdString());

@@ -334,13 +334,26 @@ struct VideoFrameReader::Impl {
         return result >= 0;
     }
 
+    // Whether the file's index puts no key frame after `from` and at or before `to`: a seek to `to`
+    // would then land on a key frame at or before the frame already decoded, and decoding on from
+    // there costs no more than the seek would. An index may list fewer key frames than the stream
+    // has (a program stream's is built as it is read), so the decoding on is kept within 20 s.
+    bool noKeyFrameBetween(int64_t from, int64_t to) const
+    {
+        if (to - from > av_rescale_q(20, AVRational{1, 1}, stream->time_base))
+            return false;
+        const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, to, AVSEEK_FLAG_BACKWARD);
+        return key && key->timestamp <= from;
+    }
+
     // Makes `current` the frame shown at target.
     bool decodeTo(int64_t target, QString* error)
     {
         if (haveCurrent && currentPts <= target && haveNext && nextPts > target)
             return true;
         const int64_t window = framePts > 0 ? framePts * 30 : av_rescale_q(1, AVRational{1, 1}, stream->time_base);
-        const bool forward = haveCurrent && currentPts <= target && target - currentPts <= window;
+        const bool forward = haveCurrent && currentPts <= target
+                             && (target - currentPts <= window || noKeyFrameBetween(currentPts, target));
         bool reseeked = false;
         if (!forward && !seekTo(target) && !seekTo(startPts) && format->pb) {
             // Not seekable by time at all: start over from the beginning of the file.

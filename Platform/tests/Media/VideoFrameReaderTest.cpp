@@ -91,6 +91,25 @@ TEST_F(VideoFrameReaderTest, FramesAtRandomBackwardAndCrossGopTimes)
         EXPECT_EQ(indexAt(*reader, c.time), c.frame) << "time " << c.time;
 }
 
+// Steps forward of more than a second inside one long GOP are decoded on from the frame shown, not
+// from the GOP's key frame (the field-order vote walks its places that way); the frames are the same.
+TEST_F(VideoFrameReaderTest, LongStepsForwardInsideOneGop)
+{
+    const QString movie = path("longgop.mp4");
+    ASSERT_TRUE(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("color=c=gray:s=64x48:r=30000/1001,format=yuv420p,geq=lum='16+3*N':cb=128:"
+                                          "cr=128"),
+                           QStringLiteral("-frames:v"), QStringLiteral("72"), QStringLiteral("-c:v"),
+                           QStringLiteral("libx264"), QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-bf"),
+                           QStringLiteral("3"), QStringLiteral("-g"), QStringLiteral("48"), QStringLiteral("-sc_threshold"),
+                           QStringLiteral("0"), movie}));
+    auto reader = Platform::VideoFrameReader::open(movie, nullptr);
+    ASSERT_TRUE(reader);
+    // 1 to 40 and 40 to 47 inside the first GOP, 47 to 71 across the key frame at 48, then back.
+    for (const int frame : {1, 2, 40, 41, 47, 71, 5, 46, 50})
+        EXPECT_EQ(indexAt(*reader, int64_t(frame) * kFrame), frame) << "frame " << frame;
+}
+
 TEST_F(VideoFrameReaderTest, ScalesIntoAnyTargetSize)
 {
     auto reader = Platform::VideoFrameReader::open(path("idx.mp4"), nullptr);

@@ -4,6 +4,7 @@
 #include "DVDUtils/EncodingBridge/OutputFiles.h"
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -149,8 +150,16 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
         return QAVVimoGetMovieNextInterestingTime(movie, kQAVVimoNextTimeMediaSample, visual, time, 0x10000);
     };
 
-    const size_t frameBytes = size_t(record.width) * 2 * record.height;
-    std::vector<uint8_t> first(frameBytes), second(frameBytes);
+    // The places, in the order the votes are counted in: the first pass spreads them over the range,
+    // later passes fall halfway between (GetNextTimeVal). A place whose pair runs past the range ends them.
+    struct Place {
+        int64_t firstTime = 0;
+        int64_t secondTime = 0;
+        bool drawn = false;
+        uint32_t h0[10] = {};
+        uint32_t h1[10] = {};
+    };
+    std::vector<Place> places;
     int32_t numerator = 0, denominator = earlyDecisionPairs + 1;
     bool firstPass = false;
     for (int pair = 1; pair <= pairLimit; ++pair) {
@@ -162,11 +171,46 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
         const int64_t secondTime = firstTime < 0 ? -1 : nextSample(firstTime);
         if (secondTime < 0 || secondTime >= end)
             break;
-        // A pair with a frame that did not render gives no votes; the analysis goes on with the next.
-        if (converter->MovieToYUV(firstTime, first.data()) != 0 || converter->MovieToYUV(secondTime, second.data()) != 0)
+        places.push_back(Place{firstTime, secondTime});
+    }
+
+    // Each pair's votes are its own and add up, so the pairs can be drawn in any order and counted in
+    // theirs. Drawn in time order, the movie is decoded forward from place to place (a seek to a key
+    // frame only where one lies between) instead of from the key frame before each place, so that where
+    // the places are close together (a short movie, long GOPs) the range is decoded about once. All the
+    // places are drawn, also those an early decision would not count: where they are far apart each
+    // costs at most a GOP's decoding, small beside the encode of so long a movie.
+    const size_t frameBytes = size_t(record.width) * 2 * record.height;
+    std::vector<uint8_t> first(frameBytes), second(frameBytes);
+    std::vector<size_t> order(places.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return places[a].firstTime < places[b].firstTime; });
+    for (const size_t i : order) {
+        Place& place = places[i];
+        // A pair with a frame that did not render gives no votes.
+        if (converter->MovieToYUV(place.firstTime, first.data()) != 0
+            || converter->MovieToYUV(place.secondTime, second.data()) != 0)
             continue;
-        AnalyzeFieldOrderL(first.data(), second.data(), linesPerPair, lineLimit, record);
-        if (pair > earlyDecisionPairs + 1 && AnalyzeRecord(record) != 0)
+        SAnalyzeRecord votes;
+        votes.width = record.width;
+        votes.height = record.height;
+        InitializeAnalyzeRecord(votes);
+        AnalyzeFieldOrderL(first.data(), second.data(), linesPerPair, lineLimit, votes);
+        std::copy(std::begin(votes.h0), std::end(votes.h0), place.h0);
+        std::copy(std::begin(votes.h1), std::end(votes.h1), place.h1);
+        place.drawn = true;
+    }
+    for (size_t i = 0; i < places.size(); ++i) {
+        const Place& place = places[i];
+        if (!place.drawn)
+            continue;
+        for (int k = 0; k < 10; ++k) {
+            record.h0[k] += place.h0[k];
+            record.h1[k] += place.h1[k];
+        }
+        if (int(i) + 1 > earlyDecisionPairs + 1 && AnalyzeRecord(record) != 0)
             break;
     }
     return AnalyzeRecord(record);

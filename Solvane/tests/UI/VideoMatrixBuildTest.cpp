@@ -32,10 +32,9 @@ using namespace CompilerTest;
 
 namespace {
 
-// The sound a title loses at its end today: a title's multiplexing stops with its video's last pack
-// and the sound still to be sent then (about 0.3 s) is not written (README, "What it does not do").
-// TODO(lead): tighten to a frame's length once the title-end sound loss is mended.
-constexpr double kTitleEndSoundLossTolerance = 0.40;
+// How much shorter than its source a title's sound may decode: a sound frame and a picture, the
+// rounding of the title's end to its last picture and of the sound to whole frames.
+constexpr double kTitleEndSoundLossTolerance = 0.07;
 
 enum class Scan { Progressive, TopFirst, BottomFirst };
 
@@ -190,10 +189,15 @@ protected:
                   QString::fromLatin1(r.aspect));
         double sound = -1, sourceSound = -1;
         if (!r.sound.isEmpty()) {
-            // The title ends with its last picture: sound that runs on past the pictures is not on it.
+            // The title ends with its last picture: sound that runs on past the pictures is not on it. (A
+            // shorter sound may be followed by silence to the title's end: the sound matrix judges that.)
             sound = decodedSeconds(title, "a:0");
-            sourceSound = std::min(decodedSeconds(source, "a:0"), decodedSeconds(title, "v:0"));
-            EXPECT_LE(sound, sourceSound + 0.05);
+            // The pictures' span at the title's rate (its packets' times leave out the reordered last ones).
+            const QStringList rate = streamEntries(title, "v:0", "r_frame_rate").value(QStringLiteral("r_frame_rate")).split('/');
+            const double fps = rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 30000.0 / 1001;
+            const double pictures = shown / fps;
+            sourceSound = std::min(decodedSeconds(source, "a:0"), pictures);
+            EXPECT_LE(sound, pictures + 0.05);
             EXPECT_GE(sound, sourceSound - kTitleEndSoundLossTolerance) << "the title's sound against the source's";
         }
         QTemporaryDir work;

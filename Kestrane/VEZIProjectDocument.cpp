@@ -129,8 +129,15 @@ VEZIProjectDocument::VEZIProjectDocument()
 
     m_project = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
     m_store = std::make_unique<DVDProjectStore>(*m_project);
+    // The first-launch question comes before the new disc is made, which takes its format and
+    // standard from the answer; its Cancel leaves no project (the program quits).
     if (!m_store->perUserDictionary().contains(QAVConfigurationArrayKey))
         components().defaultWorkspaceTemplate(true);
+    if (components().firstLaunchCancelled()) {
+        m_store.reset();
+        m_project.reset();
+        return;
+    }
     if (controller.isCreatingNewDocument()) {
         createNewDiskWithTrackAndMenu(*m_project);
         _didInitializeProject();

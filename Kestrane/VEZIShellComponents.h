@@ -54,6 +54,8 @@ public:
     // The default workspace template, made when asked and missing; none without one.
     virtual std::unique_ptr<VEZIWorkspaceTemplateState> defaultWorkspaceTemplate(bool createIfNeeded);
     virtual void saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state) {}
+    // Whether the first-launch question was cancelled: the program is quitting and makes no project.
+    virtual bool firstLaunchCancelled() { return false; }
     virtual bool autosizesTemplates() { return false; }
     // Fits the visible windows of a freshly applied auto-layout template to the screen.
     virtual void fitWindowsToScreen();

@@ -1472,6 +1472,11 @@ std::unique_ptr<VEZIWorkspaceTemplateState> VEZIApplicationComponents::defaultWo
     return std::make_unique<VEZIWorkspaceTemplateState>(VEZIWorkspaceTemplateState{t->configurationArray(), t->isAutolayout()});
 }
 
+bool VEZIApplicationComponents::firstLaunchCancelled()
+{
+    return VEZIWorkspaceTemplateManager::sharedInstance().firstLaunchCancelled();
+}
+
 void VEZIApplicationComponents::saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state)
 {
     auto& manager = VEZIWorkspaceTemplateManager::sharedInstance();

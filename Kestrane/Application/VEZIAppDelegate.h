@@ -251,6 +251,7 @@ public:
     VEZIConfigurableModule* sharedThemePalette() override;
     VEZIConfigurableModule* simulator() override;
     std::unique_ptr<VEZIWorkspaceTemplateState> defaultWorkspaceTemplate(bool createIfNeeded) override;
+    bool firstLaunchCancelled() override;
     void saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state) override;
     bool autosizesTemplates() override;
 };

@@ -7,6 +7,7 @@
 #include "Runtime/Bundle.h"
 #include "VEZIShellPanels.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -65,12 +66,35 @@ QWidget* VEZIBuildFormatPrefsModule::makeView()
                                         {{QStringLiteral("NTSC"), 0}, {QStringLiteral("PAL"), 1}});
     standard->addStretch(1);
     form->addRow(preferencesText("Video standard of new projects:"), standard);
+    auto* shape = new QHBoxLayout;
+    m_pictureShapeMatrix = radioMatrix(view, shape, QStringLiteral("m_pictureShapeMatrix"),
+                                       {{preferencesText("4:3 (standard)"), 0}, {preferencesText("16:9 (widescreen)"), 1}});
+    shape->addStretch(1);
+    form->addRow(preferencesText("Shape of new menus and tracks (movies keep their own)"), shape);
     outer->addLayout(form);
     outer->addStretch(1);
     QObject::connect(m_chooseButton, &QPushButton::clicked, view, [this] { setBuildPathAction(); });
     QObject::connect(m_discFormatMatrix, &QButtonGroup::idClicked, view, [this] { didChange(); });
     QObject::connect(m_videoStandardMatrix, &QButtonGroup::idClicked, view, [this] { didChange(); });
+    QObject::connect(m_discFormatMatrix, &QButtonGroup::idToggled, view, [this](int, bool on) {
+        if (on)
+            showPictureShapeForFormat();
+    });
+    QObject::connect(m_pictureShapeMatrix, &QButtonGroup::idClicked, view, [this](int id) {
+        m_dvdPictureShape = id;
+        didChange();
+    });
     return view;
+}
+
+void VEZIBuildFormatPrefsModule::showPictureShapeForFormat()
+{
+    if (!m_pictureShapeMatrix || !m_discFormatMatrix)
+        return;
+    const bool hd = m_discFormatMatrix->checkedId() == 1;
+    selectCellWithTag(m_pictureShapeMatrix, hd ? 1 : m_dvdPictureShape);
+    for (QAbstractButton* cell : m_pictureShapeMatrix->buttons())
+        cell->setEnabled(!hd);
 }
 
 void VEZIBuildFormatPrefsModule::initializeFromDefaults()
@@ -82,6 +106,8 @@ void VEZIBuildFormatPrefsModule::initializeFromDefaults()
         m_buildPathTextField->setText(path);
     selectCellWithTag(m_discFormatMatrix, prefs.getDefaultDVDStandardVersion() == 2 ? 1 : 0);
     selectCellWithTag(m_videoStandardMatrix, prefs.isNTSC() ? 0 : 1);
+    m_dvdPictureShape = prefs.getDefaultDisplayModeForStandardVersion(1) != 0 ? 1 : 0;
+    showPictureShapeForFormat();
 }
 
 void VEZIBuildFormatPrefsModule::saveChanges()
@@ -99,6 +125,12 @@ void VEZIBuildFormatPrefsModule::saveChanges()
         const bool ntsc = m_videoStandardMatrix->checkedId() == 0;
         if (ntsc != prefs.isNTSC())
             prefs.setNTSC(ntsc);
+    }
+    // The DVD's shape: 16:9 letterbox (mode 2) or 4:3 (mode 0); an HD DVD's is 16:9 in any case.
+    if (m_pictureShapeMatrix) {
+        const int32_t mode = m_dvdPictureShape == 1 ? 2 : 0;
+        if (mode != prefs.getDefaultDisplayModeForStandardVersion(1))
+            prefs.setDefaultDisplayMode(mode, 1);
     }
     VEZIPreferencesPane::saveChanges();
 }

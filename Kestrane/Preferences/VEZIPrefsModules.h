@@ -37,6 +37,9 @@ public:
     // same two defaults; here they can be changed later (an HD DVD project cannot become a DVD).
     QButtonGroup* discFormatMatrix() const { return m_discFormatMatrix; }
     QButtonGroup* videoStandardMatrix() const { return m_videoStandardMatrix; }
+    // The shape of new menus, tracks and slideshows of a DVD (tag 0 4:3, 1 16:9), as the first-launch
+    // dialog asks it; with HD DVD chosen it shows 16:9 and is disabled (an HD DVD is always 16:9).
+    QButtonGroup* pictureShapeMatrix() const { return m_pictureShapeMatrix; }
 
 protected:
     QWidget* makeView() override;
@@ -46,6 +49,9 @@ private:
     QLineEdit* m_buildPathTextField = nullptr;
     QButtonGroup* m_discFormatMatrix = nullptr;
     QButtonGroup* m_videoStandardMatrix = nullptr;
+    QButtonGroup* m_pictureShapeMatrix = nullptr;
+    int m_dvdPictureShape = 0; // the DVD's choice, kept while HD DVD is shown
+    void showPictureShapeForFormat();
 };
 
 // Tab identifiers of the encoder settings.

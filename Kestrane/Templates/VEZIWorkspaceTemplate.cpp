@@ -568,13 +568,23 @@ bool VEZIWorkspaceTemplateManager::hasFactoryTemplatesOfType(int type) const
 
 VEZIWorkspaceTemplateRef VEZIWorkspaceTemplateManager::defaultWorkspaceTemplateCreateIfNeeded(bool create)
 {
+    // A call made while the dialog is open (a timer, a menu, an activation served by its event loop)
+    // or after its Cancel gets none and asks nothing.
+    if (_firstLaunch == FirstLaunch::Asking || _firstLaunch == FirstLaunch::Cancelled)
+        return nullptr;
     const QString path = defaultTemplatePath();
     bool missing = !QFileInfo::exists(path);
-    if (creatingNewDocument() && creatingNewDocument()() && _alwaysShowFirstLaunchDialogOnStartupWithType != 0)
+    if (_firstLaunch == FirstLaunch::NotAsked && creatingNewDocument() && creatingNewDocument()() &&
+        _alwaysShowFirstLaunchDialogOnStartupWithType != 0)
         missing = true;
     _alwaysShowFirstLaunchDialogOnStartupWithType = 0;
-    if (missing)
+    if (missing) {
+        // Answered in this run: the template it made (its file not written, or gone since), never the
+        // question again.
+        if (_firstLaunch == FirstLaunch::Answered)
+            return _answeredDefault;
         return create ? newDefaultWorkspaceTemplate() : nullptr;
+    }
     if (QFileInfo(path).isDir())
         return nullptr;
     auto t = VEZIWorkspaceTemplate::fromFile(path);
@@ -582,12 +592,21 @@ VEZIWorkspaceTemplateRef VEZIWorkspaceTemplateManager::defaultWorkspaceTemplateC
         t->setManager(this);
         t->setCategory(VEZIWorkspaceTemplate::kUserCategory);
         t->setType(VEZIWorkspaceTemplate::kDefaultType);
+        // A stored answer counts as one given in this run: the file going later brings no question.
+        if (_firstLaunch == FirstLaunch::NotAsked)
+            _firstLaunch = FirstLaunch::Answered;
+        _answeredDefault = t;
+    } else if (_firstLaunch == FirstLaunch::Answered) {
+        return _answeredDefault;
     }
     return t;
 }
 
 VEZIWorkspaceTemplateRef VEZIWorkspaceTemplateManager::newDefaultWorkspaceTemplate()
 {
+    if (_firstLaunch != FirstLaunch::NotAsked)
+        return _firstLaunch == FirstLaunch::Answered ? _answeredDefault : nullptr;
+    _firstLaunch = FirstLaunch::Asking;
     int type = 0;
     if (firstLaunchRunner()) {
         type = firstLaunchRunner()(*this);
@@ -597,11 +616,16 @@ VEZIWorkspaceTemplateRef VEZIWorkspaceTemplateManager::newDefaultWorkspaceTempla
             type = dialog.selectedType();
     }
     if (type == 0) {
-        // Cancel quits: there is no layout to show a project in.
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        // Cancel quits: there is no layout to show a project in. exit() rather than quit(), which a
+        // window refusing to close would turn down; queued, since before the main event loop runs
+        // exit() does nothing, and from a nested loop (a menu's, a dialog's) it ends them all.
+        _firstLaunch = FirstLaunch::Cancelled;
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         return nullptr;
     }
-    return makeDefaultTemplateOfType(type, firstScreenSize());
+    _firstLaunch = FirstLaunch::Answered;
+    _answeredDefault = makeDefaultTemplateOfType(type, firstScreenSize());
+    return _answeredDefault;
 }
 
 VEZIWorkspaceTemplateRef VEZIWorkspaceTemplateManager::makeDefaultTemplateOfType(int type, const QSizeF& screenSize)
@@ -882,9 +906,27 @@ VEZITemplateStartupController::VEZITemplateStartupController(VEZIWorkspaceTempla
         _languagePopup->setCurrentIndex(index);
     _targetDiscFormatMatrix->button(prefs.getDefaultDVDStandardVersion() == 1 ? 0 : 1)->setChecked(true);
     _pictureShapeMatrix->button(prefs.getDefaultDisplayModeForStandardVersion(1) != 0 ? 1 : 0)->setChecked(true);
+    // An HD DVD is always 16:9: with it chosen the shape shows 16:9 and cannot be changed; the DVD's
+    // choice comes back with DVD.
+    _dvdPictureShape = _pictureShapeMatrix->checkedId();
+    connect(_pictureShapeMatrix, &QButtonGroup::idClicked, this, [this](int id) { _dvdPictureShape = id; });
+    connect(_targetDiscFormatMatrix, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            showPictureShapeForFormat();
+    });
+    showPictureShapeForFormat();
     validateTypeMatrix();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::geometryChanged, this, [this] { validateTypeMatrix(); });
+}
+
+void VEZITemplateStartupController::showPictureShapeForFormat()
+{
+    const bool hd = _targetDiscFormatMatrix->checkedId() == 1;
+    if (QAbstractButton* cell = _pictureShapeMatrix->button(hd ? 1 : _dvdPictureShape))
+        cell->setChecked(true);
+    for (QAbstractButton* cell : _pictureShapeMatrix->buttons())
+        cell->setEnabled(!hd);
 }
 
 bool VEZITemplateStartupController::isTypeEnabled(int type) const
@@ -921,7 +963,7 @@ void VEZITemplateStartupController::ok()
     prefs.setDefaultDVDStandardVersion(_targetDiscFormatMatrix->checkedId() == 1 ? 2 : 1);
     // New menus, tracks and slideshows of a DVD are 16:9 letterbox or 4:3; an HD DVD's are 16:9 in
     // any case. Movies keep their own shape (the encoding preferences).
-    const int32_t mode = _pictureShapeMatrix->checkedId() == 1 ? 2 : 0;
+    const int32_t mode = _dvdPictureShape == 1 ? 2 : 0;
     if (mode != prefs.getDefaultDisplayModeForStandardVersion(1))
         prefs.setDefaultDisplayMode(mode, 1);
     const uint32_t code = _languagePopup->currentData().toUInt();

@@ -186,9 +186,15 @@ public:
     // ---- Default template ----
     VEZIWorkspaceTemplateRef defaultWorkspaceTemplate() { return defaultWorkspaceTemplateCreateIfNeeded(true); }
     VEZIWorkspaceTemplateRef defaultWorkspaceTemplateCreateIfNeeded(bool create);
-    // Runs the first-launch dialog (Cancel asks the application to quit) and makes the default
-    // template from the best fitting factory template of the chosen kind.
+    // Runs the first-launch dialog (Cancel makes the application quit) and makes the default
+    // template from the best fitting factory template of the chosen kind. The dialog shows at most
+    // once in the manager's life (the program's run): while it is open, after its OK (the template
+    // it made is kept here when it could not be written) and after its Cancel, the default
+    // template is never asked for again.
     VEZIWorkspaceTemplateRef newDefaultWorkspaceTemplate();
+    // Whether the first-launch dialog was cancelled in this run (the program is quitting: no
+    // project is made).
+    bool firstLaunchCancelled() const { return _firstLaunch == FirstLaunch::Cancelled; }
     // The default template from the factory templates of the kind that fit the size (kind 2:
     // any size); none without a candidate.
     VEZIWorkspaceTemplateRef makeDefaultTemplateOfType(int type, const QSizeF& screenSize);
@@ -254,6 +260,9 @@ private:
     QPointer<QMenu> _menu;
     int _originalMenuCount = 0;
     int _alwaysShowFirstLaunchDialogOnStartupWithType = 0;
+    enum class FirstLaunch { NotAsked, Asking, Answered, Cancelled };
+    FirstLaunch _firstLaunch = FirstLaunch::NotAsked;
+    VEZIWorkspaceTemplateRef _answeredDefault; // made after the dialog's OK in this run
     bool m_autosizes = true;
     ApplyHandler m_apply;
     std::function<void()> m_onSaved;
@@ -274,9 +283,12 @@ public:
     bool isTypeEnabled(int type) const;
     QComboBox* languagePopup() const { return _languagePopup; }
     // The shape of new menus, tracks and slideshows: 0 4:3, 1 16:9.
+    // Disabled and showing 16:9 with HD DVD chosen, which is always 16:9.
     QButtonGroup* pictureShapeMatrix() const { return _pictureShapeMatrix; }
 
 private:
+    void showPictureShapeForFormat();
+    int _dvdPictureShape = 0; // the shape chosen for a DVD, kept while HD DVD is chosen
     VEZIWorkspaceTemplateManager& m_manager;
     QButtonGroup* _typeMatrix = nullptr;
     QButtonGroup* _videoStandardMatrix = nullptr;

@@ -113,7 +113,9 @@ protected:
     void answer()
     {
         auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == answered || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+        // Shown, placed and active (under a window manager once it has framed and placed it).
+        if (!dialog || dialog == answered || !dialog->windowHandle() || !dialog->windowHandle()->isExposed() ||
+            !dialog->isActiveWindow())
             return;
         QRadioButton* hdDVD = nullptr;
         for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
@@ -217,20 +219,27 @@ TEST(VantaroFirstLaunchProgram, CancelQuitsTheProgram)
         if (line.startsWith("Y="))
             y = line.mid(2).toInt();
     }
-    // A click on its message gives it the keyboard, with or without a window manager; then Escape.
-    programXdotool({"mousemove", QString::number(x + 30), QString::number(y + 12), "click", "1", "sleep", "0.3", "key", "Escape"});
-
+    // A click on its message gives it the keyboard, with or without a window manager; then Escape. Again
+    // while that same dialog still shows (the click came before it could take it), never to another.
     bool cameBack = false;
-    const bool ended = programWaitFor(
-        [&] {
-            if (program.state() == QProcess::NotRunning)
-                return true;
-            for (const QString& shownId : dialogs())
-                if (!first.count(shownId))
-                    cameBack = true;
-            return cameBack;
-        },
-        60000);
+    bool ended = false;
+    for (int attempt = 0; attempt < 6 && !ended && !cameBack; ++attempt) {
+        if (!dialogs().count(id))
+            break;
+        programXdotool({"mousemove", QString::number(x + 30), QString::number(y + 12), "click", "1", "sleep", "0.3", "key", "Escape"});
+        ended = programWaitFor(
+            [&] {
+                if (program.state() == QProcess::NotRunning)
+                    return true;
+                for (const QString& shownId : dialogs())
+                    if (!first.count(shownId))
+                        cameBack = true;
+                return cameBack;
+            },
+            5000);
+    }
+    if (!ended && !cameBack)
+        ended = programWaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000);
     EXPECT_FALSE(cameBack) << "a second first-launch dialog showed after Cancel";
     EXPECT_TRUE(ended && program.state() == QProcess::NotRunning) << "the program did not quit after Cancel";
     if (program.state() != QProcess::NotRunning) {
@@ -270,7 +279,9 @@ TEST_F(ProgramNewMenuShape, ChosenInPreferencesANewMenuIsOfThatShape)
     item->trigger();
     VEZIPreferences* preferences = VEZIPreferences::sharedPreferences();
     ASSERT_NE(preferences, nullptr);
-    ASSERT_TRUE(programWaitFor([&] { return preferences->isVisible() && preferences->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(programWaitFor([&] {
+        return preferences->isVisible() && preferences->windowHandle()->isExposed() && preferences->isActiveWindow();
+    }));
     programRunLoop();
     QWidget* buildItem = nullptr;
     for (QAction* a : preferences->toolbar()->actions())

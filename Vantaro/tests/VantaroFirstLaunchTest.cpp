@@ -93,8 +93,10 @@ protected:
         qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
         qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
         Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
-        // A DVD before the first launch, so that the dialog's HD DVD is a change.
+        // A 4:3 DVD before the first launch (whatever an earlier test left), so that the dialog's HD DVD
+        // is a change and the DVD's shape is seen to stay.
         VEZIUserPreferences().setDefaultDVDStandardVersion(1);
+        VEZIUserPreferences().setDefaultDisplayMode(0, 1);
         VEZIShellPanels::setShared(panels);
         VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
         answerer.setInterval(50);

@@ -411,8 +411,8 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
     m_launchSteps << QStringLiteral("willFinishLaunching:reportingContext");
     hostServices()->hostWillFinishLaunching();
     m_launchSteps << QStringLiteral("willFinishLaunching:hostServices");
-    // The start and end pictures of the transitions the viewer plays come from the disc's thumbnails
-    // and the transition renderer, whatever host runs the program (without them a transition is black).
+    // The transitions' frames and pictures through the shared thumbnail caches and the transition
+    // renderer; their start and end pictures are the disc's thumbnails in any host.
     QAVTransitionPreviewServices::installShared();
     // Picture files are read by the media layer's image readers; nothing more to register here.
     m_launchSteps << QStringLiteral("willFinishLaunching:imageReaders");

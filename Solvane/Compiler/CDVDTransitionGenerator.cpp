@@ -5,6 +5,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+#include "DVDUtils/MenuRenderer/VEZICompositeLayerTransition.h"
 #include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
@@ -18,6 +19,7 @@
 #include "DataObjects/adapter/DVDTransitionInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "DataObjects/adapter/DVDVisualInterface.h"
+#include "Runtime/Bundle.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,7 +260,7 @@ uint32_t CDVDTransitionGenerator::EncodeTransitionAsset(const QString& folder, D
 
         // Under its checksum name only once complete: a stopped or broken export is never taken up.
         transitionGeneratorPtr = this;
-        EncodeToCompleteFile(
+        const int32_t exported = EncodeToCompleteFile(
             encoded,
             [&](const QString& partial) -> int32_t {
                 int16_t status = renderer->exportVideoWithParams(params, partial, EncoderCallback, languageIndex);
@@ -268,6 +270,12 @@ uint32_t CDVDTransitionGenerator::EncodeTransitionAsset(const QString& folder, D
             },
             int32_t(kCompFileErr));
         transitionGeneratorPtr = nullptr;
+        // Never a transition from or to black in place of a picture the disc cannot give.
+        if (exported == VEZITransitionRenderer::kPictureMissing) {
+            const VEZICompositeLayerTransition* layer = renderer->transitionLayer();
+            ReportMissingPicture(!layer || layer->startPictureMissing());
+            return kCompTransitionPictureMissing;
+        }
         mDidEncode = true;
         // Ours from now on, whether the encode finished or not: a later clean-up may take it away.
         if (QFileInfo::exists(encoded))
@@ -299,6 +307,20 @@ uint32_t CDVDTransitionGenerator::EncodeTransitionAsset(const QString& folder, D
         CEncodeWrittenRecord(renderPath, ProjectKey(project, folder)).Add(mCurrent->GetEncodedPrmFileName());
     *out = asset;
     return 0;
+}
+
+void CDVDTransitionGenerator::ReportMissingPicture(bool start)
+{
+    QString name = mLogText ? *mLogText : QString();
+    if (name.isEmpty() && mCurrent)
+        name = mCurrent->GetName();
+    const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                               .localizedString(start ? QStringLiteral("Transition_Start_Picture_Missing")
+                                                      : QStringLiteral("Transition_End_Picture_Missing"),
+                                                QStringLiteral(""), QStringLiteral("CompilerNonLegacyErrors"));
+    const Platform::FormatArgList args{Platform::FormatArg(name)};
+    DVDInterThreadMessenger::SendMessageStringForProject(Project(), format, &args, eCompilerErrorMessage);
+    SetSupplementalErrorString(name);
 }
 
 void CDVDTransitionGenerator::InvalidateEncodedFile()

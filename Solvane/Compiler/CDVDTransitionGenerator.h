@@ -31,6 +31,8 @@ public:
     static constexpr uint32_t kCompNoEncodingDiskSpace = 0xC103002E;
     static constexpr uint32_t kCompBuildCancelled = 0x41030008;
     static constexpr uint32_t kCompTransitionLogMsg = 0x4103003E;
+    // The picture a transition starts from or ends at cannot be had (reported by name in the log).
+    static constexpr uint32_t kCompTransitionPictureMissing = kCompInternalErr;
 
     // The renderer all generators of the process share; made by the compile controller.
     static uint32_t InitializeGlobalRenderer();
@@ -86,6 +88,8 @@ private:
     uint32_t EncodeTransitionAsset(const QString& folder, DVDOID transition, uint8_t languageIndex, bool wide,
                                    std::shared_ptr<DVDVideoAsset>* out);
     void InvalidateEncodedFile();
+    // Logs as an error that the transition (by its log name) has no start or end picture.
+    void ReportMissingPicture(bool start);
     uint32_t ReportProgress(DVDOID transition, uint8_t languageIndex, uint32_t percent);
     static int16_t EncoderCallback(int32_t frame, int32_t done, int32_t total);
 

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <initializer_list>
@@ -37,6 +38,25 @@ struct SlideTrackDisc {
     explicit SlideTrackDisc(std::initializer_list<QColor> colours) : SlideTrackDisc(flatPictures(colours)) {}
     explicit SlideTrackDisc(const std::vector<QImage>& pictures)
     {
+        QStringList files;
+        for (const QImage& picture : pictures) {
+            files << dir.filePath(QStringLiteral("slide%1.png").arg(files.size()));
+            EXPECT_TRUE(picture.save(files.back()));
+        }
+        addSlides(files);
+    }
+    // The picture files as they are, one slide each.
+    explicit SlideTrackDisc(const QStringList& files) { addSlides(files); }
+
+    DiscFixture f;
+    QTemporaryDir dir;
+    uint64_t second = 0;
+    DVDOID track = 0;
+    std::vector<DVDOID> slides;
+
+private:
+    void addSlides(const QStringList& files)
+    {
         DVDProject& p = *f.project;
         DVDDiskInterface disc(p);
         disc.setNTSC(1);
@@ -48,10 +68,8 @@ struct SlideTrackDisc {
         tracks.setTrackName(track, QStringLiteral("Slides"));
         endTurn();
         int k = 0;
-        for (const QImage& picture : pictures) {
-            const QString png = dir.filePath(QStringLiteral("slide%1.png").arg(k));
-            EXPECT_TRUE(picture.save(png));
-            const DVDOID slide = tracks.newSlideshowClip(track, importAsset(p, png), 2 * second * k);
+        for (const QString& file : files) {
+            const DVDOID slide = tracks.newSlideshowClip(track, importAsset(p, file), 2 * second * k);
             EXPECT_TRUE(isValidOID(slide));
             endTurn();
             tracks.changeSlideshowClipDuration(track, slide, 2 * second);
@@ -63,12 +81,6 @@ struct SlideTrackDisc {
             DVDClipInterface(p).setSlideTransitionMode(slide, DVDTransition::kModeOff);
         endTurn();
     }
-
-    DiscFixture f;
-    QTemporaryDir dir;
-    uint64_t second = 0;
-    DVDOID track = 0;
-    std::vector<DVDOID> slides;
 };
 
 } // namespace CompilerTest

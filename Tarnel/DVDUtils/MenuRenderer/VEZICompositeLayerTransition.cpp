@@ -265,6 +265,8 @@ void VEZICompositeLayerTransition::_refreshTextures()
         return;
     if (_texturesNeedRefresh())
         _createTextures();
+    m_StartPictureMissing = false;
+    m_EndPictureMissing = false;
     if (m_Project && mTransitionOID != 0) {
         if (getComposedMemory())
             std::fill_n(getComposedMemory(), size_t(getColorBytesPerRow()) * size_t(getPixelHeight()), uint8_t(0));
@@ -280,6 +282,8 @@ void VEZICompositeLayerTransition::_refreshTextures()
                                                                  mSourceSize, false, aspect16x9, true);
             const QImage end = source->getTransitionEndImage(*m_Project, mTransitionOID, m_LanguageIndex, mTargetSize,
                                                              false, aspect16x9, true);
+            m_StartPictureMissing = start.isNull();
+            m_EndPictureMissing = end.isNull();
             drawPicture(start, getNSGraphicsContext(), mSourceSize);
             drawPicture(end, mTargetContext.mNSContext, mTargetSize);
         }

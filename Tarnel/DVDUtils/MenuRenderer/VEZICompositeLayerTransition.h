@@ -7,7 +7,8 @@
 // transition through that library into the current OpenGL target.
 //
 // The start and end pictures come from the installed VEZITransitionPictureSource; without one from
-// the transition adapter (black where it has no picture).
+// the transition adapter. A picture that cannot be had leaves its bitmap black and is remembered, so
+// that an export refuses to encode it.
 #pragma once
 
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
@@ -97,6 +98,9 @@ public:
     bool isPowerOfTwoLayer() const { return m_IsPowerOfTwoLayer; }
 
     DVDOID transitionOID() const { return mTransitionOID; }
+    // Whether the last refresh had no picture to start from or to end at (the bitmap stayed black).
+    bool startPictureMissing() const { return m_StartPictureMissing; }
+    bool endPictureMissing() const { return m_EndPictureMissing; }
     uint64_t duration() const { return mDuration; }
     uint64_t currentTime() const { return m_CurrentTime; }
 
@@ -121,6 +125,8 @@ private:
     uint8_t m_LanguageIndex = 0;
     bool m_IsPowerOfTwoLayer = false;
     bool m_TexturesCreated = false;
+    bool m_StartPictureMissing = false;
+    bool m_EndPictureMissing = false;
 };
 
 class TransitionTexture {

@@ -248,6 +248,11 @@ int16_t VEZITransitionRenderer::exportVideoWithParams(EncodingParams& params, co
         return -1;
     }
     mTransitionObject->setLanguageIndex(languageIndex);
+    // A transition from or to a black bitmap in place of a picture would pass for a finished one.
+    if (mTransitionObject->startPictureMissing() || mTransitionObject->endPictureMissing()) {
+        _doneWithCanvas();
+        return kPictureMissing;
+    }
     // A file that does not exist yet is expected; a folder that does not exist is not.
     if (filePath.isEmpty() || !QFileInfo(filePath).absoluteDir().exists()) {
         _doneWithCanvas();

@@ -48,7 +48,10 @@ public:
     void setOID(DVDOID transition, DVDProject* project, uint64_t checksum);
 
     // Encodes the transition to an MPEG-2 elementary stream; answers the encoder's status (0 for
-    // success), -1 without a canvas, or the path's error. A failed encode leaves no file behind.
+    // success), -1 without a canvas, kPictureMissing when the picture it starts from or ends at
+    // cannot be had (transitionLayer() says which), or the path's error. A failed encode leaves no
+    // file behind.
+    static constexpr int16_t kPictureMissing = -2;
     int16_t exportVideoWithParams(EncodingParams& params, const QString& filePath, const MPEGProgressProc& progress,
                                   uint8_t languageIndex);
     // The transition at the time, upright; a null image without a canvas.

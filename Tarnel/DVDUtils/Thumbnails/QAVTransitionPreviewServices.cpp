@@ -21,25 +21,6 @@ namespace {
 bool usableSize(QSizeF size) { return size.width() > 0 && size.height() > 0; }
 } // namespace
 
-ImagePtr QAVTransitionPreviewServices::diskObjectThumbnailWithOffset(DVDProject& project, DVDOID object,
-                                                                     uint8_t language, QSizeF size, bool squarePixels,
-                                                                     bool aspectRatio, uint64_t offset,
-                                                                     bool doFullRender)
-{
-    if (!project.getDisk() || !project.getObjectByID(object) || !usableSize(size))
-        return nullptr;
-    const QImage drawn = DVDDiskPictureInterface(project).getDiskObjectThumbnailWithOffset(
-        object, language, size, squarePixels, aspectRatio, offset, false, doFullRender, true);
-    return drawn.isNull() ? nullptr : DVDThumbnailImages::fromQImage(drawn);
-}
-
-ImagePtr QAVTransitionPreviewServices::diskObjectThumbnail(DVDProject& project, DVDOID object, uint8_t language,
-                                                           QSizeF size, bool squarePixels, bool aspectRatio,
-                                                           bool doFullRender)
-{
-    return diskObjectThumbnailWithOffset(project, object, language, size, squarePixels, aspectRatio, 0, doFullRender);
-}
-
 ImagePtr QAVTransitionPreviewServices::fallbackPicture(const QString& resourceName, QSizeF size)
 {
     if (!usableSize(size))

@@ -1,5 +1,5 @@
-// The transition previews' services over the rendering layer: the disc's drawn thumbnails (the
-// objects that stand for its items come from the disc through the stand-in), the fallback pictures and a
+// The transition previews' services over the rendering layer: the disc's drawn thumbnails and the
+// objects that stand for its items come from the disc through the stand-in; the fallback pictures and a
 // transition's frames through the shared thumbnail caches, the transition's checksum through the
 // checksum adapter, its stills from a thumbnail transition renderer, and video assets' frames
 // through the asset. Installed at application start in place of the data model's stand-in.
@@ -11,11 +11,6 @@
 
 class QAVTransitionPreviewServices : public DVDTransitionPreviewStandIn {
 public:
-    ImagePtr diskObjectThumbnailWithOffset(DVDProject& project, DVDOID object, uint8_t language, QSizeF size,
-                                           bool squarePixels, bool aspectRatio, uint64_t offset,
-                                           bool doFullRender) override;
-    ImagePtr diskObjectThumbnail(DVDProject& project, DVDOID object, uint8_t language, QSizeF size,
-                                 bool squarePixels, bool aspectRatio, bool doFullRender) override;
     // The resource "<name>.tiff" of the Tarnel bundle through the default thumbnail cache.
     ImagePtr fallbackPicture(const QString& resourceName, QSizeF size) override;
     uint64_t transitionChecksum(DVDProject& project, DVDOID transition, uint8_t language) override;

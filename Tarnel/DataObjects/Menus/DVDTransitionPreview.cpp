@@ -7,6 +7,7 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/Menus/DVDTransitionOwnerRoles.h"
 #include "DataObjects/Tracks/DVDClip.h"
@@ -108,6 +109,25 @@ ImagePtr DVDTransitionPreviewStandIn::pictureAssetScaleImage(DVDProject& project
                                                              bool aspectRatio, const DVDResolutionSpec* spec)
 {
     return DVDAssetInterface(project).getPictureAssetScaleImage(asset, size, background, squarePixels, aspectRatio, spec);
+}
+
+ImagePtr DVDTransitionPreviewStandIn::diskObjectThumbnailWithOffset(DVDProject& project, DVDOID object,
+                                                                    uint8_t language, QSizeF size, bool squarePixels,
+                                                                    bool aspectRatio, uint64_t offset,
+                                                                    bool doFullRender)
+{
+    if (!project.getDisk() || !project.getObjectByID(object) || !(size.width() > 0 && size.height() > 0))
+        return nullptr;
+    const QImage drawn = DVDDiskPictureInterface(project).getDiskObjectThumbnailWithOffset(
+        object, language, size, squarePixels, aspectRatio, offset, false, doFullRender, true);
+    return drawn.isNull() ? nullptr : DVDThumbnailImages::fromQImage(drawn);
+}
+
+ImagePtr DVDTransitionPreviewStandIn::diskObjectThumbnail(DVDProject& project, DVDOID object, uint8_t language,
+                                                          QSizeF size, bool squarePixels, bool aspectRatio,
+                                                          bool doFullRender)
+{
+    return diskObjectThumbnailWithOffset(project, object, language, size, squarePixels, aspectRatio, 0, doFullRender);
 }
 
 Tarnelobject* DVDTransitionPreviewStandIn::diskObjectPrimitive(DVDProject& project, DVDOID object, uint64_t* offset,

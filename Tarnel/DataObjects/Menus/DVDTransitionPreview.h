@@ -68,11 +68,13 @@ public:
 
 class DVDTransitionPreviewStandIn : public DVDTransitionPreviewServices {
 public:
-    ImagePtr diskObjectThumbnailWithOffset(DVDProject&, DVDOID, uint8_t, QSizeF, bool, bool, uint64_t, bool) override
-    {
-        return nullptr;
-    }
-    ImagePtr diskObjectThumbnail(DVDProject&, DVDOID, uint8_t, QSizeF, bool, bool, bool) override { return nullptr; }
+    // The disc's own thumbnails of its objects (the data model draws them without the application), so
+    // that a transition starts and ends at its pictures whatever host runs the build.
+    ImagePtr diskObjectThumbnailWithOffset(DVDProject& project, DVDOID object, uint8_t language, QSizeF size,
+                                           bool squarePixels, bool aspectRatio, uint64_t offset,
+                                           bool doFullRender) override;
+    ImagePtr diskObjectThumbnail(DVDProject& project, DVDOID object, uint8_t language, QSizeF size,
+                                 bool squarePixels, bool aspectRatio, bool doFullRender) override;
     // The disc's own answer (the data model knows it without a renderer).
     Tarnelobject* diskObjectPrimitive(DVDProject& project, DVDOID object, uint64_t* offset, uint8_t language,
                                       int32_t level) override;

@@ -6,7 +6,8 @@
 // source turned and mirrored as its EXIF orientation says, over black where it is transparent, fitted
 // whole into the frame. The asset's reported size and its thumbnail are those of the upright picture.
 // Suites: PictureOrientationBuild (the eight orientations on the DVD, slides and a menu),
-// PictureOrientationHDBuild (the HD DVD's slides at 720 x 480 and 1920 x 1080, and its menu),
+// PictureOrientationHDBuild (the HD DVD's slides at 720 x 480 and 1920 x 1080, and its menu; a dissolve
+// on a 1920 x 1080 track and a rendered 1280 x 720 menu in BT.709),
 // PictureKindsBuild (PNGs of alpha, palette and 16 bits), PictureExtremesBuild (CMYK, 1 x 1, 8000 x
 // 6000) and PictureRefusals (what the import turns away, named, with its reason). Floors: docs/images.md.
 #include "../Compiler/OpenProjectTestSupport.h"
@@ -26,6 +27,8 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDTransitionInterface.h"
+#include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DVDStandard/DVDResolutionNames.h"
 #include "HDCompiler/HDDVDCompilerInterface.h"
@@ -124,8 +127,9 @@ double pictureRgbPsnr(const QImage& a, const QImage& b)
 // A project of one track "Slides" (HD DVD when asked) showing each picture file for a second, every
 // slide transition off; the pictures imported through the asset folder.
 struct PictureSlideDisc {
-    // `resolution`: the track's own (a DVDResolution name), or the disc's default when empty.
-    PictureSlideDisc(const QStringList& files, bool hd, const QString& resolution = {})
+    // `resolution`: the track's own (a DVDResolution name), or the disc's default when empty; each slide
+    // `seconds` long.
+    PictureSlideDisc(const QStringList& files, bool hd, const QString& resolution = {}, uint64_t seconds = 1)
     {
         DVDProject& p = *f.project;
         DVDDiskInterface disc(p);
@@ -133,7 +137,8 @@ struct PictureSlideDisc {
         if (hd)
             EXPECT_TRUE(disc.setDVDStandardVersion(2));
         endTurn();
-        const uint64_t second = disc.getDVDTimePerSecond();
+        second = disc.getDVDTimePerSecond();
+        const uint64_t length = seconds * second;
         DVDTrackInterface tracks(p);
         track = disc.newTrack(~0u, true);
         tracks.createEmptyStreamsForTrack(track);
@@ -146,10 +151,10 @@ struct PictureSlideDisc {
             const DVDOID slide = tracks.newSlideshowClip(track, asset, at);
             EXPECT_TRUE(isValidOID(slide)) << file.toStdString();
             endTurn();
-            tracks.changeSlideshowClipDuration(track, slide, second);
+            tracks.changeSlideshowClipDuration(track, slide, length);
             endTurn();
             slides.push_back(slide);
-            at += second;
+            at += length;
         }
         for (const DVDOID slide : slides)
             DVDClipInterface(p).setSlideTransitionMode(slide, DVDTransition::kModeOff);
@@ -178,6 +183,7 @@ struct PictureSlideDisc {
     }
 
     DiscFixture f;
+    uint64_t second = 0;
     DVDOID track = 0, menu = 0;
     std::vector<DVDOID> assets, slides;
 };
@@ -416,6 +422,82 @@ TEST_F(PictureOrientationHDBuild, APortraitPhotoShowsUprightOnA1080TrackOfTheHDD
     EXPECT_GE(psnr.y, 40.0);
     EXPECT_GE(psnr.u, 40.0);
     EXPECT_GE(psnr.v, 40.0);
+}
+
+// A Dissolve between two slides of the same colour bars on a 1920 x 1080 track of the HD DVD: the
+// rendered transition is coded in the BT.709 colours its stream declares, so that half way through it
+// ffmpeg decodes the bars as they are (coded in BT.601 under that description the bars' colours are off).
+TEST_F(PictureOrientationHDBuild, ADissolveOnA1080TrackIsCodedInTheColoursItsStreamDeclares)
+{
+    const QString bars = media.filePath(QStringLiteral("bars.png"));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "smptehdbars=s=1920x1080", "-frames:v", "1", bars}));
+    PictureSlideDisc disc({bars, bars}, true, DVDResolution1920x1080at2997i, 2);
+    DVDProject& p = *disc.f.project;
+    DVDClipInterface clips(p);
+    clips.setSlideTransitionMode(disc.slides[0], DVDTransition::kModeStill);
+    endTurn();
+    const DVDOID fade = clips.getSlideTransitionID(disc.slides[0]);
+    DVDTransitionInterface transitions(p);
+    transitions.setTransitionTypeKey(fade, QStringLiteral("Dissolve"), false);
+    endTurn();
+    transitions.setTransitionDuration(fade, disc.second);
+    endTurn();
+    {
+        VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
+        probe.setOIDWithLanguage(fade, &p, 0);
+        if (probe.exportStillImage(0, 0).isNull())
+            GTEST_SKIP() << "no headless OpenGL";
+    }
+
+    const QString title = build(disc, true);
+    ASSERT_FALSE(title.isEmpty());
+    const auto entries = streamEntries(title, "v:0", "width,height,color_space");
+    EXPECT_EQ(entries.value(QStringLiteral("width")), QStringLiteral("1920"));
+    EXPECT_EQ(entries.value(QStringLiteral("color_space")), QStringLiteral("bt709"));
+    // The first slide, the 30 pictures of the one-second dissolve, the second slide.
+    ASSERT_EQ(pictureFlagsOf(title).pictures, 32);
+    for (const int n : {8, 15, 22}) {
+        SCOPED_TRACE(testing::Message() << "dissolve picture " << n);
+        const Psnr psnr = slidePsnr(title, n, bars, QStringLiteral("scale=out_color_matrix=bt709:out_range=tv"));
+        std::printf("HD DVD 1080 dissolve, picture %d: Y %.2f U %.2f V %.2f dB\n", n, psnr.y, psnr.u, psnr.v);
+        EXPECT_EQ(psnr.frames, 1);
+        EXPECT_GE(psnr.y, 38.0);
+        EXPECT_GE(psnr.u, 38.0);
+        EXPECT_GE(psnr.v, 38.0);
+    }
+}
+
+// The HD DVD's title-set menu (1280 x 720) over the colour bars, moving for half a second: the menu
+// renderer's frames are coded in the BT.709 colours the menu's stream declares.
+TEST_F(PictureOrientationHDBuild, ARenderedHDMenuIsCodedInTheColoursItsStreamDeclares)
+{
+    const QString bars = media.filePath(QStringLiteral("bars.png"));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "smptehdbars=s=1920x1080", "-frames:v", "1", bars}));
+    PictureSlideDisc disc({bars}, true);
+    disc.addMenuOf(0);
+    DVDProject& p = *disc.f.project;
+    DVDMenuInterface menus(p);
+    menus.setMenuMotionDuration(disc.menu, disc.second / 2);
+    endTurn();
+    ASSERT_TRUE(menus.isMenuRenderedInAnyLanguage(disc.menu));
+
+    ASSERT_FALSE(build(disc, true).isEmpty());
+    const QString menuEvo = target.filePath(QStringLiteral("HVDVD_TS/HV001M01.EVO"));
+    const auto entries = streamEntries(menuEvo, "v:0", "width,height,color_space");
+    EXPECT_EQ(entries.value(QStringLiteral("width")), QStringLiteral("1280"));
+    EXPECT_EQ(entries.value(QStringLiteral("height")), QStringLiteral("720"));
+    EXPECT_EQ(entries.value(QStringLiteral("color_space")), QStringLiteral("bt709"));
+    for (const int n : {0, 7}) {
+        SCOPED_TRACE(testing::Message() << "menu picture " << n);
+        const Psnr psnr = titlePsnr(media.path(), menuEvo, bars,
+                                    QStringLiteral("scale=1280:720:flags=bicubic:out_color_matrix=bt709:out_range=tv"),
+                                    QStringLiteral("select=eq(n\\,%1)").arg(n));
+        std::printf("HD DVD rendered menu, picture %d: Y %.2f U %.2f V %.2f dB\n", n, psnr.y, psnr.u, psnr.v);
+        EXPECT_EQ(psnr.frames, 1);
+        EXPECT_GE(psnr.y, 35.0);
+        EXPECT_GE(psnr.u, 35.0);
+        EXPECT_GE(psnr.v, 35.0);
+    }
 }
 
 // ---- Kinds of picture ----

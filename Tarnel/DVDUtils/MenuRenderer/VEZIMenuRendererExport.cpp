@@ -437,11 +437,12 @@ void VEZIMenuRenderer::_convertOffScreenToYUV(uint8_t* baseAddress, int32_t rowB
         destination = baseAddress + ptrdiff_t(height - 1) * rowBytes;
         destinationRowBytes = -rowBytes;
     }
-    // The rendering is in the display's gamma, which is video's (sRGB): no gamma step on the way.
+    // The rendering is in the display's gamma, which is video's (sRGB): no gamma step on the way. It
+    // goes to Y'CbCr in the coefficients the encoder declares for the frame (BT.709 past 720 columns).
     const int32_t band = conversionBandRows(sourceRowBytes);
     for (int32_t first = 0; first < height; first += band) {
         const int32_t end = std::min(height, first + band);
-        ARGBtoYUV422(source, sourceRowBytes, destination, destinationRowBytes, width, first, end);
+        ARGBtoYUV422ForFrame(width, source, sourceRowBytes, destination, destinationRowBytes, width, first, end);
     }
 }
 

@@ -226,11 +226,12 @@ void VEZITransitionRenderer::_convertAndMeshOffScreenToYUV(uint8_t* destination,
     const int32_t rows = std::min<int32_t>(height, int32_t(mOddPixels.getHeight()) + 1);
     width = std::min<int32_t>(width, int32_t(mOddPixels.getWidth()));
     auto meshRow = [&](QAVPixelArray& field, int32_t r) {
-        // The rendering is in video's gamma already (sRGB): no gamma step on the way.
+        // The rendering is in video's gamma already (sRGB): no gamma step on the way; the coefficients
+        // are the ones the encoder declares for the frame (BT.709 past 720 columns).
         uint8_t* source = reinterpret_cast<uint8_t*>(field.getPixels()) + size_t(r) * size_t(rowBytes);
         const int32_t target = flipped ? r : rows - 1 - r;
-        ARGBtoYUV422(source, rowBytes, destination + size_t(target) * size_t(destinationRowBytes), destinationRowBytes,
-                     width, 0, 1);
+        ARGBtoYUV422ForFrame(width, source, rowBytes, destination + size_t(target) * size_t(destinationRowBytes),
+                             destinationRowBytes, width, 0, 1);
     };
     for (int32_t r = 0; r < rows; r += 2) {
         meshRow(mEvenPixels, r);

@@ -11,7 +11,6 @@
 #include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/adapter/DVDChecksumInterface.h"
-#include "DataObjects/adapter/DVDDiskPictureInterface.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 

@@ -11,6 +11,10 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/NotificationCenter.h"
 
+#include <QFont>
+
+#include <functional>
+
 DVDPopupButton::DVDPopupButton(QWidget* parent) : Glaze::PopUpButton(parent) {}
 
 DVDPopupButton::~DVDPopupButton() = default;
@@ -146,15 +150,34 @@ void DVDPopupButton::refreshMenu()
         selectItem(menu->getSelectedMenuItem());
         return;
     }
-    // The value lies in a submenu: it shows at the top as well, so the title always has an item.
-    auto* top = new QAction(name, menu);
-    top->setData(QVariant::fromValue<qulonglong>(value));
-    top->setCheckable(true);
-    top->setChecked(true);
-    QAction* first = menu->actions().value(0);
-    menu->insertAction(first, top);
-    menu->insertSeparator(first);
-    selectItem(top);
+    // The value lies in a submenu. The menu keeps the list's order (an item put first would move every
+    // other one down a row from where the list has it); the value is checked in its submenu and each
+    // submenu on the way to it is marked, checked and in bold, so the current one is found from the top.
+    const std::function<QAction*(QMenu*)> find = [&](QMenu* level) -> QAction* {
+        for (QAction* item : level->actions()) {
+            if (QMenu* sub = item->menu()) {
+                if (QAction* found = find(sub)) {
+                    item->setCheckable(true);
+                    item->setChecked(true);
+                    QFont font = item->font();
+                    font.setBold(true);
+                    item->setFont(font);
+                    return found;
+                }
+            } else if (!item->isSeparator() && item->data().isValid() && DVDChoiceListMenu::valueOfItem(item) == value) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    if (QAction* current = find(menu)) {
+        current->setChecked(true);
+        selectItem(current);
+        return;
+    }
+    // Not offered (an excluded value): the title still names it.
+    selectItem(nullptr);
+    setTitle(name);
 }
 
 void DVDPopupButton::itemSelected(QAction* item)
@@ -165,7 +188,9 @@ void DVDPopupButton::itemSelected(QAction* item)
 
 void DVDPopupButton::popUpMenu(DVDChoiceListMenu* menu)
 {
-    menu->exec(mapToGlobal(QPoint(0, height())), m_selectedItem);
+    // Over the current item when it is one of the top level's, else below the button.
+    QAction* at = m_selectedItem && menu->actions().contains(m_selectedItem) ? m_selectedItem : nullptr;
+    menu->exec(mapToGlobal(QPoint(0, height())), at);
 }
 
 namespace {

@@ -162,12 +162,20 @@ TEST(DVDPopupButton, MenuLeavesOutSeparatorsAndExcludedValuesAndWritesChoices)
     EXPECT_EQ(colours.property()->getSelectedItemValue(), 10u);
     EXPECT_EQ(button.title(), "Light");
 
-    // A value inside a submenu shows as a checked top item above a separator.
+    // A value inside a submenu keeps the list's order: it is checked in its submenu, and the submenu's
+    // item is marked (checked, in bold) at the top level.
     button.clearExcludedValues();
     button.refreshMenu();
-    EXPECT_EQ(titles(button.menu()), (QStringList{"Light", "-", "Black", "White", "Grays>"}));
-    EXPECT_TRUE(button.menu()->actions()[0]->isChecked());
-    EXPECT_EQ(button.selectedItem(), button.menu()->actions()[0]);
+    EXPECT_EQ(titles(button.menu()), (QStringList{"Black", "White", "Grays>"}));
+    QAction* grays = button.menu()->actions()[2];
+    EXPECT_TRUE(grays->isChecked() && grays->font().bold()) << "the submenu holding the value is marked";
+    EXPECT_FALSE(button.menu()->actions()[0]->isChecked() || button.menu()->actions()[1]->isChecked());
+    ASSERT_NE(grays->menu(), nullptr);
+    EXPECT_EQ(titles(grays->menu()), (QStringList{"Light", "Dark"}));
+    EXPECT_TRUE(grays->menu()->actions()[0]->isChecked());
+    EXPECT_FALSE(grays->menu()->actions()[1]->isChecked());
+    EXPECT_EQ(button.selectedItem(), grays->menu()->actions()[0]);
+    EXPECT_EQ(button.title(), "Light");
 
     // Choosing the value already set sends no message, but the action still runs.
     f.recorder->seen.clear();

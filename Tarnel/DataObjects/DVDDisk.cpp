@@ -18,6 +18,7 @@
 #include "DataObjects/DVDResolutionCL.h"
 #include "DataObjects/DVDGroupArray.h"
 #include "DataObjects/DVDTypedFolder.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/DVDViewInfo.h"
 #include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Scripts/DVDRegisterSet.h"
@@ -28,6 +29,8 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
+
+#include <QScopeGuard>
 
 #include <set>
 
@@ -154,7 +157,7 @@ void DVDDisk::addSettings(bool ntsc)
     link(126, 3);                                                                                  // "Subtitle"
     link(371, 3);                                                                                  // "Return"
     m_LayoutID = dyn(kDVDLayoutNr, 0, 89);                                                         // "DVDLayout"
-    dyn(242, 4, 68);                                                                               // "DiscMediaType"
+    dyn(242, version == 2 ? 8 : 4, 68); // "DiscMediaType": a 12 cm single-layer disc of the standard's media
     dyn(373, 0, 90);                                                                               // "LayerType"
     dyn(243, 0, 69);                                                                               // "DiscSide"
     dyn(473, 1, 102);                                                                              // "NumberDiscSides"
@@ -362,8 +365,29 @@ bool DVDDisk::setDVDStandardVersion(int32_t version)
             DVDRecordModelError("CannotConvertToSDBecauseHDAssetFound", names.join(QStringLiteral("\", \"")));
         return false;
     }
-    return MethodsFromInterfaceLayer(*getProject())
-        .setSingleChoiceProperty(getID(), QStringLiteral("DVDStandardVersion"), uint64_t(version));
+    MethodsFromInterfaceLayer ui(*getProject());
+    // The switch and the media it brings are one undo step.
+    DVDUndoManager* undo = getProject()->getUndoManager();
+    const uint32_t frame = undo ? undo->openUndoFrame() : 0;
+    const auto close = qScopeGuard([&] {
+        if (undo)
+            undo->closeUndoFrame(frame);
+    });
+    if (!ui.setSingleChoiceProperty(getID(), QStringLiteral("DVDStandardVersion"), uint64_t(version)))
+        return false;
+    // The disc's media follows the standard: a disc of the other standard's media becomes the same size
+    // and layers of this one's (DVD-5 and HD DVD-15, DVD-9 and HD DVD-30, and the 8 cm ones). An HD DVD
+    // on DVD media is chosen afterwards, in the Disc pane's laser type.
+    static constexpr std::pair<uint32_t, uint32_t> kDVDAndHDMedia[] = {{4, 8}, {5, 9}, {0, 6}, {1, 7}};
+    const uint64_t media = ui.getSingleChoiceProperty(getID(), QStringLiteral("DiscMediaType"));
+    for (const auto& [dvd, hd] : kDVDAndHDMedia) {
+        const uint32_t from = version == 2 ? dvd : hd, to = version == 2 ? hd : dvd;
+        if (media == from) {
+            ui.setSingleChoiceProperty(getID(), QStringLiteral("DiscMediaType"), to);
+            break;
+        }
+    }
+    return true;
 }
 
 bool DVDDisk::setNTSC(bool ntsc)

@@ -267,6 +267,46 @@ TEST(DVDDisk, StandardAndVideoSystemSwitchesAreUndoneWithEverythingTheyChanged)
     EXPECT_TRUE(DVDErrorContext::currentErrorContext().errors().isEmpty());
 }
 
+// The disc's media follows its standard: a new HD DVD disc is an HD DVD-15, and a switch of the
+// standard turns the other standard's media into the same size and layers of its own (one undo takes
+// both back); the media no row pairs are kept.
+TEST(DVDDisk, TheDiscsMediaFollowsItsStandard)
+{
+    const int32_t preference = VEZIUserPreferences().getDefaultDVDStandardVersion();
+    for (const int32_t version : {1, 2}) {
+        VEZIUserPreferences().setDefaultDVDStandardVersion(version);
+        DiscFixture f;
+        EXPECT_EQ(f.disk->getDVDStandardVersion(), version);
+        EXPECT_EQ(f.value("DiscMediaType"), version == 2 ? 8u : 4u) << "a new disc of version " << version;
+    }
+    VEZIUserPreferences().setDefaultDVDStandardVersion(1);
+    DiscFixture f;
+    MethodsFromInterfaceLayer ui(*f.project);
+    const struct {
+        uint64_t dvd, hd;
+    } pairs[] = {{4, 8}, {5, 9}, {0, 6}, {1, 7}, {2, 2}, {3, 3}};
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(testing::Message() << "DVD media " << c.dvd << ", HD DVD media " << c.hd);
+        ASSERT_TRUE(ui.setSingleChoiceProperty(f.disk->getID(), "DiscMediaType", c.dvd));
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+        EXPECT_EQ(f.value("DiscMediaType"), c.hd);
+        f.undoLastTurn();
+        EXPECT_EQ(f.disk->getDVDStandardVersion(), 1);
+        EXPECT_EQ(f.value("DiscMediaType"), c.dvd) << "undone with the switch";
+        ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_TRUE(f.disk->setDVDStandardVersion(1));
+        EXPECT_EQ(f.value("DiscMediaType"), c.dvd) << "back on DVD";
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    // An HD DVD on DVD media (chosen after the switch) stays so until the standard changes again.
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+    ASSERT_TRUE(ui.setSingleChoiceProperty(f.disk->getID(), "DiscMediaType", 5));
+    EXPECT_EQ(f.value("DiscMediaType"), 5u);
+    VEZIUserPreferences().setDefaultDVDStandardVersion(preference);
+}
+
 TEST(DVDDisk, RefusedStandardSwitchRecordsOneErrorNamingTheAssetAndChangesNothing)
 {
     const struct {

@@ -1417,7 +1417,31 @@ void CSimulatorEngine::OnTrackMenuKey(uint32_t action, DVDOID (DVDCompileProject
 }
 
 void CSimulatorEngine::OnChapter() { OnTrackMenuKey(kActionChapterMenu, &DVDCompileProject::getTrackChapterMenuTarget); }
-void CSimulatorEngine::OnAudio() { OnTrackMenuKey(kActionAudioMenu, &DVDCompileProject::getTrackAudioMenuTarget); }
+void CSimulatorEngine::OnAudio()
+{
+    // On a title without an audio menu to go to, the key steps to its next audio stream as a player's
+    // remote does, after the last back to the first; a story steps among the streams it enables. The
+    // video view follows through the stream selection, as it does for the stream pop-up.
+    if ((IsCurTrack() || IsCurStory()) && valid(mCurrTrackID) &&
+        !valid(mCompileSource->getTrackAudioMenuTarget(mCurrTrackID, true))) {
+        if (mLog)
+            mLog->sendUserAction(kActionAudioMenu);
+        const int32_t count = int32_t(mCompileSource->getNumTrackAudioStreams(mCurrTrackID, true));
+        const std::shared_ptr<DVDBitset> flags =
+            IsCurStory() ? DVDStoryInterface(*mProject).getStoryAudioFlags(mCurrStoryID) : nullptr;
+        int32_t angle = 0, audio = 0, subtitle = 0;
+        GetSelectedStreamNumbers(&angle, &audio, &subtitle);
+        for (int32_t step = 1; step < count; ++step) {
+            const int32_t next = (std::max(audio, 0) + step) % count;
+            if (!flags || flags->get(uint32_t(next))) {
+                UserChangeStreamSelection(kStreamAudio, next);
+                break;
+            }
+        }
+        return;
+    }
+    OnTrackMenuKey(kActionAudioMenu, &DVDCompileProject::getTrackAudioMenuTarget);
+}
 void CSimulatorEngine::OnSubtitle() { OnTrackMenuKey(kActionSubtitleMenu, &DVDCompileProject::getTrackSubtitleMenuTarget); }
 void CSimulatorEngine::OnAngle() { OnTrackMenuKey(kActionAngleMenu, &DVDCompileProject::getTrackAngleMenuTarget); }
 

@@ -227,7 +227,8 @@ SimulatorModule::SimulatorModule(DVDOID startObject, VEZIProjectDocument* docume
         throw std::invalid_argument("Invalid parameter not satisfying: IS_VALID_OID(initObject)");
     if (!document)
         throw std::invalid_argument("Invalid parameter not satisfying: [document isKindOfClass:[VEZIProjectDocument class]]");
-    _buildWindow();
+    const auto project = document->sharedProject();
+    _buildWindow(project && DVDDiskInterface(*project).getDVDStandardVersion() == 2);
     _document = document;
     _project = document->sharedProject();
     if (!_project)
@@ -264,7 +265,7 @@ SimulatorModule::~SimulatorModule()
     }
 }
 
-void SimulatorModule::_buildWindow()
+void SimulatorModule::_buildWindow(bool hdDisc)
 {
     _window = new SimulatorWindow(this);
     _window->setWindowTitle(simulatorText(QStringLiteral("windowTitle")));
@@ -292,11 +293,17 @@ void SimulatorModule::_buildWindow()
     _currVideoSubView = _stopView;
 
     // The pop-ups: the simulator resolutions with the default one chosen, the display mode of the
-    // preferences.
+    // preferences. An HD DVD plays on an HD set, always 16:9: a standard-definition default gives way to
+    // 1080 lines, and the set's shape is 16:9 whatever the DVD shape of the preferences.
     const VEZIUserPreferences prefs;
-    const QString resolution = prefs.getDefaultSimulationResolution();
-    VEZIPreferencesHelper::populateSimulatorResolutionPopup(_resolutionPopUpButton, resolution);
+    QString resolution = prefs.getDefaultSimulationResolution();
     _displayModeForPopup = prefs.getSimulatorDisplayMode();
+    if (hdDisc) {
+        if (!resolution.startsWith(QLatin1String("SimulatorResolution_HD")))
+            resolution = QStringLiteral("SimulatorResolution_HD_1080");
+        _displayModeForPopup = 2;
+    }
+    VEZIPreferencesHelper::populateSimulatorResolutionPopup(_resolutionPopUpButton, resolution);
     _selectDisplayModeItem(_displayModeForPopup);
     _displayModePopUpButton->setEnabled(resolution != QLatin1String("SimulatorResolution_HD_720"));
 
@@ -374,7 +381,7 @@ void SimulatorModule::_applyModulePreferences()
         _displayModePopUpButton->setEnabled(false);
     } else {
         display = SimulatorDisplay::createSimulatorDisplayWithString(_resolutionPopUpButton->currentData().toString(),
-                                                                     prefs.getSimulatorDisplayMode());
+                                                                     _displayModeForPopup);
         _outputState = std::make_unique<SimulatorDisplayOutputState>(display, _stopView);
     }
     if (!display)
@@ -1065,7 +1072,6 @@ void SimulatorModule::_performWheelAction(int action)
             _simulator->name();        \
     }
 SIMULATOR_MODULE_ACTION(angleAction)
-SIMULATOR_MODULE_ACTION(audioAction)
 SIMULATOR_MODULE_ACTION(chapterAction)
 SIMULATOR_MODULE_ACTION(downAction)
 SIMULATOR_MODULE_ACTION(enterAction)
@@ -1083,6 +1089,17 @@ SIMULATOR_MODULE_ACTION(trackEndAction)
 SIMULATOR_MODULE_ACTION(trackStartAction)
 SIMULATOR_MODULE_ACTION(upAction)
 #undef SIMULATOR_MODULE_ACTION
+
+void SimulatorModule::audioAction()
+{
+    if (!_simulator)
+        return;
+    _simulator->audioAction();
+    // The key may have stepped the title's audio stream: the stream pop-up shows the one playing.
+    const int index = _audioPopUpButton->findData(_simulator->audioStreamIndex());
+    if (index >= 0 && index != _audioPopUpButton->currentIndex())
+        _audioPopUpButton->setCurrentIndex(index);
+}
 
 void SimulatorModule::togglePlay()
 {

@@ -222,7 +222,7 @@ public:
     Qt::CursorShape handCursorShape() const { return _handCursor.shape(); }
 
 private:
-    void _buildWindow();
+    void _buildWindow(bool hdDisc);
     void _buildRemote();
     QToolButton* _remoteKey(int themeIndex, const char* textKey, std::function<void()> action);
     void _performWheelAction(int action);

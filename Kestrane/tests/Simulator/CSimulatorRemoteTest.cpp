@@ -154,6 +154,55 @@ TEST_F(CSimulatorRemote, TrackMenuKeysAndTrackStart)
     EXPECT_EQ(e.GetCurMenu(), disc.menu);
 }
 
+// The Audio key on a playing title with three audio streams and no audio menu steps to the next stream,
+// after the last back to the first, and the video view plays it; the title goes on. With an audio menu
+// the key goes to the menu instead.
+TEST_F(CSimulatorRemote, TheAudioKeyStepsTheTitlesAudioStreamsOrGoesToItsAudioMenu)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDTrackInterface tracks(p);
+    const DVDOID track = disc.tracks[0];
+    for (int i = 0; i < 3; ++i) {
+        const QString path = disc.dir.filePath(QStringLiteral("sound%1.wav").arg(i));
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"),
+                                       {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        QStringLiteral("sine=frequency=%1:duration=2:sample_rate=48000").arg(440 * (i + 1)),
+                                        "-ac", "2", "-c:a", "pcm_s16le", path});
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const DVDOID sound = disc.import(path);
+        ASSERT_TRUE(isValidOID(sound));
+        const DVDOID row = uint32_t(i) < tracks.getNumTrackAudioStreams(track, false) ? tracks.getTrackAudioStreamID(track, uint32_t(i))
+                                                                                      : tracks.newTrackAudioStream(track);
+        ASSERT_TRUE(isValidOID(row));
+        ASSERT_TRUE(isValidOID(DVDStreamInterface(p).newStreamClipAt(row, sound, 0)));
+        endTurn();
+    }
+    ASSERT_EQ(tracks.getNumTrackAudioStreams(track, true), 3u);
+    {
+        RemoteFixture f(disc);
+        CSimulatorEngine& e = f.start(track);
+        f.settle();
+        ASSERT_EQ(e.GetCurTrack(), track);
+        ASSERT_FALSE(f.video.isStopped());
+        EXPECT_EQ(e.GetSPRM(1) & 0xF, 0);
+        for (const int expected : {1, 2, 0, 1}) {
+            e.OnAudio();
+            EXPECT_EQ(e.GetSPRM(1) & 0xF, expected);
+            EXPECT_EQ(f.video.audio, expected) << "the view plays the stream";
+            EXPECT_EQ(e.GetCurTrack(), track) << "the title goes on";
+        }
+    }
+    tracks.setTrackAudioMenuTarget(track, disc.menu);
+    endTurn();
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(track);
+    f.settle();
+    e.OnAudio();
+    f.settle();
+    EXPECT_EQ(e.GetCurMenu(), disc.menu) << "the key goes to the title's audio menu";
+}
+
 TEST_F(CSimulatorRemote, UserOperationsReachTheWindowAndForbiddenButtonsIgnoreClicksAndEnter)
 {
     NavMenuDisc disc;

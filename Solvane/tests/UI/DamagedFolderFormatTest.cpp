@@ -41,31 +41,24 @@ namespace {
 struct Outcome {
     int32_t result = 0;
     QString text;
-    QString printed; // what the run's log printed (a windowless document's log is the standard output)
+    QString printed; // what the run wrote into the project's log
 };
 
 // The standard output while the object lives.
+// The lines the project's log took from the moment this is made to take().
 class PrintedLines {
 public:
-    PrintedLines()
-    {
-        std::fflush(stdout);
-        m_file.open();
-        m_saved = ::dup(1);
-        ::dup2(m_file.handle(), 1);
-    }
+    explicit PrintedLines(const RecordingLog& log) : m_log(log), m_from(log.texts().size()) {}
     QString take()
     {
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
+        Platform::EndOfTurnQueue::instance().drain();
+        QCoreApplication::processEvents();
+        return m_log.texts().mid(m_from).join(QLatin1Char('\n'));
     }
 
 private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
+    const RecordingLog& m_log;
+    qsizetype m_from;
 };
 
 // A fault written into a copy of the built folder's video folder; `file` is the file the message
@@ -189,7 +182,7 @@ protected:
         answers.start(10);
         window.show();
         QApplication::processEvents();
-        PrintedLines printed;
+        PrintedLines printed(*log);
         window.mBurnButton->click();
         return {doc.lastResult(), doc.lastResultText(), printed.take()};
     }
@@ -206,7 +199,7 @@ protected:
         doc.setTransientParameters({{QStringLiteral("device"), QStringLiteral("Hard Drive")},
                                     {QStringLiteral("outputFormat"), QStringLiteral("Image")},
                                     {QStringLiteral("image"), image}});
-        PrintedLines printed;
+        PrintedLines printed(*log);
         doc.doBurn(nullptr);
         return {doc.lastResult(), doc.lastResultText(), printed.take()};
     }

@@ -25,6 +25,7 @@
 #include "DataObjects/Tools/FileReadStream.h"
 #include "Runtime/FileAccess.h"
 
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -190,6 +191,10 @@ static int64_t findSequenceExtension(const uint8_t* bytes, uint64_t length, bool
 {
     *seqHeader = false;
     int64_t p = nextStartCode(bytes, length, 0);
+    // An MPEG stream starts with a start code (zero bytes may stuff it): three bytes that happen to read
+    // as one inside another kind of file (an Ogg page's serial after its zero granule) do not make it one.
+    if (p < 0 || std::any_of(bytes, bytes + p, [](uint8_t b) { return b != 0; }))
+        return -1;
     while (p >= 0 && uint64_t(p) + 3 < length) {
         const uint8_t code = bytes[p + 3];
         if (code == 0xB3)

@@ -494,7 +494,11 @@ TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
         const char* name;
         QStringList make;
     } refused[] = {
-        {"vorbis.ogg", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis"}},
+        // The Ogg muxer's stream serial is random unless fixed; the second serial's bytes (01 B3 after the
+        // page's zero granule) read as an MPEG sequence header's start code twelve bytes in.
+        {"vorbis.ogg", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis", "-fflags", "+bitexact"}},
+        {"vorbis serial.ogg",
+         soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis", "-fflags", "+bitexact", "-serial_offset", "45825"}},
         {"opus.opus", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libopus"}},
         {"flac.flac", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "flac"}},
         {"eac3.eac3", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "eac3"}},

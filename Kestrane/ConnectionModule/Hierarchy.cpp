@@ -51,9 +51,11 @@ int HierarchyNode::indexInParent() const
     if (!m_parent || !m_parent->m_children)
         return 0;
     const auto& siblings = *m_parent->m_children;
+    if (m_rowHint >= 0 && size_t(m_rowHint) < siblings.size() && siblings[size_t(m_rowHint)].get() == this)
+        return m_rowHint;
     for (size_t i = 0; i < siblings.size(); ++i)
         if (siblings[i].get() == this)
-            return int(i);
+            return m_rowHint = int(i);
     return 0;
 }
 

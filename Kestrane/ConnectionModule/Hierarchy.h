@@ -82,6 +82,7 @@ protected:
 private:
     Hierarchy* m_hierarchy;
     HierarchyNode* m_parent;
+    mutable int m_rowHint = -1; // where the node last stood among its siblings
     HierarchyObjectPtr m_object;
     std::optional<std::vector<std::unique_ptr<HierarchyNode>>> m_children;
 };

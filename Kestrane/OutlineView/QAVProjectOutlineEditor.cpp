@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <map>
 #include <string_view>
 #include <QMimeData>
 
@@ -57,50 +58,129 @@ int QAVOutlineNode::indexInParent() const
 {
     if (!parent)
         return 0;
-    for (size_t i = 0; i < parent->children.size(); ++i)
-        if (parent->children[i].get() == this)
-            return int(i);
+    const auto& siblings = parent->children;
+    if (rowHint >= 0 && size_t(rowHint) < siblings.size() && siblings[size_t(rowHint)].get() == this)
+        return rowHint;
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this)
+            return rowHint = int(i);
     return -1;
 }
 
 // ---- Model ----
 
 namespace {
-// Whether two trees hold the same rows: the same objects in the same places.
-bool sameRows(const QAVOutlineNode& a, const QAVOutlineNode& b)
+// A row's identity across rebuilds: the object it is and its class.
+using RowKey = std::pair<DVDOID, int32_t>;
+
+RowKey keyOf(const QAVOutlineNode& n)
 {
-    if (a.oid != b.oid || a.dataOID != b.dataOID || a.classID != b.classID || a.label != b.label ||
-        a.children.size() != b.children.size())
-        return false;
-    for (size_t i = 0; i < a.children.size(); ++i)
-        if (!sameRows(*a.children[i], *b.children[i]))
+    return {n.oid, n.classID};
+}
+
+// Whether every row of the list has a key of its own.
+bool keysUnique(const std::vector<std::unique_ptr<QAVOutlineNode>>& rows, std::map<RowKey, size_t>* at)
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!at->emplace(keyOf(*rows[i]), i).second)
             return false;
     return true;
 }
 } // namespace
 
+void QAVOutlineTreeModel::merge(QAVOutlineNode& node, QAVOutlineNode& fresh)
+{
+    const QModelIndex parentIndex = indexForNode(&node);
+    auto& rows = node.children;
+    auto& wanted = fresh.children;
+    std::map<RowKey, size_t> wantedAt, rowAt;
+    bool inPlace = keysUnique(wanted, &wantedAt) && keysUnique(rows, &rowAt);
+    if (inPlace) {
+        // The rows that stay must stand in the same order (a moved row is the rare case of a drag
+        // within a folder: its list is then made again).
+        size_t last = 0;
+        bool first = true;
+        for (const auto& row : rows) {
+            const auto found = wantedAt.find(keyOf(*row));
+            if (found == wantedAt.end())
+                continue;
+            if (!first && found->second < last) {
+                inPlace = false;
+                break;
+            }
+            last = found->second;
+            first = false;
+        }
+    }
+    if (!inPlace) {
+        if (!rows.empty()) {
+            beginRemoveRows(parentIndex, 0, int(rows.size()) - 1);
+            rows.clear();
+            endRemoveRows();
+        }
+        if (!wanted.empty()) {
+            beginInsertRows(parentIndex, 0, int(wanted.size()) - 1);
+            rows = std::move(wanted);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                rows[i]->parent = &node;
+                rows[i]->rowHint = int(i);
+            }
+            endInsertRows();
+        }
+        return;
+    }
+    // Rows gone, from the end so that the places of those before stay; each run told at once.
+    for (size_t end = rows.size(); end > 0;) {
+        if (wantedAt.count(keyOf(*rows[end - 1]))) {
+            --end;
+            continue;
+        }
+        size_t begin = end - 1;
+        while (begin > 0 && !wantedAt.count(keyOf(*rows[begin - 1])))
+            --begin;
+        beginRemoveRows(parentIndex, int(begin), int(end) - 1);
+        rows.erase(rows.begin() + long(begin), rows.begin() + long(end));
+        endRemoveRows();
+        end = begin;
+    }
+    // New rows put in: after the removals the kept rows are the wanted ones in order, so walking both
+    // lists, each wanted row that is not the next kept one is new.
+    for (size_t i = 0; i < wanted.size();) {
+        if (i < rows.size() && keyOf(*rows[i]) == keyOf(*wanted[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < wanted.size() && !rowAt.count(keyOf(*wanted[end])))
+            ++end;
+        beginInsertRows(parentIndex, int(i), int(end) - 1);
+        for (size_t k = i; k < end; ++k) {
+            wanted[k]->parent = &node;
+            rows.insert(rows.begin() + long(k), std::move(wanted[k]));
+        }
+        for (size_t k = i; k < rows.size(); ++k)
+            rows[k]->rowHint = int(k);
+        endInsertRows();
+        i = end;
+    }
+    // The rows that stayed: their texts and pictures read again, their own rows merged in turn.
+    if (!rows.empty())
+        emit dataChanged(indexForNode(rows.front().get()), indexForNode(rows.back().get()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QAVOutlineNode& row = *rows[i];
+        if (!wanted[i])
+            continue; // put in above, whole
+        row.dataOID = wanted[i]->dataOID;
+        row.label = wanted[i]->label;
+        merge(row, *wanted[i]);
+    }
+}
+
 void QAVOutlineTreeModel::rebuild()
 {
     QAVOutlineNode fresh;
     m_editor.buildTree(fresh);
-    if (sameRows(fresh, m_root)) {
-        // The same rows: their texts and pictures are read again, and the views keep their rows
-        // (a reset would forget the row a press is on, and a double click or a drag begun on it).
-        std::function<void(QAVOutlineNode&)> refresh = [&](QAVOutlineNode& node) {
-            if (node.children.empty())
-                return;
-            emit dataChanged(indexForNode(node.children.front().get()), indexForNode(node.children.back().get()));
-            for (auto& child : node.children)
-                refresh(*child);
-        };
-        refresh(m_root);
-        return;
-    }
-    beginResetModel();
-    m_root.children = std::move(fresh.children);
-    for (auto& child : m_root.children)
-        child->parent = &m_root;
-    endResetModel();
+    merge(m_root, fresh);
 }
 
 QAVOutlineNode* QAVOutlineTreeModel::nodeForIndex(const QModelIndex& index) const

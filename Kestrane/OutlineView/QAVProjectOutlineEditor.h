@@ -34,6 +34,7 @@ struct QAVOutlineNode {
     QString label; // a fixed text (folders); empty: the object's name
     QAVOutlineNode* parent = nullptr;
     std::vector<std::unique_ptr<QAVOutlineNode>> children;
+    mutable int rowHint = -1; // where the row last stood among its siblings (indexInParent checks it first)
 
     QAVOutlineNode* addChild(DVDOID oid, int32_t classID, DVDOID dataOID = 0, const QString& label = QString());
     int indexInParent() const;
@@ -73,6 +74,11 @@ public:
                       const QModelIndex& parent) override;
 
 private:
+    // Makes the rows under node those of fresh, telling the views of each row removed, inserted or
+    // changed: rows that stay keep their place in the views (their expansion, selection and the
+    // press or edit on them), and a turn that adds one row costs one insertion, not a reset.
+    void merge(QAVOutlineNode& node, QAVOutlineNode& fresh);
+
     QAVProjectOutlineEditor& m_editor;
     QAVOutlineNode m_root;
 };

@@ -9,6 +9,7 @@
 #include "../WorkspaceTestSupport.h"
 
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/DataCommand/DVDDataCommand.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -312,6 +313,81 @@ TEST_F(OutlineTest, SelectedItemsEndWithTheClickedRowAndFollowTheProject)
     document->selectItems({oidAt(3)}, oidAt(3));
     drain();
     EXPECT_EQ(hier()->selectedItems(), QList<DVDOID>{oidAt(3)});
+}
+
+// A change of the disc reaches the outline as the rows it adds or takes away: the other rows keep
+// their place in the view (the selected one stays selected, an open track stays open, an index held
+// on a row still names it), and the menu added to a folder of many is one row put in, whatever the
+// folder holds. The rows are then those a fresh outline of the disc shows.
+TEST_F(OutlineTest, AChangeOfTheDiscPutsInAndTakesOutOnlyItsRows)
+{
+    const QList<DVDOID> m = menus(40);
+    const QList<DVDOID> t = tracks(2);
+    const DVDOID story = MethodsFromInterfaceLayer(*project).sendAddChild(DVDTrackInterface(*project).getStoryFolderID(t[1]));
+    drain();
+    QAVOutlineTreeModel* model = hier()->outlineModel();
+    NorvExtendedOutlineView* view = hier()->outlineView();
+    hier()->setExpandedOID(t[1], true);
+    hier()->selectOIDs({t[0]});
+    drain();
+    ASSERT_EQ(hier()->selectedItems(), QList<DVDOID>{t[0]});
+    const QPersistentModelIndex heldTrack = indexOf(hier(), t[0]);
+    const QPersistentModelIndex heldMenu = indexOf(hier(), m[10]);
+
+    int resets = 0, inserted = 0, removed = 0, rowsIn = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        ++inserted;
+        rowsIn += last - first + 1;
+    });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+
+    const QList<DVDOID> more = menus(41);
+    const DVDOID added = more.last();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(rowsIn, 1);
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(indexOf(hier(), added).isValid());
+    EXPECT_EQ(hier()->selectedItems(), QList<DVDOID>{t[0]});
+    EXPECT_TRUE(view->isExpanded(indexOf(hier(), t[1])));
+    ASSERT_TRUE(heldTrack.isValid());
+    EXPECT_EQ(model->nodeForIndex(heldTrack)->oid, t[0]);
+
+    DVDDeleteDataCommand::createDeleteCommand(document->sharedProject(), m[5])->execute();
+    drain();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(indexOf(hier(), m[5]).isValid());
+    ASSERT_TRUE(heldMenu.isValid());
+    EXPECT_EQ(model->nodeForIndex(heldMenu)->oid, m[10]);
+    EXPECT_EQ(hier()->selectedItems(), QList<DVDOID>{t[0]});
+    EXPECT_TRUE(indexOf(hier(), story).isValid());
+
+    // The rows after the changes, and after a reorder (a list made again), are a fresh outline's.
+    const auto drag = dragOf(hier(), {t[0]});
+    ASSERT_NE(drag, nullptr);
+    model->dropMimeData(drag.get(), Qt::MoveAction, int(t.size()), 0,
+                        indexOf(hier(), hier()->folderOID(eDVDTrackFolder_CLASSID)));
+    drain();
+    EXPECT_EQ(DVDTrackInterface(*project).getDiskTrackID(0), t[1]);
+    QAVOutlineNode fresh;
+    hier()->buildTree(fresh);
+    const std::function<void(const QAVOutlineNode&, const QAVOutlineNode&)> same = [&](const QAVOutlineNode& shown,
+                                                                                       const QAVOutlineNode& built) {
+        ASSERT_EQ(shown.children.size(), built.children.size()) << shown.oid;
+        for (size_t i = 0; i < shown.children.size(); ++i) {
+            const QAVOutlineNode& a = *shown.children[i];
+            const QAVOutlineNode& b = *built.children[i];
+            EXPECT_EQ(a.oid, b.oid);
+            EXPECT_EQ(a.classID, b.classID);
+            EXPECT_EQ(a.label, b.label);
+            EXPECT_EQ(a.parent, &shown);
+            EXPECT_EQ(a.indexInParent(), int(i));
+            same(a, b);
+        }
+    };
+    same(*model->root(), fresh);
 }
 
 // Title sets are named by position; dragging the second to the top makes it "VTS 1". A set with a

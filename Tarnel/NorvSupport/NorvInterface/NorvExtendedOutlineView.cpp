@@ -55,6 +55,8 @@ void NorvExtendedOutlineView::setModel(QAbstractItemModel* newModel)
 {
     disconnect(m_modelAboutToBeReset);
     disconnect(m_modelReset);
+    disconnect(m_rowsInserted);
+    disconnect(m_rowsRemoved);
     Glaze::OutlineView::setModel(newModel);
     if (!newModel)
         return;
@@ -65,6 +67,22 @@ void NorvExtendedOutlineView::setModel(QAbstractItemModel* newModel)
         restoreAfterReload();
         buildTooltips();
     });
+    m_rowsInserted = connect(newModel, &QAbstractItemModel::rowsInserted, this, [this] { tooltipsNeedBuilding(); });
+    m_rowsRemoved = connect(newModel, &QAbstractItemModel::rowsRemoved, this, [this] { tooltipsNeedBuilding(); });
+}
+
+void NorvExtendedOutlineView::tooltipsNeedBuilding()
+{
+    if (m_tooltipsPending)
+        return;
+    m_tooltipsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tooltipsPending = false;
+            buildTooltips();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- Items ----

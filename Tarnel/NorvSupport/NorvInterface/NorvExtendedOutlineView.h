@@ -291,4 +291,10 @@ private:
     bool m_reloadPending = false;
     QMetaObject::Connection m_modelAboutToBeReset;
     QMetaObject::Connection m_modelReset;
+    // Rows put in or taken out move the rows below: their tool-tip areas are measured again once,
+    // after the model's changes of the turn.
+    QMetaObject::Connection m_rowsInserted;
+    QMetaObject::Connection m_rowsRemoved;
+    bool m_tooltipsPending = false;
+    void tooltipsNeedBuilding();
 };

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <QMimeData>
 
 namespace {
@@ -88,7 +89,8 @@ bool keysUnique(const std::vector<std::unique_ptr<QAVOutlineNode>>& rows, std::m
 }
 } // namespace
 
-void QAVOutlineTreeModel::merge(QAVOutlineNode& node, QAVOutlineNode& fresh)
+void QAVOutlineTreeModel::merge(QAVOutlineNode& node, QAVOutlineNode& fresh, const QSet<DVDOID>& changed,
+                                bool everyChanged)
 {
     const QModelIndex parentIndex = indexForNode(&node);
     auto& rows = node.children;
@@ -163,24 +165,38 @@ void QAVOutlineTreeModel::merge(QAVOutlineNode& node, QAVOutlineNode& fresh)
         endInsertRows();
         i = end;
     }
-    // The rows that stayed: their texts and pictures read again, their own rows merged in turn.
-    if (!rows.empty())
-        emit dataChanged(indexForNode(rows.front().get()), indexForNode(rows.back().get()));
+    // The rows that stayed: those whose object changed are told of (each run of them at once: a view
+    // measures every row it is told of again), and their own rows are merged in turn.
+    size_t changedFrom = rows.size();
+    const auto tell = [&](size_t end) {
+        if (changedFrom < end)
+            emit dataChanged(indexForNode(rows[changedFrom].get()), indexForNode(rows[end - 1].get()));
+        changedFrom = rows.size();
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         QAVOutlineNode& row = *rows[i];
-        if (!wanted[i])
-            continue; // put in above, whole
-        row.dataOID = wanted[i]->dataOID;
-        row.label = wanted[i]->label;
-        merge(row, *wanted[i]);
+        bool shownChanged = false;
+        if (wanted[i]) {
+            shownChanged = everyChanged || changed.contains(row.oid) || changed.contains(wanted[i]->dataOID) ||
+                           row.dataOID != wanted[i]->dataOID || row.label != wanted[i]->label;
+            row.dataOID = wanted[i]->dataOID;
+            row.label = wanted[i]->label;
+        }
+        if (shownChanged && changedFrom == rows.size())
+            changedFrom = i;
+        else if (!shownChanged)
+            tell(i);
+        if (wanted[i])
+            merge(row, *wanted[i], changed, everyChanged);
     }
+    tell(rows.size());
 }
 
-void QAVOutlineTreeModel::rebuild()
+void QAVOutlineTreeModel::rebuild(const QSet<DVDOID>& changed, bool everyChanged)
 {
     QAVOutlineNode fresh;
     m_editor.buildTree(fresh);
-    merge(m_root, fresh);
+    merge(m_root, fresh, changed, everyChanged);
 }
 
 QAVOutlineNode* QAVOutlineTreeModel::nodeForIndex(const QModelIndex& index) const
@@ -689,8 +705,12 @@ bool QAVProjectOutlineEditor::dragStartedHere(const QMimeData& data) const
 
 // ---- Rebuilding ----
 
-void QAVProjectOutlineEditor::setNeedsReload()
+void QAVProjectOutlineEditor::setNeedsReload(DVDOID changed)
 {
+    if (isValidOID(changed))
+        m_changed.insert(changed);
+    else
+        m_everyChanged = true;
     Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
     Platform::EndOfTurnQueue::instance().perform([this] { reloadNow(); }, kOutlineReloadOrder, this, QStringLiteral("reload"));
 }
@@ -703,7 +723,8 @@ void QAVProjectOutlineEditor::reloadNow()
     const QSet<DVDOID> expanded = m_expanded;
     m_ignoreOutlineSelection = true;
     const QList<DVDOID> selection = selectedObjects();
-    m_model->rebuild();
+    const QSet<DVDOID> changed = std::exchange(m_changed, {});
+    m_model->rebuild(changed, std::exchange(m_everyChanged, false));
     std::function<void(const QAVOutlineNode&)> expand = [&](const QAVOutlineNode& n) {
         for (const auto& c : n.children) {
             if (expanded.contains(c->oid))
@@ -885,7 +906,12 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
         return;
     m_observed = project;
     MethodsFromInterfaceLayer ui(*project);
-    const auto changed = [this](const Platform::Notification&) { setNeedsReload(); };
+    // A change of an object's own properties reads its rows again; a change of what a folder holds is
+    // the rows' structure, which the rebuild finds by itself.
+    const auto changed = [this](const Platform::Notification& note) {
+        const DVDOID source = DVDMessageHelper::getSourceInNotification(note);
+        setNeedsReload(isValidOID(source) ? source : DVDOID(0));
+    };
     // What is added to a folder shows: the folder (and what holds it) opens at the reload.
     const auto added = [this](const Platform::Notification& note) {
         VEZIProject* p = m_observed;
@@ -895,7 +921,7 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
             for (DVDOID at = folder; isValidOID(at); at = ui.getParentID(at))
                 m_expanded.insert(at);
         }
-        setNeedsReload();
+        setNeedsReload(isValidOID(folder) ? folder : DVDOID(0));
     };
     for (int32_t cls : observedClassIDs()) {
         for (int32_t msg : std::initializer_list<int32_t>{kMsgPropertyChanged, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED, eMESSAGE_VALIDITY_CHANGED})

@@ -50,7 +50,9 @@ class QAVOutlineTreeModel : public QAbstractItemModel {
 public:
     explicit QAVOutlineTreeModel(QAVProjectOutlineEditor& editor) : m_editor(editor) {}
 
-    void rebuild();
+    // The rows made again from the project. Rows that stay are told to the views as changed only when
+    // they are in changed (by object id), or all of them when everyChanged.
+    void rebuild(const QSet<DVDOID>& changed = {}, bool everyChanged = true);
     QAVOutlineNode* root() { return &m_root; }
     QAVOutlineNode* nodeForIndex(const QModelIndex& index) const;
     QModelIndex indexForNode(const QAVOutlineNode* node) const;
@@ -77,7 +79,7 @@ private:
     // Makes the rows under node those of fresh, telling the views of each row removed, inserted or
     // changed: rows that stay keep their place in the views (their expansion, selection and the
     // press or edit on them), and a turn that adds one row costs one insertion, not a reset.
-    void merge(QAVOutlineNode& node, QAVOutlineNode& fresh);
+    void merge(QAVOutlineNode& node, QAVOutlineNode& fresh, const QSet<DVDOID>& changed, bool everyChanged);
 
     QAVProjectOutlineEditor& m_editor;
     QAVOutlineNode m_root;
@@ -142,7 +144,9 @@ public:
 
     // ---- Rebuilding ----
     // Rebuilds at the end of the turn (once for many changes).
-    void setNeedsReload();
+    // A reload at the end of the turn; with an object, only that object's rows (and what the rows'
+    // structure changes) are told to the views, otherwise every row is read again.
+    void setNeedsReload(DVDOID changed = 0);
     void reloadNow();
     bool isExpandedOID(DVDOID oid) const;
     void setExpandedOID(DVDOID oid, bool expanded);
@@ -176,6 +180,8 @@ private:
     QPointer<NorvExtendedOutlineView> m_outlineView;
     std::unique_ptr<QAVOutlineTreeModel> m_model;
     QSet<DVDOID> m_expanded;
+    QSet<DVDOID> m_changed;     // objects changed since the last reload
+    bool m_everyChanged = true; // a reload that reads every row again
     bool m_ignoreProjectSelection = false;
     VEZIProject* m_observed = nullptr;
     Platform::ObserverGroup m_observers{this};

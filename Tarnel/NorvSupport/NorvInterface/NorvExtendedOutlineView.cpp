@@ -629,14 +629,21 @@ void NorvExtendedOutlineView::buildTooltips()
     m_tooltipAreas.clear();
     if (!m_delegate || !model())
         return;
+    // Only the rows in sight have areas: from the top row shown down to the first one below the view
+    // (a view of a thousand rows measures the few it shows, not every row).
     const QRect visible = viewport()->rect();
-    for (const QModelIndex& row : rowItems()) {
-        QRect rect = visualRect(row);
+    QModelIndex row = indexAt(QPoint(0, 0));
+    if (!row.isValid())
+        row = model()->index(0, 0, rootIndex());
+    for (; row.isValid(); row = indexBelow(row)) {
+        QRect rect = visualRect(row.siblingAtColumn(0));
         rect.setLeft(0);
         rect.setRight(viewport()->width());
+        if (rect.top() > visible.bottom())
+            break;
         if (!rect.intersects(visible))
             continue;
-        if (!m_delegate->outlineViewTooltipForItem(this, row).isNull())
+        if (!m_delegate->outlineViewTooltipForItem(this, row.siblingAtColumn(0)).isNull())
             m_tooltipAreas.append(rect);
     }
 }

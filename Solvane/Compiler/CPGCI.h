@@ -147,6 +147,10 @@ public:
         // The script assembler reads a register cell narrower than 16 bits for an indirect jump's
         // target word (the HD DVD program); the DVD-Video program hands on the whole register.
         bool indirectTargetCells;
+        // A pre-script's own target word and its arguments naming the item it runs before are the
+        // item's own, not its pre-script's (the HD DVD program); the DVD-Video program asks the
+        // mapper in the ordinary way, so that such an item yields its pre-script.
+        bool ownerWordSkipsPreScript;
     };
     static const CommandForms kDVDForms;
 

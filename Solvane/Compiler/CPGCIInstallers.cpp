@@ -268,7 +268,7 @@ void PreCondition(const CPGCCommandInstaller::CommandForms& f, CPGC_CMDT& t, uin
 } // namespace
 
 const CPGCCommandInstaller::CommandForms CPGCCommandInstaller::kDVDForms = {
-    JumpSSVMGMPGC, CallSSVMGMPGC, JumpSSVTSMRoot, DVDJumpTT, DVDJumpTTIfEqual, DVDJumpVTSTT, DVDSetTmpPML, DVDStreams, true, false,
+    JumpSSVMGMPGC, CallSSVMGMPGC, JumpSSVTSMRoot, DVDJumpTT, DVDJumpTTIfEqual, DVDJumpVTSTT, DVDSetTmpPML, DVDStreams, true, false, false,
 };
 
 // ---- A. Jumps ----

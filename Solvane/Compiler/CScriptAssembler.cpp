@@ -85,8 +85,10 @@ CScriptCmdAssembler::Operand CScriptCmdAssembler::Resolve(const NavArgument& arg
     case NavArgument::kSPRM: return {false, uint16_t(0x80 + (arg.m_SPRM & 0x1F))};
     case NavArgument::kImmediate: return {true, arg.m_Immediate};
     case NavArgument::kJumpTarget: {
+        // A pre-script naming its own item means the item, not the pre-script again (HD DVD).
+        const uint8_t skipPreScript = mForms->ownerWordSkipsPreScript && mOwnerID && arg.m_ItemOID == mOwnerID;
         uint16_t value = 0;
-        if (mMapper && !mMapper->MapObjectToTarget16(arg.m_ItemOID, value, 0))
+        if (mMapper && !mMapper->MapObjectToTarget16(arg.m_ItemOID, value, skipPreScript))
             value = 0;
         return {true, value};
     }
@@ -469,8 +471,12 @@ bool CScriptAssembler::ReadCommand(uint32_t index, CAbstractScriptCmd& cmd) cons
 
 uint16_t CScriptAssembler::OwnerTarget(DVDOID ownerID) const
 {
+    // The DVD-Video program asks for the owner's word in the ordinary way (an item with a pre-script
+    // yields that pre-script); the HD DVD program skips the pre-script, so that "Current Item" in a
+    // pre-script is the item the pre-script runs before.
+    const uint8_t skipPreScript = ownerID && mForms->ownerWordSkipsPreScript ? 1 : 0;
     uint16_t value = 0;
-    if (mMapper && !mMapper->MapObjectToTarget16(ownerID ? ownerID : mScriptID, value, 0))
+    if (mMapper && !mMapper->MapObjectToTarget16(ownerID ? ownerID : mScriptID, value, skipPreScript))
         value = 0;
     return value;
 }

@@ -711,6 +711,7 @@ const CPGCCommandInstaller::CommandForms CHDPGCI::kHDForms = {
     [](uint16_t w) { return chdpgciCommand([w](HD_NAV_CMD& c) { CHDPGCI::SetSystemCmdType(c, w); }); },
     false, // the time-out jump starts at the first post-command
     true,  // indirect jumps read their target word out of a register cell
+    true,  // a pre-script names its item by the item's own word
 };
 
 uint32_t CHDPGCI::InstallInlineButtonRouter1(uint16_t numButtons, uint32_t nextRouterPGC)

@@ -307,3 +307,84 @@ TEST_F(HDEndToEnd, FixtureBuildsIntoACompleteHVDVDTSThatReadersWalkAndASecondBui
     EXPECT_EQ(HDTest::FileBytes(folder + QStringLiteral("/HV001I01.IFO")),
               HDTest::FileBytes(folder + QStringLiteral("/HV001I01.BUP")));
 }
+
+// A pre-script that takes "Current Item" and its own menu as a jump-target value into registers gets
+// the menu's own word, so that a jump through that register reaches the menu and does not run the
+// pre-script again; read back from the built disc and played from the target router.
+TEST_F(HDEndToEnd, APreScriptNamesItsMenuByTheMenusOwnWordOnTheBuiltDisc)
+{
+    ASSERT_TRUE(media.isValid() && target.isValid());
+    project.diskName = QStringLiteral("HD_PRE");
+    project.addLanguage(QStringLiteral("English"), uint16_t('e' << 8 | 'n'));
+    const std::vector<DVDOID> menus = addMenus(project, 2, QStringLiteral("Menu"));
+    const DVDOID main = menus[0], extras = menus[1];
+    addStillMenu(main, {extras}, qRgb(30, 60, 120));
+    addStillMenu(extras, {main}, qRgb(120, 60, 30));
+    project.addTitleSet({}, menus);
+    HDMovieTest::SetMenuSpec(project, 0);
+    project.titleTarget = main;
+    project.startupAction = main;
+
+    DVDCompileProjectInMemory::Object scriptObject;
+    scriptObject.classID = eDVDScript_CLASSID;
+    scriptObject.name = QStringLiteral("Before Extras");
+    const DVDOID script = project.add(scriptObject);
+    project.object(extras)->preScript = script;
+    CAbstractScriptCmd current; // author's register 0 = Current Item
+    current.m_Type = CAbstractScriptCmd::kSetGPRM;
+    current.m_Arg1 = MakeVirtualRegIDFromParts(0, 16, 0);
+    current.m_OPType = kOpSetMov;
+    current.m_Arg2.m_ArgType = NavArgument::kSpecial;
+    current.m_Arg2.m_Special = NavArgument::kCurrentItem;
+    project.addScriptCommand(script, current);
+    CAbstractScriptCmd named = current; // author's register 1 = the menu as a jump target
+    named.m_Arg1 = MakeVirtualRegIDFromParts(1, 16, 0);
+    named.m_Arg2.m_ArgType = NavArgument::kJumpTarget;
+    named.m_Arg2.m_ItemOID = extras;
+    project.addScriptCommand(script, named);
+    CAbstractScriptCmd count; // author's register 2 counts the pre-script's runs
+    count.m_Type = CAbstractScriptCmd::kSetGPRM;
+    count.m_Arg1 = MakeVirtualRegIDFromParts(2, 16, 0);
+    count.m_OPType = kOpSetAdd;
+    count.m_Arg2.m_ArgType = NavArgument::kImmediate;
+    count.m_Arg2.m_Immediate = 1;
+    project.addScriptCommand(script, count);
+
+    auto build = std::make_unique<CHDCompileController>(&project, target.path(), nullptr, 0);
+    ASSERT_EQ(runThreadBuild(*build), 0u) << buildLog().toStdString() << "\n"
+                                          << build->GetSupplementalErrorString().toStdString();
+    const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
+    const HDTest::ReaderResult vmg =
+        HDTest::ReadBack(SOLVANE_HD_IFO_READ_CHECK, "vmgi", folder + QStringLiteral("/HV000I01.IFO"), 0);
+    ASSERT_EQ(vmg.exitCode, 0) << vmg.lines.join(QLatin1Char('\n')).toStdString();
+    const HDTest::ReaderResult vts =
+        HDTest::ReadBack(SOLVANE_HD_IFO_READ_CHECK, "vtsi", folder + QLatin1Char('/') + CHDVtsi::IfoName(1), 0);
+    ASSERT_EQ(vts.exitCode, 0) << vts.lines.join(QLatin1Char('\n')).toStdString();
+    const HDE2EChains managerChains = hdE2EChains(vmg.lines, true);
+    const std::vector<HDE2EChains> titleSetChains{hdE2EChains(vts.lines, false)};
+
+    CHDDVDMapper& mapper = build->Mapper();
+    uint16_t throughPreScript = 0, own = 0;
+    ASSERT_TRUE(mapper.MapObjectToTarget16(extras, throughPreScript, 0));
+    ASSERT_TRUE(mapper.MapObjectToTarget16(extras, own, 1));
+    ASSERT_NE(throughPreScript, own);
+    const std::string extrasPlace =
+        "vtsm 1 pgc " + std::to_string(mapper.GetVTSMenuPGC(mapper.GetSortedMenuIndex(extras)) + 1);
+    const uint16_t router = CDVDMapper::GetVMGMT16RouterPGC() + 1;
+
+    // A button's jump to the menu runs the pre-script once and ends at the menu.
+    HDE2EWalker first{managerChains, titleSetChains, mapper, {}};
+    first.machine.g[2] = throughPreScript;
+    EXPECT_EQ(first.from(0, 0, router), extrasPlace);
+    EXPECT_EQ(first.machine.g[10], 1u);
+    EXPECT_EQ(first.machine.g[8], own) << std::hex << first.machine.g[8];
+    EXPECT_EQ(first.machine.g[9], own) << std::hex << first.machine.g[9];
+
+    // A jump through either register goes straight to the menu.
+    for (const int reg : {8, 9}) {
+        HDE2EWalker again{managerChains, titleSetChains, mapper, {}};
+        again.machine.g[2] = first.machine.g[reg];
+        EXPECT_EQ(again.from(0, 0, router), extrasPlace) << "GPRM" << reg;
+        EXPECT_EQ(again.machine.g[10], 0u) << "GPRM" << reg << ": the pre-script ran again";
+    }
+}

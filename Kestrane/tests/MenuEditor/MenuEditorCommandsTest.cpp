@@ -1106,3 +1106,71 @@ TEST_F(MenuEditorCommandsTest, AMovieFromTheBinHeldOverTheMenuBecomesAButtonAndT
     const QString undone = savedObjects(QStringLiteral("Undone.qavproj"));
     EXPECT_EQ(undone.count(named), before.count(named));
 }
+
+// A shared shape whose file is imported again with replace (new contents under the same name) while
+// a menu that uses it is open in the editor's window: the open menu's button reads the new picture at
+// once, so the canvas shows what a fresh opening of the menu shows, not the old shape.
+TEST_F(MenuEditorCommandsTest, AReplacedSharedShapeIsShownAtOnceByTheMenuOpenInTheEditor)
+{
+    // The user's and the machine's element folders (the shared shape folder among them) inside the
+    // test's own folder.
+    struct Restore {
+        const char* name;
+        QByteArray value;
+        ~Restore() { value.isEmpty() ? qunsetenv(name) : qputenv(name, value); }
+    } restoreHome{"XDG_DATA_HOME", qgetenv("XDG_DATA_HOME")}, restoreDirs{"XDG_DATA_DIRS", qgetenv("XDG_DATA_DIRS")};
+    qputenv("XDG_DATA_HOME", path("user").toUtf8());
+    qputenv("XDG_DATA_DIRS", path("machine").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(path("machine")));
+
+    const QString file = path("Badge.png");
+    const auto writeShape = [&](bool leftHalfClear) {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        if (leftHalfClear)
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 32; ++x)
+                    image.setPixel(x, y, 0);
+        return image.save(file);
+    };
+    ASSERT_TRUE(writeShape(false));
+    DVDThemeInterface looks(*project);
+    const DVDOID shape = looks.importShape(file, true);
+    ASSERT_TRUE(isValidOID(shape));
+    ASSERT_TRUE(looks.getAssetFileName(shape).startsWith(path(QString()))) << looks.getAssetFileName(shape).toStdString();
+    const DVDOID button = addObject("button", QRectF(120, 100, 240, 240));
+    DVDButtonInterface(*project).setButtonShapeAsset(button, shape);
+    const DVDOID other = DVDMenuInterface(*project).newMenu(~0u);
+    ASSERT_TRUE(isValidOID(other));
+    openEditor();
+    QWidget* window = editor->view()->window();
+    window->resize(1200, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    VEZIMenuEditorView* view = editor->canvasView();
+    ASSERT_TRUE(menuEditorWaitFor([&] { return view->width() > 0; }));
+    Platform::EndOfTurnQueue::instance().drain();
+    QCoreApplication::processEvents();
+
+    // The button's left half, where the new shape is clear.
+    const QRect leftHalf = QRectF(viewPointOf(QPointF(140, 130)), viewPointOf(QPointF(220, 310))).toRect();
+    const auto shown = [&] {
+        Platform::EndOfTurnQueue::instance().drain();
+        QCoreApplication::processEvents();
+        return view->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(leftHalf);
+    };
+    const QImage before = shown();
+
+    ASSERT_TRUE(writeShape(true));
+    EXPECT_EQ(looks.importShape(file, true, true), shape) << "the shared file's asset, read again";
+    const QImage after = shown();
+
+    // What the menu shows once it is opened afresh.
+    editor->setOID(other);
+    Platform::EndOfTurnQueue::instance().drain();
+    editor->setOID(menu);
+    Platform::EndOfTurnQueue::instance().drain();
+    const QImage reopened = shown();
+    ASSERT_NE(reopened, before) << "the new shape looks different where it is clear";
+    EXPECT_EQ(after, reopened) << "the open menu showed the old shape until it was opened again";
+}

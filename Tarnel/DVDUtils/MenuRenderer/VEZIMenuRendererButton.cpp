@@ -15,6 +15,7 @@
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "Graphics/GraphicsContext.h"
 #include "Graphics/ImageRep.h"
@@ -217,7 +218,23 @@ std::unique_ptr<VEZIMenuRendererButton> VEZIMenuRendererButton::initWithOID(uint
         button->_renderText();
     button->_setSelected(DVDButtonInterface(*project).isSelected(oid));
     button->_setupListeners();
+    // An export renderer draws a still model on the build thread: its buttons follow nothing.
+    if (renderer->getRenderingState() != 4) {
+        VEZIMenuRendererButton* self = button.get();
+        DVDThemeInterface(*project).addObserverForShapeUpdated(
+            button->m_shapeObservers, [self](const Platform::Notification& n) { self->_shapeUpdatedHandler(n); });
+    }
     return button;
+}
+
+void VEZIMenuRendererButton::_shapeUpdatedHandler(const Platform::Notification& notification)
+{
+    const DVDOID shape = notification.userInfo.value(DVD_OID_Key).toULongLong();
+    if (!m_Project || !m_MenuRenderer || shape == 0 || shape != m_ShapeOID)
+        return;
+    m_NeedsReRead = true;
+    reReadButton();
+    m_MenuRenderer->render();
 }
 
 VEZIMenuRendererButton::~VEZIMenuRendererButton()
@@ -225,6 +242,8 @@ VEZIMenuRendererButton::~VEZIMenuRendererButton()
     // A field still open calls this button back: it closes first.
     abandonTextEditSession();
     _closeListeners();
+    if (m_Project)
+        DVDThemeInterface(*m_Project).removeObserverForShapeUpdated(m_shapeObservers);
     showDropHighlight(false);
     if (Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)
         aligner->alignedObjectRemoved(this);

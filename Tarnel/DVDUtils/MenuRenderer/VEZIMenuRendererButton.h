@@ -195,6 +195,8 @@ private:
     void applyContentVisibility();
 
     void _setupListeners();
+    // A shape's file was replaced: the button that shows it reads it again and the menu is drawn.
+    void _shapeUpdatedHandler(const Platform::Notification& notification);
     void _closeListeners();
 
     // ---- Text ----
@@ -401,4 +403,6 @@ private:
     bool m_IsInScrubbingSession = false;
     VEZISize m_StreamImageSize;
     Platform::ObserverGroup m_observers{this};
+    // The shape-updated notification (a shared shape's file replaced), for the life of the button.
+    Platform::ObserverGroup m_shapeObservers{this};
 };

@@ -1,5 +1,6 @@
 #include "OutlineView/QAVOutlineModule.h"
 
+#include "Controls/QAVSplitView.h"
 #include "OutlineView/QAVVideoTitleSetModule.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
@@ -43,7 +44,7 @@ bool QAVOutlineModule::loadView()
     view->setObjectName(QStringLiteral("QAVOutlineModule"));
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_split = new QSplitter(Qt::Horizontal, view); // the outlines side by side
+    m_split = new QAVSplitView(Qt::Horizontal, view); // the outlines side by side, 9-point divider
     m_split->setChildrenCollapsible(true);
     layout->addWidget(m_split);
 

@@ -10,6 +10,7 @@
 
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/DataCommand/DVDDataCommand.h"
+#include "Glaze/Glaze.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -769,6 +770,48 @@ TEST_F(OutlineTest, TheWorkspaceShowsTheOutlineTab)
     drain();
     for (int i = 0; i < n; ++i)
         EXPECT_EQ(ti.getDiskTrackID(uint32_t(i)), t[i]);
+}
+
+// The outlines side by side in the workspace's window are parted by the program's split view: a
+// divider 9 pixels wide painted as its five bands (dark edge, light edge, the pane background, light
+// edge, dark edge), which the two outlines' widths leave room for.
+TEST_F(OutlineTest, TheOutlinesArePartedByANinePixelDividerOfFiveBands)
+{
+    const auto templ = Platform::readPropertyListFile(
+        Platform::Bundle::named("Kestrane").resourcePath() + "/Configurations/1 - Basic.qavconfig");
+    ASSERT_TRUE(templ.has_value());
+    VEZIProjectWorkspaceModule::setModuleClassDictionary(std::nullopt);
+    makeWorkspace(templ->toMap().value("Configurations").toList().value(0).toMap());
+    auto* tab = module<QAVOutlineModule>("QAVOutlineModule");
+    ASSERT_NE(tab, nullptr);
+    host->hide();
+    QWidget* window = tab->view()->window();
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    tab->setLeftViewRatio(0.5f);
+    drain();
+    QApplication::processEvents();
+
+    QSplitter* split = tab->splitView();
+    ASSERT_EQ(split->count(), 2);
+    const QRect left = split->widget(0)->geometry(), right = split->widget(1)->geometry();
+    ASSERT_GT(left.width(), 0);
+    ASSERT_GT(right.width(), 0);
+    EXPECT_EQ(right.left() - left.right() - 1, 9) << "the divider's width";
+    EXPECT_EQ(left.width() + 9 + right.width(), split->width());
+    EXPECT_NEAR(tab->leftViewRatio(), 0.5, 0.01);
+
+    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = split->mapTo(window, QPoint(left.right() + 1, split->height() / 4));
+    const QColor pane = Glaze::darkWindowBackgroundColor();
+    const QColor expected[9] = {QColor(120, 125, 138), QColor(182, 187, 198), pane, pane, pane, pane, pane,
+                                QColor(182, 187, 198), QColor(120, 125, 138)};
+    const qreal scale = window->devicePixelRatioF();
+    for (int x = 0; x < 9; ++x) {
+        const QColor seen = image.pixelColor(QPoint(int((origin.x() + x) * scale), int(origin.y() * scale)));
+        EXPECT_EQ(seen.rgb(), expected[x].rgb()) << "column " << x << " of the divider: " << seen.name().toStdString();
+    }
 }
 
 } // namespace

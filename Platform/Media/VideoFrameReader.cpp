@@ -122,10 +122,10 @@ struct VideoFrameReader::Impl {
     bool packetRefused = false; // a packet the decoder refused since the last frame
     bool tainted = false;       // a damaged frame since the last key frame
     int64_t lastDecodedPts = 0;
-    // An MPEG-1 or MPEG-2 video in an .avi: the file times its packets by their place in decoding order
-    // and gives no display times (its parser guesses them from those places, and every guess is a
-    // frame late, the decoder handing a picture out only when the packet after it comes in), so the
-    // frames are timed by counting them.
+    // An MPEG-1 or MPEG-2 video in an .avi, or an elementary MPEG video stream (.m1v, .m2v): the file
+    // times its packets by their place in decoding order and gives no display times (its parser
+    // guesses them from those places, and every guess is a frame late, the decoder handing a picture
+    // out only when the packet after it comes in), so the frames are timed by counting them.
     bool countsFrames = false;
     // Any other video in an .avi that the decoder reorders (H.264 or MPEG-4 part 2 with B-frames): its
     // packets carry no display time either, and a frame leaves the decoder as many packets late as
@@ -484,8 +484,12 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
     const AVCodecID codecId = d.stream->codecpar->codec_id;
     const bool avi = d.format->iformat && qstrcmp(d.format->iformat->name, "avi") == 0;
     const bool mpegVideo = codecId == AV_CODEC_ID_MPEG1VIDEO || codecId == AV_CODEC_ID_MPEG2VIDEO;
+    // An elementary stream's only time is the first picture's; the parser stamps every later one with
+    // the decoding time of the packet after it, which, taken as its display time, showed the first
+    // picture twice and left the last one out.
+    const bool elementary = d.format->iformat && qstrcmp(d.format->iformat->name, "mpegvideo") == 0;
     d.countsFromFirstPacket = avi && !mpegVideo && d.stream->codecpar->video_delay > 0;
-    d.countsFrames = avi && (mpegVideo || d.countsFromFirstPacket);
+    d.countsFrames = (avi || elementary) && (mpegVideo || d.countsFromFirstPacket);
     d.turn = Platform::displayTurn(d.stream);
     d.startPts = d.stream->start_time != AV_NOPTS_VALUE ? d.stream->start_time : 0;
     if (d.format->iformat)

@@ -305,3 +305,31 @@ TEST_F(VideoFrameReaderTest, Mpeg1InAnAviShowsEachFrameAtItsOwnTime)
             EXPECT_EQ(indexAt(*reader, frame * kFrame), frame);
     }
 }
+
+TEST_F(VideoFrameReaderTest, AnElementaryMpegStreamShowsEachFrameAtItsOwnTime)
+{
+    // A raw MPEG video stream's only time is its first picture's: the parser stamps every later one with
+    // the decoding time of the packet after it, so a time taken from the decoder's frames showed the
+    // first picture twice and every later one a picture late. Read in order, and by jumps.
+    const struct {
+        const char* file;
+        const char* codec;
+        const char* muxer;
+    } streams[] = {{"demuxed.m1v", "mpeg1video", "mpeg1video"}, {"demuxed.m2v", "mpeg2video", "mpeg2video"}};
+    for (const auto& stream : streams)
+        for (const char* bFrames : {"0", "2"}) {
+            SCOPED_TRACE(std::string(stream.file) + ", B-frames: " + bFrames);
+            const QString movie = path(stream.file);
+            ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x48:r=30000/1001,format=yuv420p,"
+                                   "geq=lum='16+3*N':cb=128:cr=128",
+                                   "-frames:v", "30", "-c:v", stream.codec, "-q:v", "1", "-qmin", "1", "-bf", bFrames,
+                                   "-g", "12", "-f", stream.muxer, movie}));
+            QString error;
+            auto reader = Platform::VideoFrameReader::open(movie, &error);
+            ASSERT_TRUE(reader) << error.toStdString();
+            for (int frame = 0; frame < 30; ++frame)
+                EXPECT_EQ(indexAt(*reader, frame * kFrame), frame);
+            for (int frame : {20, 4, 17, 29, 0, 13})
+                EXPECT_EQ(indexAt(*reader, frame * kFrame), frame);
+        }
+}

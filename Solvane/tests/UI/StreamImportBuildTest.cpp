@@ -149,13 +149,15 @@ TEST_F(ProgramStreamBuild, EachProgramStreamBecomesATitleOfItsPicturesAndSound)
     });
 }
 
-// Known fault, under investigation: the demuxed stream's title compares at about 27 dB against its
-// source (its pictures a step off), so this case does not run with the suite yet.
-TEST_F(ElementaryAndTransportStreamBuild, DISABLED_ADemuxedMPEG1StreamBecomesATitle)
+// A raw stream's times are the parser's guesses, each picture's a picture late but the first's: its
+// pictures are shown one after the other, the first at the title's start and none twice. Of P pictures
+// only, and with B pictures (reordered).
+TEST_F(ElementaryAndTransportStreamBuild, ADemuxedMPEG1StreamBecomesATitle)
 {
     buildAndJudge({
         {"demuxed.m1v", {"-map", "0:v", "-c:v", "mpeg1video", "-f", "mpeg1video"},
-         // A raw stream's times are the parser's guesses: its pictures are shown one after the other.
+         "testsrc2=size=352x240:rate=30000/1001", false, "setpts=N*1001/30000/TB,scale=720:480", 45.0, 43.0, 43.0},
+        {"demuxed reordered.m1v", {"-map", "0:v", "-c:v", "mpeg1video", "-bf", "2", "-f", "mpeg1video"},
          "testsrc2=size=352x240:rate=30000/1001", false, "setpts=N*1001/30000/TB,scale=720:480", 45.0, 43.0, 43.0},
     });
 }

@@ -427,6 +427,26 @@ bool applyKeptProbe(const QString& path, AVFormatContext* context, int readStrea
     return false;
 }
 
+bool readMediaKind(const QString& path, MediaKind& out)
+{
+    out = MediaKind{};
+    int16_t status = kMovieNoErr;
+    FormatPtr context = openInput(path, &status, nullptr);
+    if (!context || !probeOpened(context.get(), &status, nullptr))
+        return false;
+    if (context->iformat && context->iformat->name)
+        out.container = QString::fromLatin1(context->iformat->name);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* par = stream->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            out.video = true;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && out.soundCodec.isEmpty())
+            out.soundCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+    }
+    return true;
+}
+
 uint64_t movieDescriptionsRead()
 {
     return gDescriptionsRead.load();

@@ -104,6 +104,16 @@ struct MovieDescription {
 int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error = nullptr,
                           MovieFacts facts = MovieFacts::All);
 
+// What FFmpeg reads a file as, for telling a user why it was refused: its container's short name and
+// its first sound stream's codec in FFmpeg's names ("ogg", "vorbis"; empty where it reads none), and
+// whether it holds a video stream other than a cover picture. False where FFmpeg cannot open the file.
+struct MediaKind {
+    QString container;
+    QString soundCodec;
+    bool video = false;
+};
+bool readMediaKind(const QString& path, MediaKind& out);
+
 // How many descriptions this process has read from files (not those it kept), and forgetting the kept ones.
 uint64_t movieDescriptionsRead();
 void forgetMovieDescriptions();

@@ -340,7 +340,7 @@ void DVDAssetArray::newAssetWithFileName(const QString& path, int32_t a, int32_t
         !dynamic_cast<const DVDWrongTVSystemError*>(current.get()) &&
         !dynamic_cast<const DVDNotRegularFileError*>(current.get()) &&
         !dynamic_cast<const DVDMultiChannelAssetError*>(current.get()))
-        errors.recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
+        errors.recordError(unusableFormatError(path));
     fail();
 }
 

@@ -432,7 +432,7 @@ DVDAsset* DVDAssetGenerator::createNewAsset(DVDMessage* answer, const QString& p
         const QFileInfo info(path);
         if (info.exists()) {
             if (!errors.currentError())
-                errors.recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
+                errors.recordError(unusableFormatError(path));
         } else {
             errors.recordError(DVDError::errorWithFormat<DVDError>(
                 DVDAssetImportError::localizedText(QStringLiteral("CantFindAssetAtPath")), info.fileName(),

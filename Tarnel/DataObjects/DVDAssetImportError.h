@@ -48,6 +48,11 @@ DVD_ASSET_IMPORT_ERROR(DVDUnopenableFileError, "Unopenable FileKey")
 DVD_ASSET_IMPORT_ERROR(DVDNotRegularFileError, "Not Regular FileKey")
 #undef DVD_ASSET_IMPORT_ERROR
 
+// The error for a file that no kind of asset takes: "The file "NAME" is not in a format this project
+// can use.", followed, where the file is sound a disc cannot carry (Ogg Vorbis, Opus, FLAC, E-AC-3, DTS
+// of a kind the disc does not take, AAC without a container), by what it is and what to do with it.
+std::shared_ptr<DVDBadAssetError> unusableFormatError(const QString& path);
+
 // The text follows the project's TV system.
 class DVDWrongTVSystemError : public DVDAssetImportError {
 public:

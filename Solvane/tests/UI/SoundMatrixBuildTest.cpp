@@ -483,7 +483,8 @@ TEST_F(SoundMatrixHDFiles, SoundFilesAreOnTheHDDVDAtTheirPlace)
 class SoundImportRefusal : public SoundBuildFixture {};
 
 // What the program cannot take is refused where it is imported (the asset folder's import, as the
-// window's import ends in): no asset, and one error that names the file and says why.
+// window's import ends in): no asset, and one error that names the file, says what it is and what to
+// do with it, after the words a stored log holds for every such refusal.
 TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
 {
     DiscFixture f;
@@ -493,18 +494,26 @@ TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
     const struct {
         const char* name;
         QStringList make;
+        const char* what; // the sound as a user knows it
+        const char* todo; // what to do with it
     } refused[] = {
         // The Ogg muxer's stream serial is random unless fixed; the second serial's bytes (01 B3 after the
         // page's zero granule) read as an MPEG sequence header's start code twelve bytes in.
-        {"vorbis.ogg", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis", "-fflags", "+bitexact"}},
+        {"vorbis.ogg", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis", "-fflags", "+bitexact"},
+         "It is Ogg Vorbis sound", "convert it to AC-3"},
         {"vorbis serial.ogg",
-         soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis", "-fflags", "+bitexact", "-serial_offset", "45825"}},
-        {"opus.opus", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libopus"}},
-        {"flac.flac", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "flac"}},
-        {"eac3.eac3", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "eac3"}},
-        {"dts.dts", soundTone(2, 48000, 0.5) + QStringList{"-ac", "2", "-strict", "-2", "-c:a", "dca"}},
+         soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis", "-fflags", "+bitexact", "-serial_offset", "45825"},
+         "It is Ogg Vorbis sound", "convert it to AC-3"},
+        {"opus.opus", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libopus"}, "It is Opus sound", "convert it to AC-3"},
+        {"flac.flac", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "flac"}, "It is FLAC sound",
+         "convert it to PCM in a WAVE or AIFF file"},
+        {"eac3.eac3", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "eac3"}, "It is E-AC-3 (Dolby Digital Plus) sound",
+         "convert it to AC-3"},
+        {"dts.dts", soundTone(2, 48000, 0.5) + QStringList{"-ac", "2", "-strict", "-2", "-c:a", "dca"},
+         "It is DTS sound of a kind the disc does not take", "convert it to AC-3"},
         // AAC without a container (ADTS): an .m4a or a movie holds it.
-        {"aac.aac", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "aac"}},
+        {"aac.aac", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "aac"}, "It is AAC sound without a container (ADTS)",
+         "put it in an .m4a file"},
     };
     for (const auto& file : refused) {
         SCOPED_TRACE(file.name);
@@ -523,6 +532,11 @@ TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
         EXPECT_EQ(bad->filename(), QString::fromLatin1(file.name));
         EXPECT_TRUE(bad->description().contains(QStringLiteral("\"%1\" is not in a format this project can use").arg(QLatin1String(file.name))))
             << bad->description().toStdString();
+        EXPECT_TRUE(bad->description().startsWith(
+            QStringLiteral("The file \"%1\" is not in a format this project can use. ").arg(QLatin1String(file.name))))
+            << bad->description().toStdString();
+        EXPECT_TRUE(bad->description().contains(QLatin1String(file.what))) << bad->description().toStdString();
+        EXPECT_TRUE(bad->description().contains(QLatin1String(file.todo))) << bad->description().toStdString();
     }
     DVDErrorContext::currentErrorContext().clear();
 }

@@ -641,7 +641,26 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
         origin = 0;
     // A video that starts less than half a picture after the sound (a program stream's first audio
     // pack a few milliseconds before its first picture) starts the movie: its first picture is the
-    // movie's first, not a picture's time of nothing before it.
+    // movie's first, not a picture's time of nothing before it. So does one that starts no later than
+    // an AAC or MP3 sound's encoder delay after it: a muxer that cannot say which of the sound's first
+    // samples are the encoder's priming (Matroska's) starts the sound at the file's time 0 with them and
+    // the pictures that long later (21 ms for FFmpeg's AAC at 48 kHz, 23 ms for LAME's MP3), so the
+    // movie's first picture time held nothing and the disc's first picture was black, the others each
+    // a picture late. The delay is taken as at most two of the sound's coded frames.
+    double primingLead = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* par = stream->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO || (par->codec_id != AV_CODEC_ID_AAC && par->codec_id != AV_CODEC_ID_MP3)
+            || par->sample_rate <= 0 || !scans[i].count || scans[i].firstPts == std::numeric_limits<int64_t>::max())
+            continue;
+        // Only the sound that starts the movie leads it.
+        if (std::abs(scans[i].firstPts * av_q2d(stream->time_base) - origin) > 0.0005)
+            continue;
+        const int frameSamples = par->frame_size > 0 ? par->frame_size : (par->codec_id == AV_CODEC_ID_AAC ? 1024 : 1152);
+        // A millisecond more for a container that rounds its times to the millisecond.
+        primingLead = std::max(primingLead, 2.0 * frameSamples / par->sample_rate + 0.001);
+    }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
         if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) ||
@@ -649,7 +668,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
             continue;
         const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
         const double start = scans[i].firstPts * av_q2d(stream->time_base);
-        if (rate.num > 0 && rate.den > 0 && start > origin && start - origin < 0.5 / av_q2d(rate))
+        const double halfPicture = rate.num > 0 && rate.den > 0 ? 0.5 / av_q2d(rate) : 0;
+        if (start > origin && (start - origin < halfPicture || start - origin <= primingLead))
             origin = start;
         break;
     }

@@ -170,3 +170,45 @@ TEST_F(MovieDescriptions, AnMpegVideoInAnAviLastsAllItsFrames)
     EXPECT_NEAR(double(video->mediaDuration) / video->mediaTimeScale, 60 * 1001 / 30000.0, 1e-6);
     EXPECT_NEAR(double(video->duration) / description.timeScale, 60 * 1001 / 30000.0, 1e-3);
 }
+
+TEST_F(MovieDescriptions, AMatroskaMoviesPicturesStartItAfterItsSoundsEncoderDelay)
+{
+    // Matroska keeps no record of an AAC or MP3 encoder's priming: FFmpeg's muxer starts the sound at 0
+    // and the pictures that long later (21 ms, 23 ms). The pictures start the movie, at 29.97 and at 60
+    // (a lead longer than half a picture); pictures that start later than that, or after PCM sound by
+    // more than half a picture, keep their start.
+    const struct {
+        const char* file;
+        const char* rate;
+        const char* videoLate; // the pictures' own delay (ffmpeg's -itsoffset)
+        QStringList sound;
+        double offset; // the video track's start in the movie, in seconds (0 or at least this)
+    } movies[] = {
+        {"aac 2997.mkv", "30000/1001", "0", {"-c:a", "aac"}, 0},
+        {"mp3 2997.mkv", "30000/1001", "0", {"-c:a", "libmp3lame"}, 0},
+        {"aac 60.mkv", "60", "0", {"-c:a", "aac"}, 0},
+        {"aac late.mkv", "30000/1001", "0.1", {"-c:a", "aac"}, 0.1},
+        {"pcm late.mkv", "30000/1001", "0.03", {"-c:a", "pcm_s16le"}, 0.025},
+    };
+    for (const auto& m : movies) {
+        SCOPED_TRACE(m.file);
+        const QString movie = path(m.file);
+        QStringList arguments{"-itsoffset", m.videoLate, "-f", "lavfi", "-i",
+                              QStringLiteral("testsrc2=size=64x48:rate=%1").arg(m.rate), "-f", "lavfi", "-i",
+                              "sine=sample_rate=48000", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p"};
+        ASSERT_TRUE(runFfmpeg(arguments + m.sound + QStringList{movie}));
+        Platform::MovieDescription description;
+        ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
+        ASSERT_GT(description.timeScale, 0);
+        const Platform::MovieTrack* video = nullptr;
+        for (const Platform::MovieTrack& t : description.tracks)
+            if (t.mediaType == Platform::fourCC("vide"))
+                video = &t;
+        ASSERT_NE(video, nullptr);
+        const double start = double(video->offset) / description.timeScale;
+        if (m.offset == 0)
+            EXPECT_EQ(video->offset, 0);
+        else
+            EXPECT_GE(start, m.offset);
+    }
+}

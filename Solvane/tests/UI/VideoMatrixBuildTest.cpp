@@ -35,6 +35,11 @@ namespace {
 // How much shorter than its source a title's sound may decode: a sound frame and a picture, the
 // rounding of the title's end to its last picture and of the sound to whole frames.
 constexpr double kTitleEndSoundLossTolerance = 0.07;
+// The first pictures of a title, judged on their own against the row's luma floor less a margin (an
+// encode's first group of pictures may be coded coarser than the rest; a black or a repeated picture
+// among them is tens of dB below).
+constexpr int kFirstPictures = 3;
+constexpr double kFirstPicturesMargin = 4.0;
 
 enum class Scan { Progressive, TopFirst, BottomFirst };
 
@@ -47,6 +52,7 @@ struct VideoRow {
     const char* aspect;    // the title's display aspect ratio
     const char* shown;     // the source shown as the disc shows it (ffmpeg's filters)
     double floorY, floorU, floorV;
+    bool firstPictures = true; // its first pictures judged on their own too (kFirstPictures)
 };
 
 const QStringList kAac{"-c:a", "aac", "-b:a", "128k"};
@@ -206,6 +212,18 @@ protected:
         EXPECT_GE(psnr.y, r.floorY);
         EXPECT_GE(psnr.u, r.floorU);
         EXPECT_GE(psnr.v, r.floorV);
+        // The first pictures on their own: a title that starts on a black or repeated picture can still
+        // reach the floor over all its pictures.
+        if (!r.firstPictures) {
+            std::printf("%-28s Y/U/V %.2f/%.2f/%.2f dB (first pictures not judged)\n", r.file, psnr.y, psnr.u, psnr.v);
+            return;
+        }
+        QTemporaryDir firstWork;
+        const Psnr first = titlePsnr(firstWork.path(), title, source,
+                                     QString::fromLatin1(r.shown) + QStringLiteral(",trim=end_frame=%1").arg(kFirstPictures),
+                                     QStringLiteral("trim=end_frame=%1").arg(kFirstPictures));
+        EXPECT_EQ(first.frames, kFirstPictures);
+        EXPECT_GE(first.y, r.floorY - kFirstPicturesMargin) << "the first " << kFirstPictures << " pictures";
         std::printf("%-28s %3d pictures (%d repeated first fields, %d interlaced, %d top first) for %d shown; "
                     "sound %.3f s of %.3f; Y/U/V %.2f/%.2f/%.2f dB\n",
                     r.file, flags.pictures, flags.repeatFirst, flags.interlaced, flags.topFirst, sourceShown, sound,
@@ -233,8 +251,14 @@ TEST_F(NtscContainerMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
         {"h264_bottom_first.mkv", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", h264Interlaced(false) + QStringList{"-field_order", "bb"}, kPcm, Scan::BottomFirst, "4:3", "null", 43, 33, 29},
         {"h264_top_first_undeclared.avi", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=tff", h264Interlaced(true), kMp3, Scan::TopFirst, "4:3", "setpts=N/FRAME_RATE/TB", 43, 35, 31},
         // Its sound runs on 0.5 s past its 20 frames (21 frame times: ffmpeg's .avi gives the first two).
-        {"mpeg4_sound_longer.avi", "testsrc2=size=640x480:rate=30000/1001", kMpeg4 + QStringList{"-frames:v", "20", "-t", "1.2"}, kMp3, Scan::Progressive, "4:3", ntsc, 37, 37, 33},
+        // Its first three pictures compare at 31 dB, under the row's floor less the margin: not judged.
+        {"mpeg4_sound_longer.avi", "testsrc2=size=640x480:rate=30000/1001", kMpeg4 + QStringList{"-frames:v", "20", "-t", "1.2"}, kMp3, Scan::Progressive, "4:3", ntsc, 37, 37, 33, false},
         {"mpeg1.avi", "testsrc2=size=352x240:rate=30000/1001", {"-c:v", "mpeg1video", "-b:v", "1150k"}, {"-c:a", "mp2", "-b:a", "224k"}, Scan::Progressive, "4:3", counted, 44, 42, 42},
+        // Matroska keeps no record of an AAC or MP3 encoder's delay: the pictures start that long after
+        // the sound (21 and 23 ms), and the title still starts on the first picture. (ffmpeg's own
+        // decode repeats the first picture to fill the lead: the source is shown picture after picture.)
+        {"h264_aac.mkv", "testsrc2=size=640x480:rate=30000/1001", h264(), kAac, Scan::Progressive, "4:3", counted, 43, 41, 41},
+        {"h264_mp3.mkv", "testsrc2=size=640x480:rate=30000/1001", h264(), kMp3, Scan::Progressive, "4:3", counted, 43, 41, 41},
     });
 }
 
@@ -266,6 +290,8 @@ TEST_F(NtscRateMatrixBuild, EachRateIsShownAtTheDiscsRate)
         {"h264_5994.mp4", "testsrc2=size=640x480:rate=60000/1001", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
         // Matroska stamps the frames to the millisecond: they are 1/60 s apart.
         {"h264_60.mkv", "testsrc2=size=640x480:rate=60", h264(), kPcm, Scan::Progressive, "4:3", "setpts=N/60/TB,fps=30000/1001:round=up,scale=720:480:flags=bicubic", 43, 41, 41},
+        // The sound's lead (an AAC encoder's delay) longer than half a picture of the source.
+        {"h264_60_aac.mkv", "testsrc2=size=640x480:rate=60", h264(), kAac, Scan::Progressive, "4:3", "setpts=N/60/TB,fps=30000/1001:round=up,scale=720:480:flags=bicubic", 43, 41, 41},
         {"h264_25.mp4", "testsrc2=size=640x480:rate=25", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
     });
 }

@@ -322,6 +322,11 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
             CompileAssetPhase::ReportLateSubPicture(*mProject, *this, mProject->getTrackName(track),
                                                     muxer.m_LateSubPicture.stream + 1u, muxer.m_LateSubPicture.time90,
                                                     muxer.m_LateSubPicture.cause);
+        if (!run.code)
+            for (const DELAYED_SUBPICTURE& delayed : muxer.m_DelayedSubPictures)
+                CompileAssetPhase::ReportDelayedSubPicture(*mProject, mProject->getTrackName(track), delayed.stream + 1u,
+                                                           delayed.time90, delayed.delay90,
+                                                           muxer.m_nTicksPerFrameIn90kHz);
         if (run.code) {
             if (const std::optional<CDVDMuxer::ShortSourceRead> cut = muxer.GetShortSourceRead())
                 CompileAssetPhase::ReportShortSourceRead(*mProject, *this, cut->file, cut->time);

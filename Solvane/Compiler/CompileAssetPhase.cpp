@@ -199,6 +199,20 @@ void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& mess
     DVDInterThreadMessenger::SendMessageStringForProject(&project, text("Subtitle_Late"), &args, eCompilerErrorMessage);
 }
 
+void ReportDelayedSubPicture(DVDCompileProject& project, const QString& title, uint32_t stream, uint64_t time90,
+                             uint64_t delay90, uint32_t frameTicks90)
+{
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const QString text = bundle.localizedString(QStringLiteral("Subtitle_Delayed"), QStringLiteral(""),
+                                                QStringLiteral("CompilerNonLegacyErrors"));
+    const uint64_t pictures = frameTicks90 ? (delay90 + frameTicks90 / 2) / frameTicks90 : 0;
+    const Platform::FormatArgList args{Platform::FormatArg(title), Platform::FormatArg(QString::number(stream)),
+                                       Platform::FormatArg(damageTime(time90 * 300)),
+                                       Platform::FormatArg(QString::number(pictures)),
+                                       Platform::FormatArg(damageTime((time90 + delay90) * 300))};
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, text, &args, eCompilerWarningMessage);
+}
+
 void ReportUnmadeSubPicture(const DVDCompileProject& project, const QString& title, uint32_t stream,
                             uint64_t time, const QString& file, bool noLinesLeft)
 {

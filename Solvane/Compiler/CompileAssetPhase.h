@@ -89,6 +89,12 @@ void ReportMuxerFailure(DVDCompileProject& project, const QString& what, const Q
 void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
                           uint32_t stream, uint64_t time90, uint32_t cause);
 
+// The build log's line for a subtitle of a title's first cell shown later than its cue (DELAYED_SUBPICTURE,
+// Muxer/MuxerDefs.h): the title, the subtitle stream (1-32), the cue and the delay (90 kHz) and the
+// picture's length (90 kHz), for the delay in pictures.
+void ReportDelayedSubPicture(DVDCompileProject& project, const QString& title, uint32_t stream, uint64_t time90,
+                             uint64_t delay90, uint32_t frameTicks90);
+
 // The build log's line for a subtitle whose subpicture unit could not be made: the title, the
 // subtitle stream (1-32), the time (27 MHz from the title's start), the picture file (empty for a
 // text subtitle) and whether no line of its picture was left to code (its first lines at the top of

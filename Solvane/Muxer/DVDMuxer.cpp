@@ -122,6 +122,7 @@ void CDVDMuxer::Initialize()
     m_LateSubPicture = LATE_SUBPICTURE{};
     m_bSPBufferWait = 0;
     m_dProgramStartTime90 = 0;
+    m_dPrevProgramStartTime90 = 0;
     m_bVideoRead = 0;
     m_rAAUDescInProgress = _AudioAccessUnitDescriptor{};
     for (uint16_t i = 0; i < MAX_NUM_AUDIO; ++i) {
@@ -314,7 +315,7 @@ int32_t CDVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
         CalculateTicksPerFrame();
     AuxDataPtr copy(CopyAuxDataFeedStruct(pStruct));
 
-    const uint32_t t90 = MuxerClockRules::SubPicFeedTime90(pStruct->time, m_nTicksPerFrameIn90kHz);
+    uint32_t t90 = MuxerClockRules::SubPicFeedTime90(pStruct->time, m_nTicksPerFrameIn90kHz);
     copy->time = t90;
 
     if (!m_bFirstSubPicFed) {
@@ -327,6 +328,21 @@ int32_t CDVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
     bool reschedule;
     {
         std::lock_guard<std::mutex> lock(m_StatusMutex);
+        // Nothing comes before the title's first cell to carry the packs of its units ahead of them:
+        // a unit whose packs, with those of the units due by then, need more lead than the time from
+        // the title's start is shown the whole pictures later that its data needs.
+        if (copy->programNum == 1 && m_nTicksPerFrameIn90kHz) {
+            // The first picture's delay, as far as it is known yet: the main angle's decoder delay.
+            const VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
+            const uint64_t origin = std::max<uint64_t>(m_nVideoStartDelay, main ? main->nAssetInitialDelay : 0) / 300;
+            const uint32_t delayed = MuxerPackRules::SubPicEarliestTime90(m_SubPicQueue, *copy, t90, m_dMuxRate,
+                                                                          m_nTicksPerFrameIn90kHz, origin);
+            if (delayed > t90) {
+                m_DelayedSubPictures.push_back({nStreamID, t90, uint64_t(delayed - t90)});
+                t90 = delayed;
+                copy->time = t90;
+            }
+        }
         m_SubPicQueue.emplace(t90, copy.release());
         reschedule = t90 <= m_nLastSPTime;
     }

@@ -264,6 +264,12 @@ public:
     bool IsSPDataAvailable();
     bool IsSPMultiplexable();
     bool CanSendSubPicEarly();
+    // Whether a subpicture unit of the next cell may go in the current one: playback runs on from one
+    // cell into the next within the angle block or a title without one. Where a block of angles
+    // begins or ends a new VOB begins, and each unit stays in its own cell.
+    bool CanCarrySubPicIntoPreviousCell() const { return !IsMixedAngleMultiplexing(); }
+    // Whether the unit of cell `program` (1-based) may go in the cell being written.
+    bool SubPicMayGoNow(uint32_t program) const;
     void FillVOBUWithSubPictures();
     int32_t PopSubPicData();
     void OutputSubPicData();
@@ -439,6 +445,11 @@ public:
     // The first queued unit waited for its stream's decoder buffer; the clock at the current cell's start.
     uint8_t m_bSPBufferWait = 0;
     double m_dProgramStartTime90 = 0;
+    // The clock at the previous cell's start (where the units of the current cell could begin).
+    double m_dPrevProgramStartTime90 = 0;
+    // The subtitles of the title's first cell shown later than their cues (added under m_StatusMutex as
+    // they are fed, read after the run).
+    std::vector<DELAYED_SUBPICTURE> m_DelayedSubPictures;
     uint64_t m_nPausePos = kNoPausePos;
     uint32_t m_nPausePictureID = 0;
     uint8_t m_bPausePending = 0;

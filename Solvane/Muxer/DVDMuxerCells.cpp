@@ -157,6 +157,7 @@ void CDVDMuxer::IncCellIDNumber()
     if (!m_rVideoExistIn2ndAngleDQ.empty())
         m_rVideoExistIn2ndAngleDQ.pop_front();
     ++m_nCurProgramNum;
+    m_dPrevProgramStartTime90 = m_dProgramStartTime90;
     m_dProgramStartTime90 = GetCurrMuxerSCR(m_nCurrAngleID) / 300.0;
 }
 

@@ -206,8 +206,7 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
 
         // 7. Output.
         const SP_SCHEDULE schedule = GetSPSchedule();
-        const bool subPicDue = (t90 >= double(schedule.nextMuxTime) &&
-                                schedule.nextProgramNum == uint32_t(m_nCurProgramNum) + 1) ||
+        const bool subPicDue = (t90 >= double(schedule.nextMuxTime) && SubPicMayGoNow(schedule.nextProgramNum)) ||
                                (m_bSPMultiplexable && info->nPicturesDone >= info->nTotalPictures);
         if (candidate >= 0) {
             if (m_pPackTrace)
@@ -802,7 +801,7 @@ SP_SCHEDULE CDVDMuxer::GetSPSchedule()
 uint32_t CDVDMuxer::GetNumSPPacksToBeOut(double time90)
 {
     const SP_SCHEDULE schedule = GetSPSchedule();
-    if (time90 >= double(schedule.nextMuxTime) && schedule.nextProgramNum == uint32_t(m_nCurProgramNum) + 1)
+    if (time90 >= double(schedule.nextMuxTime) && SubPicMayGoNow(schedule.nextProgramNum))
         return schedule.numUnitsDue;
     return 0;
 }
@@ -835,9 +834,13 @@ void CDVDMuxer::OutputSubPicData()
             if (!MuxerPackRules::SubPicBufferHolds(m_SubPicOutBytes, first))
                 m_bSPBufferWait = 1;
             const double scr = GetCurrMuxerSCR(m_nCurrAngleID);
+            // The units that may go in the current cell (the next cell's too where playback runs on
+            // into it); a first unit of a later cell, written when due as before, takes its own cell's.
+            const bool now = SubPicMayGoNow(first.programNum);
             const auto it = MuxerPackRules::NextSubPicUnit(
-                m_SubPicQueue, m_SubPicOutBytes, first.programNum,
-                [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); });
+                m_SubPicQueue, m_SubPicOutBytes, now ? uint32_t(m_nCurProgramNum) + 1 : first.programNum,
+                [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); }, 64,
+                now && CanCarrySubPicIntoPreviousCell());
             if (it != m_SubPicQueue.end())
                 unit = it->second;
         }
@@ -877,17 +880,24 @@ void CDVDMuxer::OutputSubPicData()
         m_bSPMultiplexable = IsSPMultiplexable();
 }
 
+bool CDVDMuxer::SubPicMayGoNow(uint32_t program) const
+{
+    return MuxerPackRules::SubPicMayGoIn(program, uint32_t(m_nCurProgramNum) + 1, CanCarrySubPicIntoPreviousCell());
+}
+
 bool CDVDMuxer::CanSendSubPicEarly()
 {
     if (!m_pVobFile)
         return false;
-    // A unit goes in its own cell, never after the video, and only while its stream's decoder buffer
-    // holds it and its ten-pack window allows a pack.
+    // A unit goes in its own cell or, where playback runs on into its cell, in the cell before; never
+    // after the video, and only while its stream's decoder buffer holds it and its ten-pack window
+    // allows a pack.
     std::lock_guard<std::mutex> lock(m_StatusMutex);
     const double scr = GetCurrMuxerSCR(m_nCurrAngleID);
     const auto it = MuxerPackRules::NextSubPicUnit(
         m_SubPicQueue, m_SubPicOutBytes, uint32_t(m_nCurProgramNum) + 1,
-        [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); });
+        [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); }, 64,
+        CanCarrySubPicIntoPreviousCell());
     return it != m_SubPicQueue.end() && double(uint64_t(it->second->time) * 300 + m_nVideoStartDelay) < m_dVideoEndPTS;
 }
 
@@ -900,7 +910,7 @@ void CDVDMuxer::FillVOBUWithSubPictures()
     while (info->nNumBytesWritten + kPackSize <= info->nMaxNumBytesWritten) {
         const SP_SCHEDULE schedule = GetSPSchedule();
         const double t90 = double(info->nNumBytesWritten) * 27000000.0 / m_dMuxRate / 300.0;
-        const bool due = t90 >= double(schedule.nextMuxTime) && schedule.nextProgramNum == uint32_t(m_nCurProgramNum) + 1;
+        const bool due = t90 >= double(schedule.nextMuxTime) && SubPicMayGoNow(schedule.nextProgramNum);
         if (!due && !CanSendSubPicEarly())
             break;
         const uint64_t before = info->nNumBytesWritten;
@@ -925,9 +935,14 @@ void CDVDMuxer::NoteLateSubPicture(const AUX_DATA_FEED_STRUCT& unit)
                 packs += MuxerPackRules::SubPicPacksLeft(queued->dataSize, queued->writtenBytes);
     }
     const double lead = double(MuxerPackRules::SubPicLeadTicks90(packs, 0, m_dMuxRate));
+    // The unit could begin at its own cell's start, or at the previous cell's where it may go there.
+    const bool inOwnCell = unit.programNum == uint32_t(m_nCurProgramNum) + 1;
+    const double from = inOwnCell && m_nCurProgramNum > 0 && CanCarrySubPicIntoPreviousCell()
+                            ? m_dPrevProgramStartTime90
+                            : m_dProgramStartTime90;
     if (m_bSPBufferWait)
         m_LateSubPicture.cause = LATE_SUBPICTURE::kBuffer;
-    else if (double(unit.time) - lead < m_dProgramStartTime90)
+    else if (double(unit.time) - lead < from)
         m_LateSubPicture.cause = LATE_SUBPICTURE::kCellStart;
     else
         m_LateSubPicture.cause = LATE_SUBPICTURE::kRate;

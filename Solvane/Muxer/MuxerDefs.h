@@ -126,6 +126,15 @@ struct LATE_SUBPICTURE {
     uint64_t time90 = 0;
 };
 
+// A subpicture unit of the title's first cell shown later than its cue, because no earlier part of the
+// title exists to carry its packs ahead of it: its stream (0-31), its cue (90 kHz from the program's
+// start, as fed) and the delay (90 kHz, whole pictures).
+struct DELAYED_SUBPICTURE {
+    uint8_t stream = 0;
+    uint64_t time90 = 0;
+    uint64_t delay90 = 0;
+};
+
 // Module states of the multiplexer.
 enum tModuleStatus : int32_t {
     kModuleStatusNone = 0,

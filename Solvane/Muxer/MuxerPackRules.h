@@ -247,6 +247,43 @@ uint64_t SubPicUrgentFrom(const Queue& queue, double muxRate, uint64_t noTime, s
     return from;
 }
 
+// The earliest time (90 kHz, `time` or whole pictures of `frame` ticks after it) at which `unit`,
+// queued at that time with the units of its cell due by then (the queue, a multimap of 90 kHz time to
+// unit), can arrive whole when its packs can begin no earlier than the multiplex's start, `origin`
+// ticks before time 0 (the first picture's delay): the lead of all those packs (SubPicLeadTicks90,
+// with the ten-pack waits of the stream with the most of them) ends by it. Units of other cells do
+// not count.
+template <class Queue>
+uint32_t SubPicEarliestTime90(const Queue& queue, const AUX_DATA_FEED_STRUCT& unit, uint32_t time, double muxRate,
+                              uint32_t frame, uint64_t origin = 0)
+{
+    uint64_t at = time;
+    for (int round = 0; round < 64; ++round) {
+        uint64_t packs = SubPicPacksLeft(unit.dataSize, unit.writtenBytes);
+        uint32_t streamPacks[32] = {};
+        streamPacks[unit.streamNum & 31] = uint32_t(packs);
+        for (auto it = queue.begin(); it != queue.end() && uint64_t(it->first) <= at; ++it) {
+            if (it->second->programNum != unit.programNum)
+                continue;
+            const uint32_t p = SubPicPacksLeft(it->second->dataSize, it->second->writtenBytes);
+            packs += p;
+            streamPacks[it->second->streamNum & 31] += p;
+        }
+        const uint32_t most = *std::max_element(std::begin(streamPacks), std::end(streamPacks));
+        const uint64_t waits = most > 10 ? (most - 1) / 10 : 0;
+        const uint64_t lead = SubPicLeadTicks90(packs, waits, muxRate);
+        if (lead <= at + origin)
+            break;
+        // Whole pictures later than the cue: the units that fall due by the new time count too.
+        const uint64_t frames = (lead - origin - time + frame - 1) / frame;
+        const uint64_t next = time + frames * frame;
+        if (next <= at)
+            break;
+        at = next;
+    }
+    return uint32_t(std::min<uint64_t>(at, UINT32_MAX));
+}
+
 // Whether the first queued unit may go now by its stream's decoder buffer: the bytes of its stream
 // that have arrived and wait for their time (the written units of `waiting`, a sequence of units) and
 // the unit together fit the buffer. A unit already begun goes on.
@@ -270,18 +307,26 @@ inline bool SubPicBufferHolds(const SubPicWaitingBytes& waiting, const AUX_DATA_
     return unit.dataSize + waiting.bytes[unit.streamNum & 31] <= kSubPicBufferBytes;
 }
 
+// Whether a unit of cell `unitProgram` may go while cell `program` is written: in its own cell, and,
+// with `carry` (playback runs on from the cell into the next), in the cell before its own.
+inline bool SubPicMayGoIn(uint32_t unitProgram, uint32_t program, bool carry)
+{
+    return unitProgram == program || (carry && unitProgram == program + 1);
+}
+
 // The unit whose next pack goes now: the first of the queue (in time order, among the first
-// `horizon`) that belongs to `program`, whose stream's decoder buffer holds it (SubPicBufferHolds)
-// and whose stream's ten-pack window allows a pack (rateAllows(stream)); queue.end() when none may.
-// A unit whose stream must wait so lets the other streams' units go meanwhile.
+// `horizon`) that may go in `program` (SubPicMayGoIn), whose stream's decoder buffer holds it
+// (SubPicBufferHolds) and whose stream's ten-pack window allows a pack (rateAllows(stream));
+// queue.end() when none may. A unit whose stream must wait so lets the other streams' units go
+// meanwhile.
 template <class Queue, class Waiting, class RateAllows>
 typename Queue::const_iterator NextSubPicUnit(const Queue& queue, const Waiting& waiting, uint32_t program,
-                                              RateAllows&& rateAllows, size_t horizon = 64)
+                                              RateAllows&& rateAllows, size_t horizon = 64, bool carry = false)
 {
     size_t looked = 0;
     for (auto it = queue.begin(); it != queue.end() && looked < horizon; ++it, ++looked) {
         const AUX_DATA_FEED_STRUCT& unit = *it->second;
-        if (unit.programNum != program)
+        if (!SubPicMayGoIn(unit.programNum, program, carry))
             continue;
         if (SubPicBufferHolds(waiting, unit) && rateAllows(uint8_t(unit.streamNum & 0xFF)))
             return it;

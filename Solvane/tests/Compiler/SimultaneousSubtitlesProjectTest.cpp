@@ -1,5 +1,6 @@
-// A title with 32 subtitle streams whose cues fall at the same moments, as translated subtitles do,
-// built by the Build command's compiler entry: the build succeeds with one angle and with nine, the
+// A title with 32 subtitle streams whose cues fall at the same moments, as translated subtitles do, at
+// a release disc's rates and with a batch of cues just after a chapter's start, built by the Build
+// command's compiler entry: the build succeeds with one angle and with nine, the
 // disc holds 32 subpicture streams (libdvdread's title set attributes, ffprobe's stream list), and in
 // every angle as libdvdnav plays it every subpicture unit has arrived whole before it is presented:
 // its last pack's SCR and the pack's transfer time at the pack header's mux rate, read from the
@@ -66,12 +67,10 @@ QString angleRuns(const std::vector<std::array<double, 3>>& pictures, const std:
     return runs.join(QLatin1Char(' '));
 }
 
-// The cues every stream shares, in tenths of a second: on and off (the second 1.5 s after the first:
-// the multi-angle rate brings 32 such units in that time, not in 1 s).
+// The cues every stream shares, in tenths of a second: on and off.
 struct Cue {
     int on, off;
 };
-const std::vector<Cue> kCues = {{10, 18}, {25, 29}};
 
 // A large subtitle (eight lines of fine noise, about 21 KB once run-length coded: eleven packs, one
 // more than a stream's ten-pack window lets through at once), other noise in every stream.
@@ -88,21 +87,36 @@ QImage subtitlePicture(uint32_t stream)
     return picture;
 }
 
-// One title of 6 s in two chapters (the second from 3 s on): `angles` angles of MPEG-2 video of a
-// colour each, eight AC-3 streams and 32 subtitle streams with the cues above. A batch of 32 units due at one time is 700 KB: it goes
-// into the stream's free room ahead of its time, the streams' packs in turn while each waits for its
-// ten-pack window.
+// What a disc of the fixture carries.
+struct DiscPlan {
+    QString videoRate;          // of every angle, held steady by noise
+    int chapterPicture;         // the second chapter's first picture
+    std::vector<Cue> cues;      // shared by the 32 streams
+};
+
+// A disc at a release disc's rates: 2 Mbit/s of video in every angle and eight AC-3 streams of
+// 192 kbit/s leave the multi-angle rate (8 Mbit/s) some 4 Mbit/s for the subtitles. A batch of 32
+// units due at one time is 700 KB: sent only from its lead before its time it cannot arrive in time
+// beside the video and audio, nor can the second batch 1.1 s after the first: both go ahead of their
+// time in the free room of the multiplex, the streams' packs in turn while each waits for its
+// ten-pack window. The second batch falls three pictures after the second chapter's start (3.003 s),
+// as dialogue at a chapter's first picture does: its data goes in the first chapter, where playback
+// runs on into the second.
+const DiscPlan kRealRates = {QStringLiteral("2M"), 90, {{20, 28}, {31, 35}}};
+
+// One title of 6 s in two chapters: `angles` angles of MPEG-2 video of a colour each, eight AC-3
+// streams and 32 subtitle streams with the plan's cues.
 struct SubtitleDisc {
-    explicit SubtitleDisc(uint32_t angles, const std::vector<Cue>& cues = kCues)
+    explicit SubtitleDisc(uint32_t angles, const DiscPlan& plan = kRealRates) : plan(plan)
     {
         DVDProject& p = *f.project;
         DVDDiskInterface disc(p);
         disc.setNTSC(1);
         endTurn();
         const uint64_t second = disc.getDVDTimePerSecond();
-        // A colour of its own for each angle; noise holds the video at a steady 1 Mbit/s, and a small
-        // decoder buffer keeps the encoder's pictures of a flat colour in noise from growing to 160 KB.
-        const QString rate = QStringLiteral("1M");
+        // A colour of its own for each angle; noise holds the video at its steady rate, and a small
+        // decoder buffer keeps the encoder's pictures of a flat colour in noise from growing large.
+        const QString& rate = plan.videoRate;
         std::vector<DVDOID> videos;
         for (uint32_t a = 0; a < angles; ++a) {
             const QString videoPath = dir.filePath(QStringLiteral("angle%1.m2v").arg(a + 1));
@@ -124,16 +138,15 @@ struct SubtitleDisc {
         track = newMovieTrack(p, QStringLiteral("Subtitles"), videos[0]);
         for (uint32_t a = 1; a < angles; ++a)
             EXPECT_TRUE(isValidOID(streamOf.newStreamClipAt(trackOf.getTrackVideoStreamID(track, a), videos[a], 0))) << a;
-        // The second chapter from picture 90 (3.003 s), after the cues: a cell start before a batch of
-        // units would leave them only the time from there to arrive.
-        EXPECT_TRUE(isValidOID(trackOf.newTrackMarkerAt(track, second * 3003 / 1000)));
+        // The second chapter from its picture on (a GOP's first).
+        EXPECT_TRUE(isValidOID(trackOf.newTrackMarkerAt(track, second * 1001 * uint64_t(plan.chapterPicture) / 30000)));
         for (uint32_t a = 0; a < 8; ++a)
             EXPECT_TRUE(isValidOID(streamOf.newStreamClipAt(trackOf.getTrackAudioStreamID(track, a), tone, 0))) << a;
         endTurn();
         for (uint32_t s = 0; s < kStreams; ++s) {
             const QString path = dir.filePath(QStringLiteral("subtitle%1.png").arg(s));
             EXPECT_TRUE(subtitlePicture(s).save(path));
-            for (const Cue& cue : cues) {
+            for (const Cue& cue : plan.cues) {
                 const DVDOID clip = streamOf.newStreamClipAt(trackOf.getTrackSubtitleStreamID(track, s), 0,
                                                              second * uint64_t(cue.on) / 10,
                                                              second * uint64_t(cue.off - cue.on) / 10);
@@ -146,6 +159,7 @@ struct SubtitleDisc {
         endTurn();
     }
 
+    DiscPlan plan;
     DiscFixture f;
     QTemporaryDir dir;
     DVDOID track = 0;
@@ -212,9 +226,11 @@ std::vector<Unit> subpictureUnits(const QByteArray& bytes)
 
 class SimultaneousSubtitlesProject : public MediaBuildFixture {
 protected:
-    void buildAndCheck(uint32_t angles)
+    // Builds the disc and checks it; `played`, when given, receives the subpicture units of angle 1
+    // as libdvdnav plays it.
+    void buildAndCheck(uint32_t angles, const DiscPlan& plan = kRealRates, std::vector<Unit>* played = nullptr)
     {
-        SubtitleDisc disc(angles);
+        SubtitleDisc disc(angles, plan);
         DVDProjectCompileSource source(disc.f.project);
         QTemporaryDir target;
         {
@@ -237,7 +253,7 @@ protected:
 #endif
         // ffprobe: 32 subpicture streams in the title's VOB.
         const ToolRun probe = runMerged(QStringLiteral("ffprobe"),
-                                        {"-v", "error", "-probesize", "50M", "-analyzeduration", "10M", "-show_entries",
+                                        {"-v", "error", "-probesize", "500M", "-analyzeduration", "100M", "-show_entries",
                                          "stream=codec_name", "-of", "csv=p=0", videoTS + QStringLiteral("/VTS_01_1.VOB")});
         EXPECT_EQ(probe.exitCode, 0) << probe.output.toStdString();
         EXPECT_EQ(probe.output.count(QStringLiteral("dvd_subtitle")), 32) << probe.output.toStdString();
@@ -264,6 +280,8 @@ protected:
             QFile file(dump);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const std::vector<Unit> units = subpictureUnits(file.readAll());
+            if (played && a == 1)
+                *played = units;
             std::map<uint32_t, int> perStream;
             double closest = 1e9;
             uint32_t largest = 0;
@@ -279,7 +297,7 @@ protected:
                         units.size(), largest, closest);
             EXPECT_EQ(perStream.size(), size_t(kStreams));
             for (const auto& [stream, count] : perStream)
-                EXPECT_EQ(count, int(kCues.size())) << "stream " << stream + 1;
+                EXPECT_EQ(count, int(plan.cues.size())) << "stream " << stream + 1;
             // Both chapters show the angle's own pictures, all 180 of them.
             EXPECT_TRUE(run.output.contains(QRegularExpression(QStringLiteral("cell domain=VTS vts=\\d+ title=1 chapter=2"))))
                 << run.output.toStdString();
@@ -297,9 +315,9 @@ protected:
         };
         const Change changes[] = {
             {"as chapter 2 starts", QStringLiteral("--angle-change-at-chapter"), QStringLiteral("2:%1").arg(angles), angles,
-             90, 179},
+             plan.chapterPicture, 179},
             {"inside chapter 1", QStringLiteral("--angle-change-after-navs"), QStringLiteral("2:%1").arg((angles + 1) / 2),
-             (angles + 1) / 2, 1, 89},
+             (angles + 1) / 2, 1, plan.chapterPicture - 1},
         };
         for (const Change& change : changes) {
             if (angles == 1)
@@ -339,19 +357,66 @@ TEST_F(SimultaneousSubtitlesProject, ThirtyTwoStreamsWithSharedCuesInNineAnglesB
     buildAndCheck(9);
 }
 
-// With the cues 1 s apart the second batch cannot reach the players of the angle block in time at
-// the multi-angle rate: the build fails and says which subtitle, when and why.
+// A cue a few pictures after the title's start: nothing before it can carry the data of its 32
+// units, so the build shows each unit that cannot arrive by its cue the whole pictures later its data
+// needs and says so in the log, naming the subtitle and the delay. As libdvdnav plays the disc every
+// unit still arrives before its time, and each delayed unit's time is the one the log gives (stream
+// 1's unit, whose eleven packs arrive in time, is not delayed).
+TEST_F(SimultaneousSubtitlesProject, ACueAtTheTitlesStartIsShownTheFramesLaterItsDataNeeds)
+{
+    const DiscPlan plan{QStringLiteral("3M"), 90, {{2, 10}, {41, 45}}};
+    std::vector<Unit> units;
+    buildAndCheck(1, plan, &units);
+    if (HasFatalFailure())
+        return;
+    const QString log = buildLog();
+    const QRegularExpression line(QStringLiteral(
+        "The subtitle of \"Subtitles\" in subtitle stream ([0-9]+) at 0:00:00\\.200 is shown ([0-9]+) pictures later, at "
+        "0:00:0([0-9])\\.([0-9]{3}): the title begins too shortly before it for its subtitle data\\."));
+    std::map<uint32_t, int> delays; // stream (0-31) → pictures
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        delays[m.captured(1).toUInt() - 1] = m.captured(2).toInt();
+    }
+    ASSERT_FALSE(delays.empty()) << log.toStdString();
+    EXPECT_EQ(delays.count(0), 0u) << log.toStdString();
+    EXPECT_LT(delays.size(), size_t(kStreams)) << log.toStdString();
+    // Each stream's first unit, as played.
+    std::map<uint32_t, uint64_t> first;
+    for (const Unit& u : units)
+        if (!first.count(u.stream))
+            first[u.stream] = u.pts;
+    ASSERT_EQ(first.size(), size_t(kStreams));
+    for (const auto& [stream, pts] : first) {
+        const int pictures = delays.count(stream) ? delays[stream] : 0;
+        EXPECT_NEAR(double(pts) - double(first[0]), pictures * 3003.0, 1.0) << "stream " << stream + 1;
+    }
+    // The later cue, in the second chapter, is shown at its time in every stream.
+    std::map<uint32_t, uint64_t> second;
+    for (const Unit& u : units)
+        if (u.pts > first[u.stream])
+            second[u.stream] = u.pts;
+    for (const auto& [stream, pts] : second)
+        EXPECT_NEAR(double(pts), double(second[0]), 1.0) << "stream " << stream + 1;
+}
+
+// With 1 Mbit/s of video and three batches of cues 0.3 s apart in the second chapter, the third
+// cannot reach the players of the angle block in time: each stream's decoder buffer holds two of its
+// units, so the third batch goes only once the first is shown, 0.6 s before its time, and 700 KB
+// do not arrive in that time at the multi-angle rate. The build fails and says which subtitle, when
+// and why.
 TEST_F(SimultaneousSubtitlesProject, ADiscThatCannotCarryItsSubtitlesNamesTheSubtitleTimeAndCause)
 {
-    SubtitleDisc disc(9, {{10, 18}, {20, 28}});
+    SubtitleDisc disc(9, DiscPlan{QStringLiteral("1M"), 90, {{32, 35}, {35, 38}, {38, 41}}});
     DVDProjectCompileSource source(disc.f.project);
     QTemporaryDir target;
     CCompileController controller(&source, target.path(), nullptr, 0, 1);
     EXPECT_EQ(runBuild(controller), 0xC1070017u); // MUX_BITRATE_TOO_HIGH
     const QString log = buildLog();
     const QRegularExpression line(QStringLiteral(
-        "The subtitle of \"Subtitles\" in subtitle stream ([0-9]+) at 0:00:02\\.002 cannot reach the player before "
-        "it is shown: the subtitles due by then, with the video and audio, need more than the disc's data rate carries\\."));
+        "The subtitle of \"Subtitles\" in subtitle stream ([0-9]+) at 0:00:03\\.8[0-9]{2} cannot reach the player before "
+        "it is shown: (the subtitles due by then, with the video and audio, need more than the disc's data rate carries|"
+        "the player's subtitle buffer still holds the stream's earlier subtitles)\\."));
     const QRegularExpressionMatch match = line.match(log);
     ASSERT_TRUE(match.hasMatch()) << log.toStdString();
     EXPECT_GE(match.captured(1).toInt(), 1);

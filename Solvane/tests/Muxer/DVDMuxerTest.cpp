@@ -4,6 +4,7 @@
 #include "CoreUtils/MSEvent.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
+#include "Muxer/MuxerPackRules.h"
 #include "Muxer/VOBFile.h"
 #include "MuxerFakeAssets.h"
 #include "MuxerHeldDisk.h"
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -253,6 +255,51 @@ TEST(DVDMuxer, PCIRecords)
     EXPECT_EQ(muxer.m_nFirstPCIProgramNum, 1);
 }
 
+// Units of the title's first cell whose packs, with those due by then, need more lead than the time
+// since the title's start are queued the whole pictures later their data needs, and recorded with
+// their stream, cue and delay; the same units in a later cell keep their cue (the cell before carries
+// them).
+TEST(DVDMuxer, SubpictureUnitsAtTheTitlesStartWaitForTheirData)
+{
+    auto video = makeVideo(29.97);
+    for (const uint32_t program : {1u, 2u}) {
+        SCOPED_TRACE(program);
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
+        std::vector<std::unique_ptr<FedItem>> units;
+        for (uint32_t stream = 0; stream < 32; ++stream) {
+            units.push_back(std::make_unique<FedItem>(stream, 6 * 900900ull, 20000, program)); // 0.2 s, ten packs
+            ASSERT_EQ(muxer.FeedSubPicData(&units.back()->item), 0);
+        }
+        std::map<uint32_t, uint32_t> times; // stream → queued time
+        uint64_t packs = 0;
+        for (const auto& [time, unit] : muxer.m_SubPicQueue) {
+            times[unit->streamNum] = time;
+            packs += MuxerPackRules::SubPicPacksLeft(unit->dataSize, 0);
+            EXPECT_EQ((time - 18018) % 3003, 0u) << unit->streamNum;
+            if (program == 1)
+                EXPECT_LE(MuxerPackRules::SubPicLeadTicks90(packs, 0, muxer.m_dMuxRate), uint64_t(time))
+                    << unit->streamNum;
+        }
+        ASSERT_EQ(times.size(), 32u);
+        EXPECT_EQ(times[0], 18018u);
+        if (program == 2) {
+            EXPECT_TRUE(muxer.m_DelayedSubPictures.empty());
+            EXPECT_EQ(times[31], 18018u);
+            continue;
+        }
+        EXPECT_GT(times[31], 18018u + 3003u);
+        size_t delayed = 0;
+        for (const auto& [stream, time] : times)
+            delayed += time > 18018u;
+        ASSERT_EQ(muxer.m_DelayedSubPictures.size(), delayed);
+        for (const DELAYED_SUBPICTURE& d : muxer.m_DelayedSubPictures) {
+            EXPECT_EQ(d.time90, 18018u);
+            EXPECT_EQ(d.time90 + d.delay90, times[d.stream]) << int(d.stream);
+        }
+    }
+}
+
 TEST(DVDMuxer, SubpictureUnitsQueueAtFrameTimes)
 {
     CDVDMuxer muxer;
@@ -275,7 +322,9 @@ TEST(DVDMuxer, SubpictureUnitsQueueAtFrameTimes)
     for (const Case& c : cases) {
         CDVDMuxer one;
         ASSERT_EQ(one.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
-        FedItem unit(2, c.time, 100, 1);
+        // In the second cell: a unit of the title's first cell that cannot arrive by its time is shown
+        // later (SubpictureUnitsAtTheTitlesStartWaitForTheirData).
+        FedItem unit(2, c.time, 100, 2);
         EXPECT_EQ(one.FeedSubPicData(&unit.item), 0);
         EXPECT_EQ(queuedTimes(one), std::vector<uint32_t>{c.queuedAt}) << c.time;
         EXPECT_EQ(one.m_SubPicQueue.begin()->second->time, c.queuedAt);

@@ -264,7 +264,8 @@ int VEZIProjectDocument::runAlert(const QString& titleKey, const QString& messag
         buttons << appGeneral(key);
     const QString title = Platform::stringWithFormat(appGeneral(titleKey), displayName());
     const QString message = Platform::stringWithFormat(appGeneral(messageKey), displayName());
-    return VEZIShellPanels::shared().runAlert(VEZIAlert{title, message, buttons});
+    // The title is the question: the box shows it too.
+    return VEZIShellPanels::shared().runAlert(VEZIAlert{title, message, buttons, title});
 }
 
 bool VEZIProjectDocument::readFromFile(const QString& path, const QString& type)

@@ -51,7 +51,12 @@ int VEZIShellPanels::runAlert(const VEZIAlert& alert)
     box.setWindowTitle(alert.title);
     // Plain text: a message holding "<" or "%@" is shown as it stands.
     box.setTextFormat(Qt::PlainText);
-    box.setText(alert.message);
+    if (alert.heading.isEmpty()) {
+        box.setText(alert.message);
+    } else {
+        box.setText(alert.heading);
+        box.setInformativeText(alert.message);
+    }
     QList<QAbstractButton*> buttons;
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
     for (qsizetype k = 0; k < titles.size(); ++k) {

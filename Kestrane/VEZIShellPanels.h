@@ -3,15 +3,24 @@
 // Tests install a double with setShared.
 #pragma once
 
+#include <utility>
+
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 struct VEZIAlert {
+    VEZIAlert(QString title_ = {}, QString message_ = {}, QStringList buttons_ = {}, QString heading_ = {})
+        : title(std::move(title_)), message(std::move(message_)), buttons(std::move(buttons_)), heading(std::move(heading_))
+    {
+    }
     QString title;
     QString message;    // shown as it stands: never used as a format, never read as markup
     QStringList buttons; // the first is the default button
+    // The question itself, shown in the box above the message (the message then explains it): a title
+    // alone is not seen where no window manager draws one.
+    QString heading;
 };
 
 // A file panel of the commands that choose folders and item files: what it shows and where it

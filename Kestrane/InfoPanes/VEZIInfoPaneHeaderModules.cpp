@@ -387,10 +387,15 @@ void VEZIInspectorScriptHeaderModule::refreshAllControls()
     const int used = int(VEZIScriptCommandCount(*project(), oid()));
     m_CommandsUsedText->setText(Platform::stringWithFormat(QStringLiteral("%d"), used));
     m_CommandsFreeText->setText(Platform::stringWithFormat(QStringLiteral("%d"), kMaxScriptCommands - used));
-    const QColor colour = used > kMaxScriptCommands ? QAVAdditions::invalidTextColor() : QColor(Qt::black);
+    // Past the limit the counts are in the warning red; otherwise they are the panel's own text colour
+    // (the label's palette inherited again), whatever the panel's ground.
+    const bool over = used > kMaxScriptCommands;
     for (QLabel* label : {m_CommandsUsedText, m_CommandsFreeText}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
+        QPalette palette;
+        if (over) {
+            palette = label->palette();
+            palette.setColor(QPalette::WindowText, QAVAdditions::invalidTextColor());
+        }
         label->setPalette(palette);
     }
 }

@@ -95,11 +95,7 @@ bool VEZIProjectLogModule::loadView()
         text->setLineWrapMode(QTextEdit::WidgetWidth);
         // Lines wrap between words; only a word longer than the line is broken inside.
         text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        // Transcripts are black text (warnings and errors coloured) on paper white.
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Text, Qt::black);
-        text->setPalette(palette);
+        // Transcripts are in the window's own text and ground colours (warnings and errors coloured).
         return text;
     };
     m_BuildTranscriptTextView = makeText(m_LogResultsTabView);
@@ -129,7 +125,7 @@ bool VEZIProjectLogModule::loadView()
 
 void VEZIProjectLogModule::viewDidLoad()
 {
-    m_Color = Qt::black;
+    m_Color = QColor();
     if (!m_observing) {
         m_observing = true;
         const std::pair<QString, void (VEZIProjectLogModule::*)(const Platform::Notification&)> table[] = {
@@ -224,7 +220,8 @@ void VEZIProjectLogModule::_appendString(const QString& string, QTextEdit* view,
     }
     QTextCharFormat format;
     format.setFont(isHeading ? *m_HeadingFont : *m_BodyFont);
-    format.setForeground(m_Color);
+    // A plain line is in the view's text colour.
+    format.setForeground(m_Color.isValid() ? m_Color : view->palette().color(QPalette::Text));
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text, format);

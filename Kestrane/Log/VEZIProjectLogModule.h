@@ -114,7 +114,7 @@ private:
     uint32_t m_TranscriptBaseCharOffset = 0;
     std::optional<QFont> m_HeadingFont;
     std::optional<QFont> m_BodyFont;
-    QColor m_Color = Qt::black;
+    QColor m_Color; // none: the view's text colour
     bool m_observing = false;
     Platform::ObserverGroup m_observers{this};
 };

@@ -594,7 +594,10 @@ void VEZIMenuEditorModule::receiveMenuPropertyChanged(const Platform::Notificati
         return;
     if (DVDMessageHelper::getPropertyNameNrInNotification(note) != kMenuEditorNameProperty)
         return;
-    m_MenuSelectorPopup->setItemText(0, MethodsFromInterfaceLayer(*m_Project).getPropertyName(m_CurrentMenu));
+    // The selector holds the disc's menus once it has popped up: the row renamed is the current menu's.
+    const int row = m_MenuSelectorPopup->findData(QVariant::fromValue<qulonglong>(m_CurrentMenu));
+    if (row >= 0)
+        m_MenuSelectorPopup->setItemText(row, MethodsFromInterfaceLayer(*m_Project).getPropertyName(m_CurrentMenu));
 }
 
 void VEZIMenuEditorModule::setControlsEnabled(bool enabled)

@@ -2,6 +2,7 @@
 #include "VEZIWindowFitting.h"
 
 #include "CoreUtils/QAVThemes/QAVStyle.h"
+#include "Glaze/Glaze.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DataObjects/DVDAssetHierarchicalChoiceLists.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -98,6 +99,9 @@ QWidget* VEZIThemePaletteController::window()
     window->setObjectName(QStringLiteral("VEZIThemePalette"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowTitle(themePaletteText("ThemePaletteTitle", "Themes"));
+    // Dark as the program's other windows, its lists included.
+    window->setPalette(Glaze::darkPalette());
+    window->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(window);
     auto* tabs = new QTabWidget(window);
     m_tabs = tabs;

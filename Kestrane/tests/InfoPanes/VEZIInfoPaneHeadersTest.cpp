@@ -566,7 +566,7 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
               QString::number(DVDMenuInterface(*project).getMenuDVDButtonIndex(menu, second) + 1));
     EXPECT_EQ(buttonHeader->jumpTargetPopup()->parentID(), second);
 
-    // Script: commands used and free, dark red past 124.
+    // Script: commands used and free, in the pane's text colour, dark red past 124.
     DVDScriptInterface scripts(*project);
     DVDScriptCmdInterface commands(*project);
     while (scripts.getNumScriptCommands(script) < 124) {
@@ -581,7 +581,9 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     ASSERT_EQ(used, 124u) << "a new script's own Nop and 123 Goto";
     EXPECT_EQ(scriptHeader->commandsUsedText()->text(), QStringLiteral("124"));
     EXPECT_EQ(scriptHeader->commandsFreeText()->text(), QStringLiteral("0"));
-    EXPECT_EQ(colourOf(scriptHeader->commandsFreeText()), QColor(Qt::black));
+    // Within the limit: the text colour of the pane holding them.
+    EXPECT_EQ(colourOf(scriptHeader->commandsFreeText()),
+              scriptHeader->commandsFreeText()->parentWidget()->palette().color(QPalette::WindowText));
     commands.setScriptCmdType(scripts.newScriptCommand(script, -1), DVDScriptCommand::kGoto);
     drainTurn();
     scriptHeader->refreshAllControls();

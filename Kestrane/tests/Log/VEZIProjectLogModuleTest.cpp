@@ -76,7 +76,7 @@ TEST_F(LogModuleTest, LineBreakOfALineComesWithTheNextLine)
     EXPECT_EQ(log->buildTextView()->toPlainText(), "first\nsecondthird");
 }
 
-TEST_F(LogModuleTest, WarningsAndErrorsAreColouredWithAnIconAndThePlainLineAfterIsBlackAgain)
+TEST_F(LogModuleTest, WarningsAndErrorsAreColouredWithAnIconAndThePlainLineAfterIsInTheTextColourAgain)
 {
     output(QStringLiteral("careful\n"), QAVDialogManager::kWarningText);
     output(QStringLiteral("broken\n"), QAVDialogManager::kErrorText);
@@ -85,10 +85,10 @@ TEST_F(LogModuleTest, WarningsAndErrorsAreColouredWithAnIconAndThePlainLineAfter
     QTextEdit* view = log->buildTextView();
     EXPECT_EQ(colourOf(view, "careful"), VEZIProjectLogModule::warningTextColor());
     EXPECT_EQ(colourOf(view, "broken"), QAVAdditions::invalidTextColor());
-    EXPECT_EQ(colourOf(view, "plain"), QColor(Qt::black));
-    EXPECT_EQ(colourOf(view, "odd kind"), QColor(Qt::black));
+    EXPECT_EQ(colourOf(view, "plain"), view->palette().color(QPalette::Text));
+    EXPECT_EQ(colourOf(view, "odd kind"), view->palette().color(QPalette::Text));
     EXPECT_EQ(imageCount(view), 2);
-    EXPECT_EQ(log->logTextColor(), QColor(Qt::black));
+    EXPECT_FALSE(log->logTextColor().isValid()) << "plain lines are in the view's text colour again";
 }
 
 TEST_F(LogModuleTest, AppendingScrollsToTheEndEvenWhenScrolledUp)

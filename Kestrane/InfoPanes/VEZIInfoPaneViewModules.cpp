@@ -477,12 +477,16 @@ void VEZIInspectorBaseViewModule::fitWindow()
             layout->invalidate();
         }
         w->setFixedSize(w->sizeHint().expandedTo(QSize(kInspectorWidth, 0)));
-        // A window grown past the screen's right edge comes back inside it.
+        // A window grown past the screen's right or bottom edge comes back inside it (its top and left
+        // edges never leave it): a taller category shown in a panel moved low stays whole on the screen.
         QPoint at = topLeft;
         if (QScreen* screen = w->screen(); screen && w->isVisible()) {
             const QRect room = screen->availableGeometry();
-            const int frame = std::max(0, w->frameGeometry().width() - w->geometry().width());
-            at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - w->width() - frame)));
+            const QRect frame = w->frameGeometry();
+            const int frameWidth = std::max(0, frame.width() - w->geometry().width());
+            const int frameHeight = std::max(0, frame.height() - w->geometry().height());
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - w->width() - frameWidth)));
+            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - w->height() - frameHeight)));
         }
         w->move(at);
     }

@@ -2,7 +2,8 @@
 // the ground it is drawn on (the script's command counts in the inspector, the log's transcript, the
 // themes list in the program's dark windows), the save question is in its box and not only in a title
 // that no window manager may draw, and the menu editor's menu selector names the menu it shows, also
-// after it has popped up (with a real click) and the shown menu was renamed.
+// after it has popped up (with a real click) and the shown menu was renamed; the inspector, moved to
+// the screen's bottom or right edge, stays whole on the screen when it grows for what is selected next.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
@@ -203,6 +205,51 @@ TEST_F(ProgramWindowLook, TheMenuSelectorNamesTheShownMenuAfterItPoppedUpAndTheM
     const int firstRow = selector->findData(QVariant::fromValue<qulonglong>(first));
     if (firstRow >= 0)
         EXPECT_EQ(selector->itemText(firstRow).toStdString(), firstName.toStdString());
+}
+
+TEST_F(ProgramWindowLook, TheInspectorMovedToTheScreensEdgeStaysOnTheScreenWhenItGrows)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    const DVDOID script = disc.newScript(~0u);
+    const DVDOID menu = disc.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(script) && isValidOID(menu));
+    programRunLoop();
+    ASSERT_NE(showInspector(), nullptr);
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    QWidget* panel = inspector.window();
+    ASSERT_NE(panel->screen(), nullptr);
+    const QRect room = panel->screen()->availableGeometry();
+    struct Case {
+        const char* edge;
+        DVDOID small, large; // the panel shows the first, is moved, then shows the second (taller, or wider)
+        bool bottom;
+    };
+    const Case cases[] = {{"bottom", menu, script, true}, {"right", script, menu, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        ASSERT_NO_FATAL_FAILURE(clickInOutline(c.small, false));
+        ASSERT_TRUE(programWaitFor([&] { return inspector.mainView()->oid() == c.small; }));
+        ASSERT_TRUE(programWaitFor([&] { return panel->size() == panel->sizeHint(); }, 5000));
+        const QSize smallSize = panel->frameGeometry().size();
+        // Moved as far as it fits whole, as a user drags it to the edge.
+        const QPoint to = c.bottom ? QPoint(room.left() + 40, room.bottom() + 1 - smallSize.height())
+                                   : QPoint(room.right() + 1 - smallSize.width(), room.top() + 40);
+        panel->move(to);
+        ASSERT_TRUE(programWaitFor([&] { return panel->frameGeometry().topLeft() == to; }, 5000))
+            << "the panel moved to " << panel->frameGeometry().x() << "," << panel->frameGeometry().y();
+        ASSERT_NO_FATAL_FAILURE(clickInOutline(c.large, false));
+        ASSERT_TRUE(programWaitFor([&] { return inspector.mainView()->oid() == c.large; }));
+        const auto grown = [&] {
+            const QSize now = panel->frameGeometry().size();
+            return c.bottom ? now.height() > smallSize.height() : now.width() > smallSize.width();
+        };
+        ASSERT_TRUE(programWaitFor(grown, 5000)) << "the second panel is the larger";
+        EXPECT_TRUE(programWaitFor([&] { return room.contains(panel->frameGeometry()); }, 5000))
+            << "frame " << panel->frameGeometry().x() << "," << panel->frameGeometry().y() << " "
+            << panel->frameGeometry().width() << "x" << panel->frameGeometry().height() << " on a screen of "
+            << room.width() << "x" << room.height();
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -175,6 +176,46 @@ void VEZIInspectorPanel::closeEvent(QCloseEvent* event)
     Glaze::Window::closeEvent(event);
     if (event->isAccepted() && onClose)
         onClose();
+}
+
+void VEZIInspectorPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        Glaze::Window::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (QWindow* handle = windowHandle(); handle && handle->startSystemMove())
+        return;
+    m_moving = true;
+    m_grabOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void VEZIInspectorPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_moving) {
+        Glaze::Window::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    QPoint at = event->globalPosition().toPoint() - m_grabOffset;
+    if (QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        const QSize size = frameGeometry().size();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    }
+    move(at);
+}
+
+void VEZIInspectorPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_moving) {
+        Glaze::Window::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    m_moving = false;
 }
 
 // ---- Base ----

@@ -78,6 +78,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A press on the panel's ground (its texts, its margins: what no control takes) and a drag move the
+    // panel: by the window manager where there is one, else by the panel itself, kept on the screen,
+    // since without a manager no title bar is drawn to drag.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_moving = false;
+    QPoint m_grabOffset; // the pointer's place less the panel's, while it moves the panel
 };
 
 class VEZIInspectorBaseViewModule : public NorvModule {

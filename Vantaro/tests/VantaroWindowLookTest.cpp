@@ -3,7 +3,8 @@
 // themes list in the program's dark windows), the save question is in its box and not only in a title
 // that no window manager may draw, and the menu editor's menu selector names the menu it shows, also
 // after it has popped up (with a real click) and the shown menu was renamed; the inspector, moved to
-// the screen's bottom or right edge, stays whole on the screen when it grows for what is selected next.
+// the screen's bottom or right edge, stays whole on the screen when it grows for what is selected next,
+// and a real drag on its ground moves it, with a window manager or without one (no title bar to drag).
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -250,6 +251,36 @@ TEST_F(ProgramWindowLook, TheInspectorMovedToTheScreensEdgeStaysOnTheScreenWhenI
             << panel->frameGeometry().width() << "x" << panel->frameGeometry().height() << " on a screen of "
             << room.width() << "x" << room.height();
     }
+}
+
+TEST_F(ProgramWindowLook, ADragOnTheInspectorsGroundMovesIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_NE(showInspector(), nullptr);
+    QWidget* panel = VEZIInspectorControllerModule::sharedInstance().window();
+    // A caption of the panel: a text no control takes, the panel's ground.
+    QLabel* caption = nullptr;
+    ASSERT_TRUE(programWaitFor([&] {
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty() && !(label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextEditable)) &&
+                label->width() > 20 && panel->childAt(label->mapTo(panel, label->rect().center())) == label)
+                return (caption = label) != nullptr;
+        return false;
+    })) << "the panel shows a caption";
+    panel->activateWindow();
+    ASSERT_TRUE(programWaitFor([&] { return panel->isActiveWindow(); }));
+    const QRect room = panel->screen()->availableGeometry();
+    // To the screen's middle (the panel starts beside the project window's right edge).
+    const QPoint before = panel->frameGeometry().topLeft();
+    const QPoint target(room.center().x() - panel->frameGeometry().width() / 2, room.top() + 200);
+    const QPoint delta = target - before;
+    const QPoint from = caption->mapToGlobal(caption->rect().center());
+    ASSERT_TRUE(programXdotoolDrag(from, {from + delta}, 10, 0.03));
+    const auto near = [&](QPoint p) { return (p - target).manhattanLength() <= 6; };
+    EXPECT_TRUE(programWaitFor([&] { return near(panel->frameGeometry().topLeft()); }, 10000))
+        << "from " << before.x() << "," << before.y() << " dragged by " << delta.x() << "," << delta.y() << " to "
+        << panel->frameGeometry().x() << "," << panel->frameGeometry().y();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 inline void programRunLoop(int ms = 200)
 {
@@ -24,4 +25,14 @@ bool programWaitFor(Done done, int ms = 20000)
     while (!done() && t.elapsed() < ms)
         programRunLoop(20);
     return done();
+}
+
+// Runs the loop until done() holds or the milliseconds have passed; a failure naming what was awaited
+// when it did not come: ASSERT_TRUE(programAwait("the panel shows the menu", [&] { … })).
+template <class Done>
+::testing::AssertionResult programAwait(const char* what, Done done, int ms = 20000)
+{
+    if (programWaitFor(done, ms))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited " << ms << " ms for: " << what;
 }

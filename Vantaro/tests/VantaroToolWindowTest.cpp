@@ -20,6 +20,7 @@
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Commands/VEZIDocumentCommands.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIDocumentController.h"
@@ -52,9 +53,15 @@ protected:
         VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
         if (!inspector.isVisible())
             menuItem(QStringLiteral("toggleInspectorPanel:"))->trigger();
-        EXPECT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
-        programRunLoop(300);
+        EXPECT_TRUE(programAwait("the inspector shows", [&] { return inspector.isVisible(); }));
+        EXPECT_TRUE(programAwait("the inspector fits its panes", [&] { return fitted(inspector.window()); }));
         return inspector;
+    }
+    // The panel has taken the size its panes ask for, and its picture holds still (what a change set
+    // off is drawn).
+    static bool fitted(QWidget* panel)
+    {
+        return panel && panel->size() == panel->sizeHint() && programWaitForStillPicture(panel, {}, 1000);
     }
     QAction* menuItem(const QString& action)
     {
@@ -120,7 +127,8 @@ TEST_F(ProgramInspectorWindow, KeepsWhatItShowsWhilePreferencesHasTheKeyboard)
         QWidget* active = QApplication::activeWindow();
         return active && active != window && active != panel;
     })) << "Preferences has the keyboard";
-    programRunLoop(300);
+    // Whatever the switch of the keyboard set off in the inspector is drawn.
+    EXPECT_TRUE(programAwait("the inspector's picture holds still", [&] { return programWaitForStillPicture(panel, {}, 1000); }));
     EXPECT_TRUE(inspector.isVisible());
     EXPECT_EQ(shownName(panel).toStdString(), name.toStdString());
     EXPECT_EQ(panel->size(), size);
@@ -241,7 +249,7 @@ TEST_F(ProgramInspectorWindow, NoPaneOfAMenuShowsAClippedField)
     ASSERT_GT(tabs->count(), 1);
     for (int tab = 0; tab < tabs->count(); ++tab) {
         tabs->selectTabViewItemAtIndex(tab);
-        programRunLoop(200);
+        EXPECT_TRUE(programAwait("the inspector fits the tab's panes", [&] { return fitted(inspector.window()); }));
         EXPECT_EQ(clippedSpinBoxes(inspector.window()).join(u',').toStdString(), "")
             << "tab " << tabs->tabText(tab).toStdString();
         if (tabs->tabText(tab) == QLatin1String("Advanced")) {
@@ -274,8 +282,9 @@ TEST_F(ProgramInspectorWindow, NoTabOfAMenuWithLongNamesIsWiderThanTheScreen)
     if (isValidOID(language))
         DVDLanguageInterface(project).setLanguageName(language, QStringLiteral("Language ") + longName);
     // Window > Themes, the first theme on the menu in its editor.
-    ASSERT_NE(VEZIDocumentCommands(*document, workspace).editOID(menu), nullptr);
-    programRunLoop(300);
+    auto* editor = dynamic_cast<VEZIMenuEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(menu));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(programAwait("the menu's editor shows it", [&] { return editor->canvasWidget()->isVisible() && editor->currentMenu() == menu; }));
     ASSERT_NO_FATAL_FAILURE(showThemes());
     ASSERT_TRUE(VEZIThemePaletteController::sharedThemePaletteController().applyThemeAtRow(0));
     ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; })) << "the theme's buttons came";
@@ -294,7 +303,7 @@ TEST_F(ProgramInspectorWindow, NoTabOfAMenuWithLongNamesIsWiderThanTheScreen)
     const auto showMenu = [&] {
         ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
         ASSERT_TRUE(programWaitFor([&] { return inspector.mainView()->oid() == menu; })) << "the inspector shows the menu";
-        programRunLoop(300);
+        ASSERT_TRUE(programAwait("the inspector fits the menu's panes", [&] { return fitted(inspector.window()); }));
     };
     ASSERT_NO_FATAL_FAILURE(showMenu());
     QWidget* panel = inspector.window();
@@ -316,7 +325,7 @@ TEST_F(ProgramInspectorWindow, NoTabOfAMenuWithLongNamesIsWiderThanTheScreen)
     ASSERT_GT(tabs->count(), 1);
     for (int tab = 0; tab < tabs->count(); ++tab) {
         tabs->selectTabViewItemAtIndex(tab);
-        programRunLoop(300);
+        EXPECT_TRUE(programAwait("the inspector fits the tab's panes", [&] { return fitted(panel); }));
         const QRect frame = panel->frameGeometry();
         EXPECT_TRUE(room.contains(frame))
             << "tab " << tabs->tabText(tab).toStdString() << ": the inspector at " << frame.x() << "," << frame.y() << " "

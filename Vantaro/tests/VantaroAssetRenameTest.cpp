@@ -76,7 +76,9 @@ TEST_F(ProgramAssetRename, ARightClickAfterTheSecondClickOpensTheMenuAndNoRename
 {
     xdotool({"click", "1"});
     xdotool({"click", "3"});
-    programRunLoop(1500);
+    EXPECT_TRUE(programAwait("the bin's menu pops up", [&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    // The rename a second click would start comes after the slow-click time; the menu is there by then.
+    programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + 300);
     EXPECT_FALSE(renaming());
     QWidget* popup = QApplication::activePopupWidget();
     EXPECT_NE(qobject_cast<QMenu*>(popup), nullptr) << "the bin's menu";

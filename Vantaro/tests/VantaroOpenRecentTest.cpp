@@ -8,6 +8,7 @@
 #include "Runtime/NotificationCenter.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +78,18 @@ TEST_F(ProgramOpenRecent, OpensTheSavedProjectOnceInPlaceOfTheUntitledOne)
     Platform::ObserverGroup projects(&closed);
     projects.add(DVDProjectDidCloseNotification, nullptr, [&](const Platform::Notification&) { ++closed; });
     item->trigger();
-    programRunLoop(300);
+    ASSERT_TRUE(programAwait("the saved project opens in place of the untitled one", [&] {
+        VEZIProjectDocument* current = controller.currentDocument();
+        return closed >= 1 && current && current->workspace() &&
+               QFileInfo(current->fileName()).canonicalFilePath() == QFileInfo(saved).canonicalFilePath();
+    }));
+    // A second open of the same project would close a window in the turns after.
+    ASSERT_TRUE(programAwait("the opened project's window shows", [&] {
+        VEZIProjectDocument* current = controller.currentDocument();
+        auto* opened = current ? dynamic_cast<VEZIProjectWorkspaceModule*>(current->workspace()) : nullptr;
+        QWidget* shown = opened && opened->view() ? opened->view()->window() : nullptr;
+        return shown && shown->isVisible() && programWaitForStillPicture(shown, {}, 1000);
+    }));
 
     // Only the untitled project closed: a second open of the same project would have closed the
     // window the first had just shown.

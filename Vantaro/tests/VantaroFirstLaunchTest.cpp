@@ -15,6 +15,7 @@
 #include "Templates/VEZIWorkspaceTemplate.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -168,9 +169,16 @@ TEST_F(ProgramFirstLaunch, AnsweredOnceTheProjectIsOfTheChosenFormatAndFileNewAs
     ASSERT_NO_FATAL_FAILURE(chooseByClicks(window, QStringLiteral("File"), QStringLiteral("New")));
     VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
     ASSERT_TRUE(programWaitFor([&] { return controller.currentDocument() && controller.currentDocument() != first; }));
-    programRunLoop(300);
+    // The new window shown and drawn: a dialog it set off would have come by then.
+    VEZIProjectDocument* next = controller.currentDocument();
+    auto* nextSpace = dynamic_cast<VEZIProjectWorkspaceModule*>(next->workspace());
+    QWidget* nextWindow = nextSpace && nextSpace->view() ? nextSpace->view()->window() : nullptr;
+    ASSERT_NE(nextWindow, nullptr);
+    ASSERT_TRUE(programAwait("the new project's window shows and holds still", [&] {
+        return nextWindow->isVisible() && programWaitForStillPicture(nextWindow, {}, 1000);
+    }));
     EXPECT_EQ(shown, 1) << "the first-launch dialog came back";
-    ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
+    ASSERT_NO_FATAL_FAILURE(adopt(next));
     EXPECT_EQ(DVDDiskInterface(*document->project()).getDVDStandardVersion(), 2);
     EXPECT_TRUE(window->isVisible());
 }

@@ -105,7 +105,8 @@ TEST_F(ProgramProjectWindow, AReopenedProjectIsUnchangedAndTheTitleNamesIt)
     VEZIProjectDocument* opened = controller.openDocumentWithContentsOfFile(panels->savePath, true);
     ASSERT_NE(opened, nullptr);
     ASSERT_NO_FATAL_FAILURE(adopt(opened));
-    programRunLoop(500);
+    // The reopened window shown and drawn, what its opening set off done.
+    ASSERT_TRUE(programAwait("the reopened window holds still", [&] { return programWaitForStillPicture(window, {}, 1000); }));
     EXPECT_FALSE(document->isDocumentEdited()) << "nothing was changed";
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Walk[*]"));
     EXPECT_FALSE(window->isWindowModified());

@@ -854,7 +854,16 @@ TEST_F(ProgramSlideShowEditorTest, ABuildThatRendersTransitionsLeavesTheProjectA
     const QString target = home.filePath(QStringLiteral("Build"));
     ASSERT_NO_FATAL_FAILURE(build(target));
     ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
-    programRunLoop(1000);
+    // What the build's end set off in the window is drawn: the screen's picture of it holds still.
+    QImage last;
+    int alike = 0;
+    ASSERT_TRUE(programAwait("the window's picture on the screen holds still after the build", [&] {
+        programRunLoop(30);
+        const QImage now = onScreen();
+        alike = !last.isNull() && now == last ? alike + 1 : 0;
+        last = now;
+        return alike >= 2;
+    }));
 
     EXPECT_FALSE(document->isDocumentEdited()) << "a build is no edit";
     EXPECT_FALSE(undo->canUndo()) << "nothing to undo after a build: " << undo->undoActionName().toStdString();

@@ -182,8 +182,16 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
             programRunLoop(100);
         EXPECT_TRUE(QFileInfo::exists(scope + u'/' + QLatin1String(port))) << port;
     }
-    programRunLoop(1000);
-    after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // The picture kept once the program's window holds still on the screen (three looks alike).
+    QImage last;
+    int alike = 0;
+    EXPECT_TRUE(programAwait("the program's screen holds still", [&] {
+        programRunLoop(50);
+        after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        alike = !last.isNull() && after == last ? alike + 1 : 0;
+        last = after;
+        return alike >= 2;
+    }));
     after.save(programTestOutputFolder() + QStringLiteral("/vantaro-program-screen.png"));
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));

@@ -84,7 +84,8 @@ TEST_F(ProgramBackgroundEncoding, SwitchingTheModeStartsAndStopsEncodesAtOnceAnd
     ASSERT_NE(asset, nullptr);
     // Its parse step, which asks for a background encode.
     asset->doParse();
-    programRunLoop(1500);
+    // What the parse set off is done and drawn: the window's picture holds still.
+    ASSERT_TRUE(programAwait("the window holds still after the parse", [&] { return programWaitForStillPicture(window, {}, 1000); }));
     EXPECT_FALSE(asset->getIsAssetEncodingInProgress());
     EXPECT_FALSE(asset->getAssetIsEncoded());
 

@@ -116,11 +116,14 @@ TEST_F(ProgramEditorTabsTest, TheViewerPausesWhileItsTabIsDraggedAndPlaysOnWhere
     ASSERT_TRUE(programWaitFor([&] { return !shown->isPlaying(); })) << "Space pauses";
     QTabBar* own = floating->tabView()->tabBar();
     const QPoint grip = own->mapToGlobal(own->tabRect(0).center());
+    const QPoint tornAt = torn->frameGeometry().topLeft();
     send(own, QEvent::MouseButtonPress, grip, Qt::LeftButton);
     send(own, QEvent::MouseMove, grip + QPoint(0, 80), Qt::LeftButton);
     send(own, QEvent::MouseMove, grip + QPoint(200, 120), Qt::LeftButton);
     send(own, QEvent::MouseButtonRelease, grip + QPoint(200, 120), Qt::NoButton);
-    programRunLoop(500);
+    EXPECT_TRUE(programAwait("the dragged tab's window moves", [&] {
+        return shown->supermodule() != floating || floating->moduleWindow()->frameGeometry().topLeft() != tornAt;
+    }));
     EXPECT_FALSE(shown->isPlaying()) << "a paused viewer stays paused";
     EXPECT_EQ(shown->supermodule(), floating) << "the only tab carries its window along";
 }

@@ -621,6 +621,22 @@ void VEZIInspectorMainCategoryViewModule::loadCategory(DVDOID oid)
 
 void VEZIInspectorMainCategoryViewModule::loadCategory(DVDOID oid, int32_t subCategoryID, VEZIProjectDocument* document)
 {
+    if (m_loadingCategory) {
+        m_pendingCategory = PendingCategory{oid, subCategoryID, document != nullptr};
+        return;
+    }
+    m_loadingCategory = true;
+    loadCategoryNow(oid, subCategoryID, document);
+    // What was asked for meanwhile, the latest wish only; the document is the module's own by now
+    // (none when the wish was to show none).
+    while (const std::optional<PendingCategory> pending = std::exchange(m_pendingCategory, std::nullopt))
+        loadCategoryNow(pending->oid, pending->subCategoryID, pending->withDocument ? m_document : nullptr);
+    m_loadingCategory = false;
+}
+
+void VEZIInspectorMainCategoryViewModule::loadCategoryNow(DVDOID oid, int32_t subCategoryID,
+                                                          VEZIProjectDocument* document)
+{
     VEZIProject* project = document ? document->project() : nullptr;
     if (!isValidOID(oid) || !project) {
         invalidateSubCategoryViews();

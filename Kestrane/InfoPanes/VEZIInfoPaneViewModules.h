@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QVBoxLayout;
@@ -180,9 +181,21 @@ public:
 
 private:
     void tabSelected(int index);
+    void loadCategoryNow(DVDOID oid, int32_t subCategoryID, VEZIProjectDocument* document);
 
     VEZIInspectorCategoryController* m_CategoryController;
     bool m_EndComplexChangePerformSelectorPending = false;
+    // A category asked for while one is being put up waits until that one is up (a pane's first
+    // refresh can turn the event loop, as the decoding of a chapter's picture does, and the selection
+    // move on meanwhile): the panes being attached keep their object until then, and the latest
+    // object asked for is shown after.
+    struct PendingCategory {
+        DVDOID oid = 0;
+        int32_t subCategoryID = 0;
+        bool withDocument = false;
+    };
+    bool m_loadingCategory = false;
+    std::optional<PendingCategory> m_pendingCategory;
 };
 
 class VEZIInspectorStaticCategoryViewModule : public VEZIInspectorBaseViewModule {

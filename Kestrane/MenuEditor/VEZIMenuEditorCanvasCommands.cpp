@@ -8,6 +8,7 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -24,9 +25,12 @@
 #include "VEZIShellPanels.h"
 
 #include <QAction>
+#include <QHash>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+
+#include <optional>
 
 namespace {
 
@@ -274,10 +278,39 @@ void VEZIMenuEditorView::performWidgetAction(const QString& action)
 
 // ---- The commands ----
 
+namespace {
+// The name of the undo step a canvas command that changes the menu makes (none for the others).
+QString canvasCommandUndoName(const QString& action)
+{
+    static const QHash<QString, std::pair<const char*, const char*>> names = {
+        {QStringLiteral("duplicate:"), {"UndoCanvasDuplicate", "Duplicate"}},
+        {QStringLiteral("delete:"), {"UndoCanvasDelete", "Delete"}},
+        {QStringLiteral("sendSelectionToBack:"), {"UndoCanvasSendToBack", "Send to Back"}},
+        {QStringLiteral("sendSelectionBackward:"), {"UndoCanvasSendBackward", "Send Backward"}},
+        {QStringLiteral("sendSelectionForward:"), {"UndoCanvasBringForward", "Bring Forward"}},
+        {QStringLiteral("sendSelectionToFront:"), {"UndoCanvasBringToFront", "Bring to Front"}},
+        {QStringLiteral("changeAlignment:"), {"UndoCanvasAlign", "Align"}},
+        {QStringLiteral("makeButtonsSameSize:"), {"UndoCanvasSameSize", "Make Same Size"}},
+        {QStringLiteral("distributeHorizontally:"), {"UndoCanvasDistribute", "Distribute"}},
+        {QStringLiteral("distributeVertically:"), {"UndoCanvasDistribute", "Distribute"}},
+    };
+    const auto it = names.constFind(action);
+    if (it == names.constEnd())
+        return QString();
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(it->first), QString::fromLatin1(it->second), QStringLiteral("AppGeneral"));
+}
+} // namespace
+
 bool VEZIMenuEditorView::performCommand(const QString& action, QObject* sender)
 {
     const DVDOID represented = canvasRepresentedObject(sender);
     VEZIMenuEditorModule* module = m_EditorModule;
+    // What the command changes is one undo step named after it (the model's own frames join it).
+    const QString undoName = canvasCommandUndoName(action);
+    std::optional<DVDUndoFrameScope> undoStep;
+    if (!undoName.isEmpty() && m_Project)
+        undoStep.emplace(m_Project->getUndoManager(), undoName);
     if (action == QLatin1String("sendSelectionToBack:")) {
         if (m_Renderer)
             m_Renderer->sendSelectionToBack();

@@ -354,6 +354,9 @@ private:
     void _resortButtonLayers();
     VEZIMenuRendererButton* _buttonWithOID(uint64_t oid) const;
     void _reportTooManyButtons(int32_t aspectRatio, uint32_t limit);
+    // Each copy a duplication made (with its source) named after its own button number where the
+    // model numbered it after the first free number instead.
+    void nameCopiesAfterTheirNumbers(const std::vector<std::pair<uint64_t, uint64_t>>& copies);
     void mouseDown_(const QPointF& point, const VEZIMenuEvent& event);
     void mouseUp_(const QPointF& point, const VEZIMenuEvent& event);
     void _emptySpaceClick(const VEZIMenuEvent& press);

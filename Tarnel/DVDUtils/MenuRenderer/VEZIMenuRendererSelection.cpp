@@ -461,6 +461,7 @@ bool VEZIMenuRenderer::duplicateSelectionWithOffset(const QPointF& offset)
     }
 
     uint64_t lastNew = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> copies; // source, copy
     {
         RefreshSuspension s(this, true);
         for (uint64_t source : selected) {
@@ -468,11 +469,13 @@ bool VEZIMenuRenderer::duplicateSelectionWithOffset(const QPointF& offset)
             // A copy that failed leaves its source selected: the selection stays what the user had.
             if (!isValidOID(copy))
                 continue;
+            copies.emplace_back(source, copy);
             ui.setSelected(source, false);
             const QRectF r = buttons.getButtonRect(copy);
             buttons.setButtonRect(copy, r.translated(offset));
             lastNew = copy;
         }
+        nameCopiesAfterTheirNumbers(copies);
         if (menus.getMenuMotionDuration(m_MenuOID) != motionDuration) {
             menus.setMenuMotionStart(m_MenuOID, motionStart);
             menus.setMenuMotionDuration(m_MenuOID, motionDuration);
@@ -486,6 +489,55 @@ bool VEZIMenuRenderer::duplicateSelectionWithOffset(const QPointF& offset)
     render();
     resetCursorRects();
     return true;
+}
+
+namespace {
+// The name's stem and its number: "Button 4" is "Button" and 4, "Button" is itself and none (-1).
+std::pair<QString, long> nameStemAndNumber(const QString& name)
+{
+    qsizetype i = name.size();
+    while (i > 0 && name.at(i - 1).isDigit() && name.at(i - 1).unicode() < 128)
+        --i;
+    if (i > 1 && i < name.size() && name.at(i - 1) == QLatin1Char(' '))
+        return {name.left(i - 1), name.mid(i).toLong()};
+    return {name, -1};
+}
+} // namespace
+
+void VEZIMenuRenderer::nameCopiesAfterTheirNumbers(const std::vector<std::pair<uint64_t, uint64_t>>& copies)
+{
+    // The model names a copy with the first number free after its source's stem ("Button 4" beside a
+    // "Button" that is button 4, the copy being button 5). A button's copy whose name is so numbered
+    // takes its own number instead when no other object of the menu has that name; a name of the
+    // author's own ("Play", its copy "Play-2") is left as the model made it.
+    DVDMenuInterface menus(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
+    for (const auto& [source, copy] : copies) {
+        if (!buttons.getButtonIsDVDButton(copy))
+            continue;
+        const QString given = buttons.getButtonName(copy);
+        const auto [stem, givenNumber] = nameStemAndNumber(given);
+        if (givenNumber < 0 || nameStemAndNumber(buttons.getButtonName(source)).first != stem)
+            continue;
+        int32_t number = 0;
+        for (uint32_t i = 0, dvd = 0; i < count && number == 0; ++i) {
+            const uint64_t oid = menus.getMenuButtonID(m_MenuOID, i);
+            if (buttons.getButtonIsDVDButton(oid)) {
+                ++dvd;
+                if (oid == copy)
+                    number = int32_t(dvd);
+            }
+        }
+        const QString wanted = stem + QLatin1Char(' ') + QString::number(number);
+        if (number == 0 || wanted == given)
+            continue;
+        bool taken = false;
+        for (uint32_t i = 0; i < count && !taken; ++i)
+            taken = buttons.getButtonName(menus.getMenuButtonID(m_MenuOID, i)) == wanted;
+        if (!taken)
+            buttons.setButtonName(copy, wanted);
+    }
 }
 
 void VEZIMenuRenderer::_reportTooManyButtons(int32_t aspectRatio, uint32_t limit)

@@ -262,7 +262,20 @@ int16_t DVDEncodedMaterial::getEncodedInfo(SEncodedInfo* info)
     if (status == 0) {
         logToProject(encoderLogLine(QStringLiteral("EncodingCompleted"), m_InPath), 0);
     } else if (status == -128) {
-        logToProject(encoderLogLine(QStringLiteral("EncodingCancelled"), m_InPath), 1);
+        // What of the encode the next one can continue from: a one-pass encode's complete groups of
+        // pictures with their record; a two-pass encode writes its stream only in its second pass and
+        // keeps nothing, nor does a cancelled one (its output removed). The log and the asset's share
+        // say which, and the next build continues or starts over accordingly.
+        const int32_t kept = m_HasSettings && QFileInfo::exists(m_OutPath)
+                                 ? int32_t(std::min<uint32_t>(COutputFileWrapper::getPercentEncoded(m_InPath, m_OutPath, &m_Params), 99))
+                                 : 0;
+        performWithAsset([kept](DVDAsset& asset) {
+            if (asset.getPercentEncoded() > uint32_t(kept))
+                asset.setPercentEncoded(uint32_t(kept));
+        });
+        logToProject(encoderLogLine(kept > 0 ? QStringLiteral("EncodingStoppedKept") : QStringLiteral("EncodingStoppedNothingKept"),
+                                    m_InPath, &kept),
+                     1);
     } else {
         const int32_t code = status;
         logToProject(encoderLogLine(QStringLiteral("EncodingFailed"), m_InPath, &code), 2);

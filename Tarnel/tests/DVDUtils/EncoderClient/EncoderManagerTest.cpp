@@ -393,7 +393,9 @@ TEST_F(EncoderManagers, OnlyAZeroReplyOfTwelveBytesMeansEncoded)
         {ServerMessages::buildEncodeReply(0), true, 0, "1|0|Encoding of \"clip.mov\" completed."},
         {ServerMessages::buildEncodeReply(-34), false, -34,
          "1|2|Encoding of \"clip.mov\" failed (error -34). Encoder disk full."},
-        {ServerMessages::buildEncodeReply(-128), false, 0, "1|1|Encoding of \"clip.mov\" was cancelled."},
+        {ServerMessages::buildEncodeReply(-128), false, 0,
+         "1|1|Encoding of \"clip.mov\" was stopped and nothing of it could be kept (a two-pass encode writes its "
+         "stream only in its second pass): the next build encodes it from the start."},
         {std::nullopt, false, ServerMessages::kBadServerReply, "1|2|Encoding of \"clip.mov\" failed (error -4)."},
         {QByteArray(11, '\0'), false, ServerMessages::kBadServerReply, "1|2|Encoding of \"clip.mov\" failed (error -4)."},
     };

@@ -1,0 +1,176 @@
+// A build cancelled while it encodes a movie, through the window system (xdotool's click on the sheet's
+// Cancel): what the movie's encode keeps for the next build is what README and the window say.
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "Commands/VEZIBuildCommands.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/OZRTextReporter.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Log/VEZIProjectLogModule.h"
+#include "UDFBridge/UI/ModalProgressSheet.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+
+namespace {
+
+// What the project log's Build and Encode transcripts show.
+QString transcript(VEZIProjectWorkspaceModule* workspace, bool encode)
+{
+    auto* log = dynamic_cast<VEZIProjectLogModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectLogModule")));
+    QTextEdit* view = !log ? nullptr : encode ? log->encodeTextView() : log->buildTextView();
+    return view ? view->toPlainText() : QString();
+}
+QString buildLog(VEZIProjectWorkspaceModule* workspace) { return transcript(workspace, false); }
+QString encodeLog(VEZIProjectWorkspaceModule* workspace) { return transcript(workspace, true); }
+
+class ProgramCancelledEncode : public ProgramWindowFixture {
+protected:
+    bool needsXdotool() const override { return true; }
+    bool startsEncoderServers() const override { return true; }
+    void TearDown() override
+    {
+        ProgramWindowFixture::TearDown();
+        VEZIUserPreferences().setEncodingPassVBR(1);
+    }
+
+    // One Disc > Build… of the project into a new folder. With cancelAt, the sheet's Cancel is clicked
+    // once the sheet shows the encode past that share. The shares of the build's bar while it encoded,
+    // and the log's lines of the build.
+    struct Build {
+        std::vector<double> encoding;
+        bool cancelled = false;
+        QString log;
+    };
+    void build(Build& run, double cancelAt = -1)
+    {
+        const QString target = home.filePath(QStringLiteral("Build%1").arg(++m_builds));
+        ASSERT_TRUE(QDir().mkpath(target));
+        panels->chosenFiles = {target};
+        panels->alerts.clear();
+        const qsizetype logBefore = buildLog(workspace).size();
+        QPointer<ModalProgressSheet> sheet;
+        bool clicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!sheet)
+                for (QWidget* w : QApplication::allWidgets())
+                    if (auto* s = dynamic_cast<ModalProgressSheet*>(w); s && s->isVisible())
+                        sheet = s;
+            if (!sheet || !sheet->isVisible() || !sheet->textOfField_1().startsWith(QStringLiteral("Encoding")))
+                return;
+            const double percent = sheet->percentText().toDouble();
+            if (run.encoding.empty() || run.encoding.back() != percent)
+                run.encoding.push_back(percent);
+            if (cancelAt < 0 || clicked || percent < cancelAt)
+                return;
+            clicked = true;
+            QPushButton* cancel = sheet->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+            programXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        });
+        watch.start(20);
+        VEZIBuildCommands(*document).build();
+        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+        watch.stop();
+        run.cancelled = panels->alerts.back().message == OZRTextReporter::mapErrCodeToNSString(0x41030008);
+        run.log = buildLog(workspace).mid(logBefore);
+        if (cancelAt >= 0)
+            EXPECT_TRUE(clicked) << "the encode ended before the click";
+    }
+    // A movie the build encodes (a phone's H.264 clip), in the disc's first track.
+    DVDVimoVideoAsset* phoneMovie()
+    {
+        VEZIProject& project = *document->project();
+        const QString movie = home.filePath(QStringLiteral("phone.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                "testsrc=size=720x480:rate=30000/1001:duration=6", "-c:v", "libx264",
+                                                "-pix_fmt", "yuv420p", movie});
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        DVDOID id = 0, unused = 0;
+        DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &id, &unused, 0, 0, false);
+        auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(project).getDataObject(id));
+        if (!video)
+            return nullptr;
+        video->doParse();
+        programRunLoop(500);
+        populateFirstTrack(id);
+        return video;
+    }
+    // The first share of a build's encode past its start.
+    static double firstShown(const Build& run)
+    {
+        for (double p : run.encoding)
+            if (p > 0)
+                return p;
+        return 0;
+    }
+
+    int m_builds = 0;
+};
+
+// Cancel clicked while the build encodes the movie in one pass: the log says how much is kept and that
+// the next build continues it, the stream keeps its complete groups of pictures, and the next build's
+// encode starts where that left off.
+TEST_F(ProgramCancelledEncode, AOnePassEncodeCancelledWithItsBuildIsContinuedByTheNext)
+{
+    DVDVimoVideoAsset* video = phoneMovie();
+    ASSERT_NE(video, nullptr);
+    Build first;
+    ASSERT_NO_FATAL_FAILURE(build(first, 30));
+    ASSERT_TRUE(first.cancelled) << first.log.toStdString();
+    // The encode's end comes to the Encode transcript once the encoder has answered the stop.
+    EXPECT_TRUE(programWaitFor([&] { return encodeLog(workspace).contains(QStringLiteral("was stopped")); }))
+        << encodeLog(workspace).toStdString();
+    EXPECT_TRUE(encodeLog(workspace).contains(QStringLiteral("of it kept: the next build continues it from there.")))
+        << encodeLog(workspace).toStdString();
+    EXPECT_GT(QFileInfo(video->getAssetEncodedPath()).size(), 0) << "the stream keeps what was encoded";
+    EXPECT_GT(video->getPercentEncoded(), 0u);
+    Build second;
+    ASSERT_NO_FATAL_FAILURE(build(second));
+    EXPECT_FALSE(second.cancelled) << second.log.toStdString();
+    EXPECT_GT(firstShown(second), 15) << "the second build's encode went on where the first left off";
+    EXPECT_TRUE(video->getAssetIsEncoded());
+}
+
+// The same with two passes: nothing can be kept, which the log says, the asset's share goes back to
+// nothing, and the next build encodes the movie from the start.
+TEST_F(ProgramCancelledEncode, ATwoPassEncodeCancelledWithItsBuildStartsOverAndTheLogSaysSo)
+{
+    VEZIUserPreferences().setEncodingPassVBR(2);
+    DVDVimoVideoAsset* video = phoneMovie();
+    ASSERT_NE(video, nullptr);
+    Build first;
+    ASSERT_NO_FATAL_FAILURE(build(first, 30));
+    ASSERT_TRUE(first.cancelled) << first.log.toStdString();
+    EXPECT_TRUE(programWaitFor([&] { return encodeLog(workspace).contains(QStringLiteral("was stopped")); }))
+        << encodeLog(workspace).toStdString();
+    EXPECT_TRUE(encodeLog(workspace).contains(QStringLiteral("nothing of it could be kept"))) << encodeLog(workspace).toStdString();
+    EXPECT_TRUE(encodeLog(workspace).contains(QStringLiteral("the next build encodes it from the start.")))
+        << encodeLog(workspace).toStdString();
+    EXPECT_EQ(video->getPercentEncoded(), 0u) << "nothing kept shows as nothing encoded";
+    Build second;
+    ASSERT_NO_FATAL_FAILURE(build(second));
+    EXPECT_FALSE(second.cancelled) << second.log.toStdString();
+    EXPECT_LT(firstShown(second), 15) << "the second build's encode started over";
+    EXPECT_TRUE(video->getAssetIsEncoded());
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/adapter/VEZIButtonDuplicationHandler.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "VEZIProjectBinModule.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTest>
 
 #include <algorithm>
@@ -86,6 +88,18 @@ protected:
         return canvas->mapToGlobal(QPoint(int(menuPoint.x() * canvas->width() / w), int(menuPoint.y() * canvas->height() / h)));
     }
     KorrelUndoManager& undo() const { return *document->project()->getUndoManager()->getKorrelUndoManager(); }
+    // The Edit menu's Undo item as the menu shows it when it opens.
+    QString undoItemText() const
+    {
+        QMenu* edit = delegate->menuWithTag(kEditMenuTag);
+        if (!edit)
+            return QString();
+        emit edit->aboutToShow();
+        for (QAction* item : edit->actions())
+            if (NorvActionName(item) == QLatin1String("undo:"))
+                return item->text().remove(u'&');
+        return QString();
+    }
 
     DVDOID menu = 0;
     VEZIMenuEditorModule* editor = nullptr;
@@ -124,6 +138,7 @@ TEST_F(ProgramMenuEditsNamed, ADroppedPictureAndACopyAreNamedStepsAndTheCopyIsNa
                                    {onCanvas(QPointF(620, 60))}, 8, 0.05));
     ASSERT_TRUE(programWaitFor([&] { return menus.getMenuVideoAssetID(menu) == meadow; })) << "the picture is the background";
     EXPECT_EQ(undo().undoActionName().toStdString(), "Set Background");
+    EXPECT_EQ(undoItemText().toStdString(), "Undo Set Background");
 
     // Ctrl+D on the author's button.
     const QRectF rect = buttons.getButtonRect(own);
@@ -143,12 +158,14 @@ TEST_F(ProgramMenuEditsNamed, ADroppedPictureAndACopyAreNamedStepsAndTheCopyIsNa
     EXPECT_EQ(offset, VEZIButtonDuplicationHandler().duplicationOffset());
     EXPECT_NE(offset, QPointF()) << "offset as a duplicate is";
     EXPECT_EQ(undo().undoActionName().toStdString(), "Duplicate");
+    EXPECT_EQ(undoItemText().toStdString(), "Undo Duplicate");
 
     // One Undo: the copy goes, and the next Undo still names its step.
     ASSERT_TRUE(programXdotool({"key", "ctrl+z"}));
     ASSERT_TRUE(programWaitFor([&] { return buttonsOf().size() == before.size(); })) << "Ctrl+Z took the copy back";
     EXPECT_EQ(undo().redoActionName().toStdString(), "Duplicate");
     EXPECT_EQ(undo().undoActionName().toStdString(), "Set Background") << "the next Undo names its step";
+    EXPECT_EQ(undoItemText().toStdString(), "Undo Set Background");
     ASSERT_TRUE(programXdotool({"key", "ctrl+z"}));
     EXPECT_TRUE(programWaitFor([&] { return menus.getMenuVideoAssetID(menu) == themeBackground; }))
         << "the theme's background is back";

@@ -626,12 +626,15 @@ void VEZIInspectorMainCategoryViewModule::loadCategory(DVDOID oid, int32_t subCa
         return;
     }
     m_loadingCategory = true;
+    struct Loading {
+        bool& flag;
+        ~Loading() { flag = false; }
+    } loading{m_loadingCategory};
     loadCategoryNow(oid, subCategoryID, document);
     // What was asked for meanwhile, the latest wish only; the document is the module's own by now
     // (none when the wish was to show none).
     while (const std::optional<PendingCategory> pending = std::exchange(m_pendingCategory, std::nullopt))
         loadCategoryNow(pending->oid, pending->subCategoryID, pending->withDocument ? m_document : nullptr);
-    m_loadingCategory = false;
 }
 
 void VEZIInspectorMainCategoryViewModule::loadCategoryNow(DVDOID oid, int32_t subCategoryID,

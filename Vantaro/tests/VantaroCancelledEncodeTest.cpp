@@ -13,6 +13,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
+#include "Runtime/UserDefaults.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
@@ -46,7 +47,8 @@ protected:
     void TearDown() override
     {
         ProgramWindowFixture::TearDown();
-        VEZIUserPreferences().setEncodingPassVBR(1);
+        // The two-pass choice is no later test's.
+        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("EncodingPassVBR"));
     }
 
     // One Disc > Build… of the project into a new folder. With cancelAt, the sheet's Cancel is clicked

@@ -177,7 +177,7 @@ int16_t Pars::WriteVideoHeader(const EncodedFileInfo& info)
     const EncoderSettings& s = *m_Settings;
     _VideoParamHeader header;
     header.startPTS = m_StartPTS;
-    header.scrLength = m_FrameCount * m_FrameDuration;
+    header.scrLength = DisplayedLength();
     header.endPTS = header.totalPTS = header.totalDTS = header.startPTS + header.scrLength;
     header.SMPTE_StartTime = uint32_t(header.startPTS / 27000000);
     header.SMPTE_EndTime = uint32_t(header.endPTS / 27000000);
@@ -205,6 +205,22 @@ int16_t Pars::WriteVideoHeader(const EncodedFileInfo& info)
     if (writeVideoParamHeaderToBuffer(&header, bytes, &size) != VIDEOPARAMHEADER_SIZE)
         return -108;
     return m_Writer->writeParInfo(bytes, VIDEOPARAMHEADER_SIZE);
+}
+
+uint64_t Pars::DisplayedLength() const
+{
+    uint64_t fields = 0;
+    size_t firstFrame = 0;
+    for (const uint32_t w : m_Rec.gopWords) {
+        const uint32_t n = pictureCount(w);
+        // As WriteAccessUnits reads them: the GOP's field count tells whether each picture's two bits
+        // count from 4 (progressive-sequence repeats of 4 or 6 fields).
+        const uint64_t extension = ((w >> 20) & 0x7F) > 3 * n ? 4 : 0;
+        for (uint32_t k = 0; k < n && firstFrame + k < m_Rec.frameWords.size(); ++k)
+            fields += ((m_Rec.frameWords[firstFrame + k] >> 10) & 3) + extension;
+        firstFrame += n;
+    }
+    return (fields / 2) * m_FrameDuration + (fields % 2) * m_TopFieldDuration;
 }
 
 int16_t Pars::WriteAccessUnits()

@@ -97,6 +97,9 @@ public:
     virtual int16_t WriteAccessUnits();
     virtual void UpdateGOP_PTS(_VideoAccessUnitDescriptor* units, uint32_t n);
     virtual void UpdateGOP(_VideoAccessUnitDescriptor* units, uint32_t n, uint64_t gopBytes);
+    // The time the pictures are shown, from the fields each one lasts (a repeated first field counts):
+    // a film coded with 3:2 pulldown lasts five fields for every two pictures.
+    uint64_t DisplayedLength() const;
 
     // The start timecode in 27 MHz units and the timecode format the video header records.
     static int32_t TimeCodeFormat(const EncoderSettings& settings);

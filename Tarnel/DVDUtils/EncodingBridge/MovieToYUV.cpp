@@ -593,6 +593,11 @@ namespace {
 // frame keeps the time floored (the frame on screen then, never the nearest one still to come).
 int64_t MovieTimeOfFrame(const CMovieToYUV* source, uint32_t frame, uint32_t rate100, int64_t timeOffset)
 {
+    // Film (23.976, 2397 here) is read at its exact rate, each frame at its middle: the rate in
+    // hundredths would drift a frame in under three minutes, and a frame start in a time scale that
+    // cannot hold it exactly may fall a tick before the frame.
+    if (rate100 == 2397)
+        return timeOffset + int64_t((__int128)source->GetMovieTimeScale() * (2 * int64_t(frame) + 1) * 1001 / 48000);
     const __int128 scale = source->GetMovieTimeScale();
     const __int128 units = scale * frame * 100;
     const bool fine = scale * 100 >= __int128(rate100) * 10;

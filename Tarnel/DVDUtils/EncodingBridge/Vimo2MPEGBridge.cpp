@@ -19,6 +19,7 @@
 namespace {
 
 constexpr double k2997 = 30000.0 / 1001.0;
+constexpr double kFilmRate = 24000.0 / 1001.0;
 
 M2V::FrameRate FrameRateCode(double rate)
 {
@@ -378,6 +379,44 @@ uint32_t EncodedFrameCount(double frameRate, int64_t duration, int32_t timeScale
     return rounded <= 0 ? 0 : uint32_t(rounded);
 }
 
+double MovieFrameRate(QAVVimoMovie movie)
+{
+    for (int32_t i = 1;; ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
+        if (!track)
+            return 0;
+        if (!QAVVimoGetTrackEnabled(movie, track))
+            continue;
+        QAVVimoMedia media = QAVVimoGetTrackMedia(track);
+        const int64_t samples = media ? QAVVimoGetMediaSampleCount(media) : 0;
+        const int64_t shown = media ? QAVVimoGetMediaDisplayDuration(media) : 0;
+        return samples > 0 && shown > 0 ? double(samples) * double(QAVVimoGetMediaTimeScale(media)) / double(shown) : 0;
+    }
+}
+
+bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie)
+{
+    // 24.000 is not film here: it would have to be slowed by a thousandth, its sound with it.
+    return progressiveMovie && params.isNTSC && std::fabs(params.frameRate - k2997) < 1e-6 &&
+           std::fabs(MovieFrameRate(movie) - kFilmRate) < 0.01;
+}
+
+double EncodedPictureRate(const EncodingParams& params, QAVVimoMovie movie)
+{
+    return movie && IsFilmOnNTSC(params, movie, MovieIsProgressive(movie)) ? kFilmRate : params.frameRate;
+}
+
+uint32_t FilmFrameOfNTSCTime(double seconds)
+{
+    // Film frame k is shown from field floor(5k / 2) of the 3:2 cadence: the one whose first field is
+    // nearest the time's, the later one of two as near.
+    const int64_t field = std::llround(std::max(seconds, 0.0) * 2.0 * k2997);
+    const int64_t before = field * 2 / 5;
+    const int64_t after = before + 1;
+    const int64_t beforeField = before * 5 / 2, afterField = after * 5 / 2;
+    return uint32_t(field - beforeField < afterField - field ? before : after);
+}
+
 bool MovieIsProgressive(QAVVimoMovie movie)
 {
     for (int32_t i = 1;; ++i) {
@@ -402,7 +441,7 @@ int32_t MovieFieldOrderShown(QAVVimoMovie movie)
 
 void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool movieRoad, uint32_t frameCount,
                         bool embedVersion, const M2V::MarkerInfo* markers, uint32_t markerCount, uint32_t markerFrame,
-                        bool progressiveMovie)
+                        bool progressiveMovie, bool film)
 {
     const M2V::FrameRate rate = FrameRateCode(p.frameRate);
     e.setFrameDimensions(int(p.width), int(p.height));
@@ -418,11 +457,15 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     e.setGopPattern(p.gopSize, p.gopSpacing, M2V::GopType(p.gopType));
     const bool progressiveFrames = movieRoad && progressiveMovie;
     e.setProgressive(IsProgressiveRate(rate) || progressiveFrames || (!movieRoad && frameCount == 1));
-    // A progressive movie on a disc of an interlaced rate: progressive frames, never field coding.
-    e.setInterlacedSequence(progressiveFrames && !IsProgressiveRate(rate));
+    // A progressive movie on a disc of an interlaced rate: progressive frames, never field coding. A
+    // film's frames at its own cadence: each a progressive frame of an interlaced sequence, shown for
+    // two and three fields in turn (the encoder's 3:2 pulldown sets repeat_first_field and
+    // top_field_first over each four).
+    const bool pulldown = movieRoad && film && progressiveFrames && rate == M2V::kFrameRate29_97;
+    e.setInterlacedSequence(progressiveFrames && !IsProgressiveRate(rate) && !pulldown);
     e.setFrameRate(rate);
     if (movieRoad)
-        e.setPulldownMode(rate, 0);
+        e.setPulldownMode(pulldown ? M2V::kFrameRate23_976 : rate, 0);
     e.setAspectRatio(p.is4x3 ? M2V::kAspect4x3 : M2V::kAspect16x9);
     const bool drop = movieRoad ? (p.isNTSC && p.isDropFrame) : (p.isDropFrame && rate == M2V::kFrameRate29_97);
     e.setStartTimeCode(int(p.startTimeCode >> 24 & 0xFF), int(p.startTimeCode >> 16 & 0xFF),
@@ -580,13 +623,16 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
     if (!copy)
         return -2010;
     const int32_t timeScale = QAVVimoGetMovieTimeScale(movie);
-    uint32_t n = EncodedFrameCount(params.frameRate, duration, timeScale);
-    if (n == 0 && duration >= 1)
-        n = 1;
-    const bool singleFrame = params.isProgressive && n == 1;
     // Progressive frames travel as the encoder's 4:2:0 planes, scaled once from the decoder's pictures;
     // interlaced ones as '2vuy', whose chroma the encoder takes field by field.
     const bool progressiveMovie = MovieIsProgressive(copy);
+    // A film on an NTSC disc is coded one picture for each of its frames, not at the disc's rate.
+    const bool film = IsFilmOnNTSC(params, copy, progressiveMovie);
+    const double pictureRate = film ? kFilmRate : params.frameRate;
+    uint32_t n = EncodedFrameCount(pictureRate, duration, timeScale);
+    if (n == 0 && duration >= 1)
+        n = 1;
+    const bool singleFrame = params.isProgressive && n == 1;
 
     int16_t status = 0;
     {
@@ -603,7 +649,7 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
             planar ? M2V::kPixelFormat_Y420 : M2V::kPixelFormat_2vuy);
         objects.encoderParams = std::make_unique<M2V::EncoderParams>();
         BuildEncoderParams(*objects.encoderParams, params, true, n, embedVersion, markers, markerCount, 0,
-                           progressiveMovie);
+                           progressiveMovie, film);
         status = MakeEncoder(objects);
         if (status == 0) {
             if (!converter.IsValid()) {
@@ -614,7 +660,7 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                 if (!output.IsOutputFileValid()) {
                     status = -36;
                 } else {
-                    CYUVPictureBuffer buffer(&converter, Rate100(params.frameRate), start, int16_t(params.width),
+                    CYUVPictureBuffer buffer(&converter, Rate100(pictureRate), start, int16_t(params.width),
                                              int16_t(params.height), n, 0);
                     // The encoder takes two GOPs before it codes one, then a GOP at a time: that many
                     // frames read ahead keep decoding and scaling beside the coding (64 MB at most). On
@@ -665,14 +711,17 @@ int16_t MPEGEncodeCont(EncodingParams& params, const QString& outPath, QAVVimoMo
     params.reserved1 = 0;
     DisableMarkerTracks(movie);
 
+    // The pictures' rate: the film's own where it is coded at its cadence.
+    const double pictureRate = EncodedPictureRate(params, movie);
+    const bool film = pictureRate != params.frameRate;
     int64_t start = 0;
     int64_t length = duration;
     if (continueEncode) {
-        start = params.frameRate > 0 ? int64_t(double(T) * record->framesEncoded / params.frameRate) : 0;
+        start = pictureRate > 0 ? int64_t(double(T) * record->framesEncoded / pictureRate) : 0;
         length = duration - start;
         params.startTimeCode = record->startTimeCode;
     } else {
-        record->totalFrames = EncodedFrameCount(params.frameRate, duration, T);
+        record->totalFrames = EncodedFrameCount(pictureRate, duration, T);
         if (record->totalFrames == 0)
             record->totalFrames = duration > 0 ? 1 : 0;
     }
@@ -692,8 +741,10 @@ int16_t MPEGEncodeCont(EncodingParams& params, const QString& outPath, QAVVimoMo
                     continue;
                 previous = time;
                 M2V::MarkerInfo info;
-                // A marker on a frame's start is that frame, whatever the rounding of its time.
-                info.frame = uint32_t(double(time - start) * params.frameRate / T + 1e-3);
+                // A marker on a frame's start is that frame, whatever the rounding of its time; in a
+                // film, the frame the cadence shows nearest its time.
+                info.frame = film ? FilmFrameOfNTSCTime(double(time - start) / T)
+                                  : uint32_t(double(time - start) * params.frameRate / T + 1e-3);
                 info.flags = 1;
                 if (continueEncode) {
                     info.kind = 1;

@@ -228,10 +228,19 @@ uint32_t EncodedFrameCount(double frameRate, int64_t duration, int32_t timeScale
 // sequence at a progressive rate, else with every picture a progressive frame of an interlaced sequence.
 void BuildEncoderParams(M2V::EncoderParams& encoderParams, const EncodingParams& params, bool movieRoad,
                         uint32_t frameCount, bool embedVersion, const M2V::MarkerInfo* markers, uint32_t markerCount,
-                        uint32_t markerFrame, bool progressiveMovie = false);
+                        uint32_t markerFrame, bool progressiveMovie = false, bool film = false);
 
 // The movie's first enabled video track says its frames are progressive.
 bool MovieIsProgressive(QAVVimoMovie movie);
+// The frames a second of the movie's first enabled video track (0 without one).
+double MovieFrameRate(QAVVimoMovie movie);
+// A progressive 23.976 film encoded for an NTSC disc (29.97): coded one picture for each of its
+// frames with 3:2 soft pulldown, as film discs are.
+bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie);
+// The rate of the pictures an encode of the movie codes: the film's where IsFilmOnNTSC, else the disc's.
+double EncodedPictureRate(const EncodingParams& params, QAVVimoMovie movie);
+// The film frame whose first field in the 3:2 cadence is nearest a time of the title (seconds).
+uint32_t FilmFrameOfNTSCTime(double seconds);
 // The field order the enabled video track's pictures show where its file declares none (0 none,
 // 1 top field first, 2 bottom field first).
 int32_t MovieFieldOrderShown(QAVVimoMovie movie);

@@ -798,6 +798,21 @@ TEST(EncodedFrameCount, Rounding)
     EXPECT_EQ(EncodedFrameCount(25.0, 100, 0), 0u);
 }
 
+// The film frame a chapter time starts: film frame k is shown from field floor(5k / 2) of the 3:2
+// cadence, so the NTSC frames 0, 30 and 60 start film frames 0, 24 and 48; between two film frames the
+// nearer first field wins, the later of two as near.
+TEST(FilmFrameOfNTSCTime, NearestFirstField)
+{
+    const double field = 1001.0 / 60000.0;
+    const struct {
+        double fields;
+        uint32_t frame;
+    } rows[] = {{0, 0}, {60, 24}, {120, 48}, {2, 1}, {5, 2}, {7, 3}, {3, 1}, {4, 2}, {6, 3}, {8.4, 3}, {1, 1}};
+    for (const auto& r : rows)
+        EXPECT_EQ(FilmFrameOfNTSCTime(r.fields * field), r.frame) << r.fields << " fields";
+    EXPECT_EQ(FilmFrameOfNTSCTime(-1.0), 0u);
+}
+
 TEST(EncoderSettingsFromParams, VideoFormatAndRateControl)
 {
     struct Case {

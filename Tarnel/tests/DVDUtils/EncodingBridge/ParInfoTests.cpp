@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -200,6 +201,27 @@ TEST(ParInfoRecord, FieldDurations)
         }
         EXPECT_EQ(w.unit(1).pts, w.unit(0).pts + c.durations[0]);
     }
+}
+
+// A film coded with 3:2 pulldown: its pictures last two and three fields in turn, and the record's
+// length is the time they are shown (five fields for every two pictures), not a frame for each.
+TEST(ParInfoRecord, PulldownLengthIsTheFieldsShown)
+{
+    Gop g;
+    g.frames = {frameWord(40000, 2, 0, 1), frameWord(20000, 3, 3, 2, true), frameWord(9000, 2, 1, 3),
+                frameWord(9000, 3, 2, 3, true)};
+    g.word = gopWord(4, 10, 0, 2, 100, true);
+    const MemoryWriter w = record(ntscSettings(), {g});
+    const _VideoParamHeader h = w.video();
+    EXPECT_EQ(h.videoAttributes.totalFrames, 4u);
+    EXPECT_EQ(h.scrLength, 5u * 900900);
+    EXPECT_EQ(h.videoAttributes.duration, 5u * 900900);
+    EXPECT_EQ(h.endPTS, h.startPTS + 5u * 900900);
+    // The last picture shown ends where the record says the stream ends.
+    uint64_t end = 0;
+    for (size_t i = 0; i < 4; ++i)
+        end = std::max<uint64_t>(end, w.unit(i).pts + w.unit(i).duration);
+    EXPECT_EQ(end, h.endPTS);
 }
 
 TEST(ParInfoRecord, StartTimecode)

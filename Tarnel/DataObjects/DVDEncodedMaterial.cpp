@@ -3,6 +3,7 @@
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DVDUtils/EncoderClient/DVDMovieEncodingSource.h"
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
@@ -121,7 +122,8 @@ std::vector<ServerMessages::RequestMarker> DVDEncodedMaterial::requestMarkersOfA
 }
 
 std::vector<uint32_t> DVDEncodedMaterial::chapterFrames(const std::vector<ServerMessages::RequestMarker>& markers,
-                                                        int32_t duration, int32_t timeScale, double frameRate)
+                                                        int32_t duration, int32_t timeScale, double frameRate,
+                                                        bool film)
 {
     std::vector<uint32_t> frames;
     if (timeScale <= 0 || frameRate <= 0)
@@ -132,7 +134,8 @@ std::vector<uint32_t> DVDEncodedMaterial::chapterFrames(const std::vector<Server
             continue;
         previous = m.time;
         // As the encode counts it: a marker on a frame's start is that frame.
-        const auto frame = uint32_t(double(m.time) * frameRate / timeScale + 1e-3);
+        const auto frame = film ? FilmFrameOfNTSCTime(double(m.time) / timeScale)
+                                : uint32_t(double(m.time) * frameRate / timeScale + 1e-3);
         if (frame != 0 && (frames.empty() || frames.back() != frame))
             frames.push_back(frame);
     }

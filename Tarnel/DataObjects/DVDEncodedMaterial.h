@@ -69,9 +69,10 @@ public:
     // The frames at which the encode of such a request starts a GOP for a chapter, in order: the
     // chapter markers the encoder server takes from it (a chapter travels with its name), each
     // after the one before and inside the movie (times in its time scale), counted as the encode
-    // counts frames at the rate.
+    // counts frames at the rate (a film's frames, where film, as its 3:2 cadence shows them).
     static std::vector<uint32_t> chapterFrames(const std::vector<ServerMessages::RequestMarker>& markers,
-                                               int32_t duration, int32_t timeScale, double frameRate);
+                                               int32_t duration, int32_t timeScale, double frameRate,
+                                               bool film = false);
     // Where the GOPs of an encoded stream start, by the index of its GOPs (the footer of a finished
     // encode, the "tePI" record of one that can be continued).
     static DVDEncodedGOPs readEncodedGOPs(const QString& path);

@@ -157,6 +157,10 @@ public:
     // GOP for a chapter (DVDEncodedMaterial::chapterFrames in the movie's time scale).
     std::vector<uint32_t> chapterFramesOfRequest(const std::vector<ServerMessages::RequestMarker>& markers,
                                                  const EncodingParams& params);
+    // The rate of the pictures an encode with these settings codes: a film's own on an NTSC disc,
+    // where it is coded with 3:2 pulldown (IsFilmOnNTSC), else the settings'. Read from the movie once
+    // for each file and settings.
+    double encodedPictureRate(const EncodingParams& params);
     // Told by each encode request made for the asset: the chapter frames it asks for.
     void noteRequestedChapterFrames(std::vector<uint32_t> frames) { m_RequestedChapterFrames = std::move(frames); }
     // The stream at path starts a GOP at every frame where an encode request of the asset made now
@@ -261,6 +265,11 @@ private:
     bool m_CheckedExistingMPEGFiles = false;
     // The chapter frames of the last encode request made for the asset.
     std::optional<std::vector<uint32_t>> m_RequestedChapterFrames;
+    // The last answer of encodedPictureRate, with the file and the settings' rate and system it was for.
+    QString m_PictureRatePath;
+    double m_PictureRateOfSettings = 0;
+    bool m_PictureRateNTSC = false;
+    double m_PictureRate = 0;
     // The GOPs last read from an encoded stream, with the path, size and modification time (ms) of
     // the file they were read from.
     std::shared_ptr<const DVDEncodedGOPs> m_ReadGOPs;

@@ -1,6 +1,7 @@
 // The encoding side of a movie-file video asset: its encoding properties and the encoder's
 // settings built from them, the background encode asked of the encoder manager (messages 1701 and
 // 1702), the output file's name and its reuse, and the MPEG-2 child made for a finished encode.
+#include "CoreUtils/FileUtils.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDChoiceListNumbers.h"
 #include "CoreUtils/VEZIUserPreferencesServices.h"
@@ -408,7 +409,35 @@ std::vector<uint32_t> DVDVimoVideoAsset::chapterFramesOfRequest(const std::vecto
     int32_t duration = 0, timeScale = 0;
     if (getMovieDuration(&duration, &timeScale) != 0)
         return {};
-    return DVDEncodedMaterial::chapterFrames(markers, duration, timeScale, params.frameRate);
+    const double rate = encodedPictureRate(params);
+    return DVDEncodedMaterial::chapterFrames(markers, duration, timeScale, rate, rate != params.frameRate);
+}
+
+double DVDVimoVideoAsset::encodedPictureRate(const EncodingParams& params)
+{
+    const QString path = getAssetFileName();
+    if (m_PictureRate > 0 && path == m_PictureRatePath && params.frameRate == m_PictureRateOfSettings &&
+        (params.isNTSC != 0) == m_PictureRateNTSC)
+        return m_PictureRate;
+    double rate = params.frameRate;
+    FileUtils::FSSpec spec;
+    QAVVimoMovieFileRef file = nullptr;
+    if (FileUtils::getFSSpec(&spec, path, true) == 0 &&
+        QAVVimoOpenMovieFile(spec.path, &file, kQAVVimoReadPermission) == 0) {
+        QAVVimoMovie movie = nullptr;
+        const int16_t status = QAVVimoNewMovieFromFile(&movie, file, nullptr, nullptr,
+                                                       kQAVVimoNewMovieDontAskUnresolvedDataRefs, nullptr);
+        QAVVimoCloseMovieFile(file);
+        if (status == 0 && movie) {
+            rate = EncodedPictureRate(params, movie);
+            QAVVimoDisposeMovie(movie);
+        }
+    }
+    m_PictureRatePath = path;
+    m_PictureRateOfSettings = params.frameRate;
+    m_PictureRateNTSC = params.isNTSC != 0;
+    m_PictureRate = rate;
+    return rate;
 }
 
 bool DVDVimoVideoAsset::encodedStreamKeepsChapters(const QString& path)

@@ -1,0 +1,306 @@
+// A 23.976 film becomes an NTSC title at its own cadence: ffmpeg makes a 2 s H.264 .mp4 of 48 film
+// frames with AAC sound (720 × 480 for a DVD, 1920 × 1080 for an HD DVD); it is imported through the
+// asset folder, put on a new track with a chapter at 1.001 s (the 24th film frame, the 30th NTSC frame)
+// and built by the Build command's compiler entry with the encoder servers running.
+//
+// ffprobe reads the title's pictures: one coded picture for each film frame (48, not the 60 of a stream
+// that repeats every fourth frame), progressive, with the 3:2 soft pulldown's flags (repeat_first_field
+// on every other picture, top_field_first in pairs). The chapters and the title's length, read from the
+// IFO by lsdvd (libdvdread) or from the HD DVD playlist, are those of the displayed time.
+//
+// The pictures are judged field for field as a player shows them: ffmpeg's repeatfields filter turns
+// the title's flags into the repeated fields themselves (a 29.97 stream of 60 frames), and its telecine
+// filter makes the same 2:3 field sequence of the source's frames (top field first, two fields of the
+// first frame, three of the second); the two are paired frame by frame. Both are exact: each output
+// frame is made of two given fields of two given film frames, nothing is guessed from timestamps.
+#include "../Compiler/OpenProjectTestSupport.h"
+#include "EncoderServersSupport.h"
+#include "MediaJudgeSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
+#include "Compiler/CompilerInterface.h"
+#include "Compiler/DVDCompilerInterface.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDEncodedMaterial.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "HDCompiler/HDDVDCompilerInterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cmath>
+
+using namespace CompilerTest;
+
+namespace {
+
+constexpr int kFilmFrames = 48;      // 2 s of film at 23.976
+constexpr uint64_t kChapterAt = 27027000; // 1.001 s in 27 MHz units: the 24th film frame's start
+
+// The pictures' flags in display order as ffprobe gives them: "tff,rff" per picture.
+QStringList filmPictureFlags(const QString& file)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                  "frame=interlaced_frame,top_field_first,repeat_pict",
+                                                                  "-of", "csv=p=0", file});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    QStringList flags;
+    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.trimmed().split(',');
+        if (fields.size() >= 3)
+            flags << fields[1] + (fields[2].toInt() > 0 ? QStringLiteral("r") : QStringLiteral("-"));
+    }
+    return flags;
+}
+
+// "Chapter: 02, Length: 00:00:01.001" lines of `lsdvd -c`, in seconds; the title's length first.
+std::vector<double> filmLsdvdLengths(const QString& listing)
+{
+    std::vector<double> lengths;
+    auto seconds = [](const QRegularExpressionMatch& m) {
+        return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble() +
+               m.captured(4).toDouble() / std::pow(10.0, m.captured(4).size());
+    };
+    const QRegularExpressionMatch title =
+        QRegularExpression(QStringLiteral("Title: 01, Length: (\\d+):(\\d+):(\\d+)\\.(\\d+)")).match(listing);
+    lengths.push_back(title.hasMatch() ? seconds(title) : -1);
+    const QRegularExpression line(QStringLiteral("Chapter: \\d+, Length: (\\d+):(\\d+):(\\d+)\\.(\\d+)"));
+    for (auto it = line.globalMatch(listing); it.hasNext();)
+        lengths.push_back(seconds(it.next()));
+    return lengths;
+}
+
+class FilmCadenceBuild : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        for (const char* tool : {"ffmpeg", "ffprobe"})
+            if (!hasTool(tool))
+                GTEST_SKIP() << tool << " missing";
+        if (!encoderServersBuilt())
+            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
+        window.show();
+    }
+
+    // 48 frames of 23.976 film with AAC sound, H.264 in an .mp4.
+    QString makeFilm(const QString& size)
+    {
+        const QString path = media.filePath(QStringLiteral("film %1.mp4").arg(size));
+        const ToolRun made = runMerged(
+            QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=24000/1001", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=48000", "-frames:v", QString::number(kFilmFrames), "-c:v", "libx264",
+             "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest",
+             path});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        return path;
+    }
+
+    // The film on a new track of an NTSC project (HD DVD when asked) with a chapter at kChapterAt,
+    // set as the marker key sets it; built into target by the Build command's compiler entry.
+    void buildFilmDisc(const QString& film, const QString& target, bool hd)
+    {
+        DiscFixture f;
+        DVDProject& p = *f.project;
+        DVDDiskInterface disc(p);
+        ASSERT_TRUE(disc.setNTSC(1));
+        if (hd)
+            ASSERT_TRUE(disc.setDVDStandardVersion(2));
+        endTurn();
+        const PlacedMovie placed = placeMovieOnNewTrack(p, film);
+        DVDTrackInterface tracks(p);
+        uint64_t time = kChapterAt;
+        DVDStreamInterface(p).getStreamMarkerAdjustedSCR(tracks.getTrackVideoStreamID(placed.track, 0), &time,
+                                                          VEZIUserPreferences().getSnapDirection(), false, true);
+        EXPECT_EQ(time, kChapterAt) << "the chapter is on a frame";
+        const DVDOID marker = tracks.newTrackMarkerAt(placed.track, time);
+        ASSERT_TRUE(isValidOID(marker));
+        DVDMarkerInterface(p).setMarkerChapter(marker, true);
+        endTurn();
+        ASSERT_EQ(tracks.getNumTrackChapters(placed.track), 2u);
+
+        RunningEncoderServers servers;
+        ASSERT_TRUE(servers.started());
+        auto compiler = CompilerInterface::createByClassName(hd ? QStringLiteral("HDDVDCompilerInterface")
+                                                                : QStringLiteral("DVDCompilerInterface"));
+        ASSERT_TRUE(compiler);
+        if (hd)
+            static_cast<HDDVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+        else
+            static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
+        const uint32_t status = compiler->doBuild();
+        compiler.reset();
+        ASSERT_EQ(status, 0u) << buildLog().toStdString();
+
+        // The asset holds its stream to the chapter as the encode counted it: the 24th film frame,
+        // where the stream starts a GOP (a stream held to the 30th would be encoded again each time).
+        auto* asset = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(placed.video));
+        ASSERT_NE(asset, nullptr);
+        EncodingParams params;
+        asset->getEncodingParamsFromProperties(&params);
+        const std::vector<uint32_t> frames =
+            asset->chapterFramesOfRequest(DVDEncodedMaterial::requestMarkersOfAsset(p, asset), params);
+        EXPECT_EQ(frames, std::vector<uint32_t>{24});
+        EXPECT_TRUE(DVDEncodedMaterial::startsGOPsAt(
+            DVDEncodedMaterial::readEncodedGOPs(asset->DVDAsset::getAssetEncodedPath()), frames));
+        EXPECT_FALSE(asset->encodedMaterialIsStale());
+    }
+
+    // The title's pictures: one per film frame, progressive, in the 3:2 cadence; and the pictures as
+    // shown against the source telecined the same way.
+    void expectFilmCadence(const QString& title, const QString& film, const QString& scale, double floorY,
+                           double floorUV)
+    {
+        const QStringList flags = filmPictureFlags(title);
+        EXPECT_EQ(flags.size(), kFilmFrames) << "coded pictures for " << kFilmFrames << " film frames";
+        const PictureFlags counted = pictureFlagsOf(title);
+        EXPECT_EQ(counted.interlaced, 0) << "each film frame is a progressive picture";
+        // Two fields top first, three top first, two bottom first, three bottom first: the 2:3 cadence
+        // from the title's start.
+        const QStringList cadence{"1-", "1r", "0-", "0r"};
+        int offCadence = 0;
+        for (int i = 0; i < flags.size(); ++i)
+            offCadence += flags[i] != cadence[i % 4] ? 1 : 0;
+        EXPECT_EQ(offCadence, 0) << flags.join(' ').toStdString();
+
+        QTemporaryDir work;
+        const Psnr psnr = titlePsnr(work.path(), title, film,
+                                    scale + QStringLiteral(",telecine=first_field=top:pattern=23"),
+                                    QStringLiteral("repeatfields"));
+        EXPECT_EQ(psnr.frames, kFilmFrames * 5 / 4) << "NTSC frames shown";
+        EXPECT_GE(psnr.y, floorY);
+        EXPECT_GE(psnr.u, floorUV);
+        EXPECT_GE(psnr.v, floorUV);
+        std::printf("%s: %d coded pictures, %lld bytes, Y/U/V %.2f/%.2f/%.2f dB over %d NTSC frames\n",
+                    QFileInfo(title).fileName().toUtf8().constData(), int(flags.size()),
+                    static_cast<long long>(QFileInfo(title).size()), psnr.y, psnr.u, psnr.v, psnr.frames);
+    }
+
+    QTemporaryDir media;
+    QWidget window;
+};
+
+class FilmCadenceDVDBuild : public FilmCadenceBuild {};
+class FilmCadenceHDDVDBuild : public FilmCadenceBuild {};
+
+} // namespace
+
+TEST_F(FilmCadenceDVDBuild, AFilmIsCodedAtItsOwnCadenceWithItsChapterWhereThePulldownPutsIt)
+{
+    if (!hasTool("lsdvd"))
+        GTEST_SKIP() << "lsdvd missing";
+    const QString film = makeFilm(QStringLiteral("720x480"));
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir target;
+    buildFilmDisc(film, target.path(), false);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString vob = target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"));
+    ASSERT_TRUE(QFile::exists(vob));
+    // The floors sit about 3 dB under what the road gives this film (docs/media-pipeline.md); the
+    // same film coded with repeated frames shows 26.7/25.2/22.0 dB against it.
+    expectFilmCadence(vob, film, QStringLiteral("null"), 45.0, 43.0);
+
+    // 48 film frames shown as 120 fields: 2.002 s; the chapter at the 60th field, 1.001 s.
+    const ToolRun listed = runMerged(QStringLiteral("lsdvd"), {"-c", target.path()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output.toStdString();
+    const std::vector<double> lengths = filmLsdvdLengths(listed.output);
+    ASSERT_EQ(lengths.size(), 3u) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[0], 2.002, 0.034) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[1], 1.001, 0.034) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[2], 1.001, 0.034) << listed.output.toStdString();
+}
+
+namespace {
+
+// The first title PGC's fields as our own HD DVD information-file reader prints them from a title set's
+// file ("name value" lines; a time's bytes in hex after its name).
+QMap<QString, QString> hdFirstTitlePGC(const QString& ifo)
+{
+    const QString reader = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SolvaneHDIfoReadCheck"));
+    QMap<QString, QString> fields;
+    const ToolRun read = runMerged(reader, {QStringLiteral("vtsi"), ifo, QStringLiteral("0")});
+    EXPECT_EQ(read.exitCode, 0) << read.output.toStdString();
+    bool inside = false;
+    for (const QString& line : read.output.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("title.1 category"))) {
+            inside = true;
+            continue;
+        }
+        if (inside && (line.startsWith(QStringLiteral("title.")) || line.startsWith(QStringLiteral("menu."))))
+            break;
+        const qsizetype space = line.indexOf(' ');
+        if (inside && space > 0)
+            fields.insert(line.left(space), line.mid(space + 1).remove(' '));
+    }
+    return fields;
+}
+
+// A playback time's four bytes as the reader prints them (hex), in seconds: hours in BCD, then
+// minutes, seconds and frames each in seven bits of BCD under a flag bit (the seconds' flag says
+// 30-based frames, the minutes' a rate of twice that); the frames count at the nominal rate.
+double hdPlaybackSeconds(const QString& hex)
+{
+    bool ok = false;
+    const uint32_t v = hex.toUInt(&ok, 16);
+    if (!ok || hex.size() != 8)
+        return -1;
+    auto bcd = [](uint32_t b) { return int((b >> 4 & 7) * 10 + (b & 15)); };
+    const bool thirtyBased = (v >> 8) & 0x80, doubled = (v >> 16) & 0x80;
+    const int nominal = (thirtyBased ? 30 : 25) * (doubled ? 2 : 1);
+    const int frames = ((bcd(v >> 28 & 0xF) * 10 + bcd(v >> 24 & 0xF)) * 3600 + bcd(v >> 16 & 0x7F) * 60 +
+                        bcd(v >> 8 & 0x7F)) * nominal + bcd(v & 0x7F);
+    return thirtyBased ? frames * 1001.0 / (nominal * 1000.0) : double(frames) / nominal;
+}
+
+} // namespace
+
+TEST_F(FilmCadenceHDDVDBuild, AFilmIsCodedAtItsOwnCadenceWithItsChapterWhereThePulldownPutsIt)
+{
+    const QString reader = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SolvaneHDIfoReadCheck"));
+    if (!QFileInfo(reader).isExecutable())
+        GTEST_SKIP() << "the HD DVD information-file reader is not beside the test binary";
+    const QString film = makeFilm(QStringLiteral("1920x1080"));
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir target;
+    buildFilmDisc(film, target.path(), true);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString evo = target.filePath(QStringLiteral("HVDVD_TS/HV001T01.EVO"));
+    ASSERT_TRUE(QFile::exists(evo)) << QDir(target.filePath(QStringLiteral("HVDVD_TS"))).entryList().join(' ').toStdString();
+    const QMap<QString, QString> size = streamEntries(evo, "v:0", "width,height,codec_name");
+    EXPECT_EQ(size.value(QStringLiteral("width")), QStringLiteral("1920"));
+    EXPECT_EQ(size.value(QStringLiteral("codec_name")), QStringLiteral("mpeg2video"));
+    // About 3 dB under the road's figures; with repeated frames 30.9/29.5/26.3 dB.
+    expectFilmCadence(evo, film, QStringLiteral("null"), 39.5, 38.5);
+
+    const QMap<QString, QString> pgc = hdFirstTitlePGC(target.filePath(QStringLiteral("HVDVD_TS/HV001I01.IFO")));
+    QStringList times;
+    for (auto it = pgc.begin(); it != pgc.end(); ++it)
+        if (it.key().endsWith(QStringLiteral("playback_time")))
+            times << it.key() + ' ' + it.value();
+    // The title, 2.002 s; its two chapters' cells, 1.001 s each.
+    EXPECT_EQ(pgc.value(QStringLiteral("programs")), QStringLiteral("2")) << times.join('\n').toStdString();
+    EXPECT_NEAR(hdPlaybackSeconds(pgc.value(QStringLiteral("playback_time"))), 2.002, 0.034)
+        << times.join('\n').toStdString();
+    EXPECT_NEAR(hdPlaybackSeconds(pgc.value(QStringLiteral("cell_1_playback_time"))), 1.001, 0.034)
+        << times.join('\n').toStdString();
+    EXPECT_NEAR(hdPlaybackSeconds(pgc.value(QStringLiteral("cell_2_playback_time"))), 1.001, 0.034)
+        << times.join('\n').toStdString();
+}

@@ -179,6 +179,25 @@ protected:
             offCadence += flags[i] != cadence[i % 4] ? 1 : 0;
         EXPECT_EQ(offCadence, 0) << flags.join(' ').toStdString();
 
+        // No GOP is shown for more than 36 fields (a disc's longest), its repeated fields counted.
+        const ToolRun gops = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0",
+                                                                    "-show_entries", "frame=pict_type,repeat_pict",
+                                                                    "-of", "csv=p=0", title});
+        int gopFields = 0, longestGop = 0, gopCount = 0;
+        for (const QString& line : gops.output.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.trimmed().split(',');
+            if (fields.size() < 2)
+                continue;
+            if (fields[0] == QStringLiteral("I")) {
+                ++gopCount;
+                gopFields = 0;
+            }
+            gopFields += 2 + (fields[1].toInt() > 0 ? 1 : 0);
+            longestGop = std::max(longestGop, gopFields);
+        }
+        EXPECT_GE(gopCount, 2);
+        EXPECT_LE(longestGop, 36);
+
         QTemporaryDir work;
         const Psnr psnr = titlePsnr(work.path(), title, film,
                                     scale + QStringLiteral(",telecine=first_field=top:pattern=23"),

@@ -32,6 +32,11 @@ public:
                ffmpeg(lavfi("color=c=black:s=720x486:r=30000/1001,format=yuv420p,"
                             "geq=lum='if(lt(Y,6),235,60)':cb=128:cr=128") +
                       QStringList{"-frames:v", "2", "-c:v", "libx264", "-qp", "0", path("tall.mp4")}) &&
+               // 4,800 frames of film (3 min 20 s) in a 90 kHz time scale, where frame starts are not whole
+               // ticks: frame N's luma is 16 + 8 × (N mod 25).
+               ffmpeg(lavfi("color=c=gray:s=64x48:r=24000/1001,format=yuv420p,geq=lum='16+8*mod(N,25)':cb=128:cr=128") +
+                      QStringList{"-frames:v", "4800", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0",
+                                  "-video_track_timescale", "90000", path("film.mp4")}) &&
                ffmpeg(lavfi("testsrc=s=64x48:r=25") +
                       QStringList{"-frames:v", "5", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0",
                                   path("testsrc.mp4")}) &&
@@ -290,6 +295,28 @@ TEST_F(MovieToYUVTest, ThePictureCacheHoldsFramesInTheWorldsRows)
             EXPECT_NEAR(picture[736 * 479 + 719], 16 + 3 * (5 + int(n)), 2);
             EXPECT_NEAR(picture[736 * 480 + 368 * 239 + 359], 128, 2);
             EXPECT_NEAR(picture[736 * 480 + 368 * 240 + 368 * 239 + 359], 128, 2);
+            cache.ReadNewYUVPicture();
+            cache.DeleteYUVPicture(n);
+        }
+    }
+}
+
+// The picture cache reads a film (23.976, the rate 2397) frame by frame at its exact rate: after
+// three minutes the frame asked for is still the frame given, at the start as at the end (a rate of
+// 23.97 a second would be two frames late by then).
+TEST_F(MovieToYUVTest, ThePictureCacheReadsAFilmAtItsExactRate)
+{
+    CMovieToYUV converter(path("film.mp4"), 720, 480, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+    ASSERT_TRUE(converter.IsValid());
+    ASSERT_EQ(converter.UseWorldRows(), 736);
+    for (const uint32_t first : {0u, 4780u}) {
+        // Frames counted from the first one read.
+        CYUVPictureBuffer cache(&converter, 2397, 0, 720, 480, 20, first);
+        ASSERT_TRUE(cache.IsReady());
+        for (uint32_t n = 0; n < 20; ++n) {
+            const uint8_t* picture = cache.GetYUVPicture(n);
+            ASSERT_TRUE(picture) << n;
+            EXPECT_NEAR(picture[736 * 240 + 360], 16 + 8 * int((first + n) % 25), 2) << "frame " << first + n;
             cache.ReadNewYUVPicture();
             cache.DeleteYUVPicture(n);
         }

@@ -1,5 +1,7 @@
 #include "DataObjects/DVDVimoGOPModel.h"
 
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+
 #include <algorithm>
 
 namespace {
@@ -25,6 +27,14 @@ DVDVimoGOPModel::DVDVimoGOPModel(uint64_t totalFrames, bool ntsc, uint64_t frame
 {
 }
 
+DVDVimoGOPModel DVDVimoGOPModel::film(uint64_t pictures, uint64_t ntscFrameTime)
+{
+    // Two film frames last five fields of the disc.
+    DVDVimoGOPModel model(pictures, false, ntscFrameTime * 5 / 4);
+    model.m_Film = true;
+    return model;
+}
+
 void DVDVimoGOPModel::setMarkerTimes(const std::vector<uint64_t>& markerTimes)
 {
     m_MarkerTimes.clear();
@@ -35,7 +45,11 @@ void DVDVimoGOPModel::setMarkerTimes(const std::vector<uint64_t>& markerTimes)
         // Out of order or past the last frame, a marker cannot start a GOP.
         if (s < p * m_FrameTime)
             continue;
-        const uint64_t id = p + (s - p * m_FrameTime) / m_FrameTime;
+        // A film's marker is where the encoder puts it: the frame whose first field is nearest.
+        const uint64_t id = m_Film ? FilmFrameOfNTSCTime(double(s) / 27000000.0)
+                                   : p + (s - p * m_FrameTime) / m_FrameTime;
+        if (id < p)
+            continue;
         if (id >= m_TotalFrames && m_TotalFrames != 0)
             break;
         const uint64_t gops = (id - p + m_GopLength - 1) / m_GopLength;

@@ -6,6 +6,11 @@
 //
 // Access-unit ids count frames in decode order from 0, GOP ids count GOPs from 1, times are 27 MHz
 // ticks; frame e of the movie is shown at (e + 3) × T.
+//
+// A film on an NTSC disc is coded one picture for each film frame with 3:2 soft pulldown (see
+// Vimo2MPEGBridge): its model counts the film's pictures, in GOPs of 12 (30 fields, never more than a
+// disc's 36 with the repeated ones), each lasting the cadence's average of two and a half fields, and
+// a marker starts a GOP at the film frame whose first field the cadence shows nearest its time.
 #pragma once
 
 #include "DataObjects/AccessUnit.h"
@@ -17,6 +22,8 @@ class DVDVimoGOPModel {
 public:
     // ntsc: GOPs of 15 pictures, else 12; frameTime: ticks per frame (900900, 1080000).
     DVDVimoGOPModel(uint64_t totalFrames, bool ntsc, uint64_t frameTime);
+    // The stream of a film of `pictures` frames coded at its cadence on a disc of the NTSC frame time.
+    static DVDVimoGOPModel film(uint64_t pictures, uint64_t ntscFrameTime);
 
     // Places the markers (their movie times in ticks, in order) on GOP starts.
     void setMarkerTimes(const std::vector<uint64_t>& markerTimes);
@@ -27,7 +34,9 @@ public:
     uint64_t totalFrames() const { return m_TotalFrames; }
     uint64_t frameTime() const { return m_FrameTime; }
     uint16_t gopLength() const { return m_GopLength; }
+    // 15-picture GOPs (an NTSC disc's stream at the disc's rate), else 12.
     bool isNTSC() const { return m_NTSC; }
+    bool isFilm() const { return m_Film; }
 
     // The id counted from the start of the unit's GOP layout (its decode position is the value mod
     // the GOP length), with the size of the unit's GOP and the GOP id the value's GOP count adds to.
@@ -62,6 +71,7 @@ private:
     uint64_t m_BitRate = 0;
     uint16_t m_GopLength;
     bool m_NTSC;
+    bool m_Film = false;
     std::vector<uint64_t> m_MarkerTimes;
     std::vector<uint64_t> m_MarkerAUIDs;
     std::vector<uint64_t> m_MarkerGOPIDs;

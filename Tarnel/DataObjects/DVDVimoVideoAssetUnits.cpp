@@ -6,6 +6,7 @@
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/DVDVimoGOPModel.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Tracks/DVDTrack.h"
@@ -23,7 +24,17 @@ DVDVimoGOPModel DVDVimoVideoAsset::gopModel()
     const bool ntsc = resolution ? resolution->isNTSC() : isNTSC();
     const uint64_t frameTime = resolution && resolution->dvdTimePerFrame() ? resolution->dvdTimePerFrame()
                                                                            : (ntsc ? 900900 : 1080000);
+    // A film on an NTSC disc is coded at its own cadence: one picture for each of its frames, as many as
+    // the encode counts in the movie (the stream, once parsed, counts the same pictures).
     DVDVimoGOPModel model(getVideoTotalFrames(), ntsc, frameTime);
+    if (ntsc) {
+        EncodingParams params;
+        getEncodingParamsFromProperties(&params);
+        int32_t duration = 0, timeScale = 0;
+        const double rate = params.frameRate > 0 ? encodedPictureRate(params) : 0;
+        if (rate > 0 && rate != params.frameRate && getMovieDuration(&duration, &timeScale) == 0)
+            model = DVDVimoGOPModel::film(EncodedFrameCount(rate, duration, timeScale), frameTime);
+    }
     model.setBitRate(uint64_t(int64_t(getVideoAttributes()->bitRate)));
     // The encoder starts a GOP at the movie's own markers and at the chapters and cells the tracks
     // put on it.

@@ -454,14 +454,17 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     else if ((!movieRoad || !p.isNTSC) && p.frameRate == 25.0)
         format = M2V::kVideoPAL;
     e.setVideoFormat(format);
-    e.setGopPattern(p.gopSize, p.gopSpacing, M2V::GopType(p.gopType));
     const bool progressiveFrames = movieRoad && progressiveMovie;
-    e.setProgressive(IsProgressiveRate(rate) || progressiveFrames || (!movieRoad && frameCount == 1));
     // A progressive movie on a disc of an interlaced rate: progressive frames, never field coding. A
     // film's frames at its own cadence: each a progressive frame of an interlaced sequence, shown for
     // two and three fields in turn (the encoder's 3:2 pulldown sets repeat_first_field and
     // top_field_first over each four).
     const bool pulldown = movieRoad && film && progressiveFrames && rate == M2V::kFrameRate29_97;
+    // A GOP is a count of pictures: 15 film pictures would be shown for 37 or 38 fields, more than a
+    // disc's 36. A film's GOPs hold 12 (30 fields, half a second, as the disc's own GOPs last).
+    e.setGopPattern(pulldown ? std::min(p.gopSize, kFilmGOPPictures) : p.gopSize, p.gopSpacing,
+                    M2V::GopType(p.gopType));
+    e.setProgressive(IsProgressiveRate(rate) || progressiveFrames || (!movieRoad && frameCount == 1));
     e.setInterlacedSequence(progressiveFrames && !IsProgressiveRate(rate) && !pulldown);
     e.setFrameRate(rate);
     if (movieRoad)

@@ -241,6 +241,8 @@ bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progres
 double EncodedPictureRate(const EncodingParams& params, QAVVimoMovie movie);
 // The film frame whose first field in the 3:2 cadence is nearest a time of the title (seconds).
 uint32_t FilmFrameOfNTSCTime(double seconds);
+// The pictures of a film's GOP at its cadence: 30 fields shown, a disc's GOP being at most 36.
+constexpr int32_t kFilmGOPPictures = 12;
 // The field order the enabled video track's pictures show where its file declares none (0 none,
 // 1 top field first, 2 bottom field first).
 int32_t MovieFieldOrderShown(QAVVimoMovie movie);

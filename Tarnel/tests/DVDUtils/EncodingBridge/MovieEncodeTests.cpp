@@ -6,6 +6,7 @@
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DataObjects/AssetInfoRecord.h"
+#include "DataObjects/DVDVimoGOPModel.h"
 #include "DataObjects/ParseInfoHeaders.h"
 #include "M2V/Encoder.h"
 #include "M2V/EncoderImpl.h"
@@ -811,6 +812,78 @@ TEST(FilmFrameOfNTSCTime, NearestFirstField)
     for (const auto& r : rows)
         EXPECT_EQ(FilmFrameOfNTSCTime(r.fields * field), r.frame) << r.fields << " fields";
     EXPECT_EQ(FilmFrameOfNTSCTime(-1.0), 0u);
+}
+
+// A film's stream as the title's plan counts it before the encode (DVDVimoGOPModel::film) and as the
+// encoder writes it with the bridge's settings for a film at its cadence: the same GOPs, starting at the
+// same pictures, chapters included (one given at a film frame's first field, one between fields), and
+// none of more than 12 pictures (30 fields with the repeated ones, a disc allowing 36).
+TEST(FilmGOPs, ThePlanCountsTheGOPsTheEncoderWrites)
+{
+    struct GopCounter : M2V::EncoderClient {
+        std::vector<uint32_t> pictures;
+        int writeEncodedData(const M2V::EncodedData& data) override
+        {
+            pictures.push_back(data.pictureCount);
+            return 0;
+        }
+    };
+    constexpr uint32_t kPictures = 101;
+    constexpr uint64_t kField = 450450; // 27 MHz ticks
+    EncodingParams p = assetParams(true);
+    p.width = 64;
+    p.height = 48;
+    const struct {
+        std::vector<uint64_t> times; // chapter times in 27 MHz ticks
+        std::vector<uint32_t> frames;
+    } cases[] = {
+        {{}, {}},
+        // Film frame 30 starts at field 75, frame 61 at field 152; a time half a field after frame 47's
+        // first field (117) is nearer it than frame 48's (120).
+        {{75 * kField, 152 * kField, 117 * kField + kField / 2}, {30, 47, 61}},
+    };
+    std::vector<uint8_t> frame(64 * 48 * 3 / 2);
+    for (const auto& c : cases) {
+        DVDVimoGOPModel plan = DVDVimoGOPModel::film(kPictures, 900900);
+        std::vector<uint64_t> sorted = c.times;
+        std::sort(sorted.begin(), sorted.end());
+        if (!sorted.empty())
+            plan.setMarkerTimes(sorted);
+        EXPECT_EQ(plan.markerAUIDs(), std::vector<uint64_t>(c.frames.begin(), c.frames.end()));
+        std::vector<M2V::MarkerInfo> markers;
+        for (const uint64_t t : sorted) {
+            M2V::MarkerInfo m;
+            m.frame = FilmFrameOfNTSCTime(double(t) / 27000000.0);
+            m.flags = 1;
+            markers.push_back(m);
+        }
+        M2V::EncoderParams settings;
+        BuildEncoderParams(settings, p, true, kPictures, false, markers.data(), uint32_t(markers.size()), 0, true,
+                           true);
+        GopCounter counter;
+        M2V::Encoder encoder(counter, settings);
+        encoder.beginPass(M2V::kSinglePass, kPictures);
+        for (uint32_t i = 0; i < kPictures; ++i) {
+            for (size_t k = 0; k < frame.size(); ++k)
+                frame[k] = uint8_t((k * 7 + i * 3) & 0xFF);
+            encoder.encodeFrame(M2V::SourceFrame{frame.data(), 64, M2V::kPixelFormat_Y420, true});
+        }
+        encoder.endPass();
+
+        ASSERT_EQ(counter.pictures.size(), plan.gopCount()) << c.times.size() << " chapters";
+        uint64_t first = 0;
+        for (size_t g = 0; g < counter.pictures.size(); ++g) {
+            EXPECT_EQ(plan.firstAUIDOfGOP(g + 1), first) << "GOP " << g + 1;
+            EXPECT_LE(counter.pictures[g], 12u) << "GOP " << g + 1;
+            first += counter.pictures[g];
+        }
+        EXPECT_EQ(first, kPictures);
+        for (const uint32_t f : c.frames) {
+            _VideoAccessUnitDescriptor d;
+            plan.describe(f, &d);
+            EXPECT_EQ(d.gopInfo.gopHeaderFirstPicID, f) << "a chapter's frame starts its GOP";
+        }
+    }
 }
 
 TEST(EncoderSettingsFromParams, VideoFormatAndRateControl)

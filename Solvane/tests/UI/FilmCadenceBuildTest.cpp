@@ -50,6 +50,8 @@ namespace {
 
 constexpr int kFilmFrames = 48;      // 2 s of film at 23.976
 constexpr uint64_t kChapterAt = 27027000; // 1.001 s in 27 MHz units: the 24th film frame's start
+// A film frame k of an even k starts at field 5k/2 of the cadence: k × 1126125 ticks (27 MHz).
+constexpr uint64_t filmFrameStart(uint64_t k) { return k * 1126125; }
 
 // The pictures' flags in display order as ffprobe gives them: "tff,rff" per picture.
 QStringList filmPictureFlags(const QString& file)
@@ -65,6 +67,22 @@ QStringList filmPictureFlags(const QString& file)
             flags << fields[1] + (fields[2].toInt() > 0 ? QStringLiteral("r") : QStringLiteral("-"));
     }
     return flags;
+}
+
+// The time a title's pictures are shown as ffprobe decodes them: each picture's two fields, three
+// when it repeats its first.
+double shownSeconds(const QString& file)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                  "frame=pict_type,repeat_pict", "-of", "csv=p=0", file});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    int fields = 0;
+    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList entries = line.trimmed().split(',');
+        if (entries.size() >= 2)
+            fields += 2 + (entries[1].toInt() > 0 ? 1 : 0);
+    }
+    return fields * 1001.0 / 60000.0;
 }
 
 // "Chapter: 02, Length: 00:00:01.001" lines of `lsdvd -c`, in seconds; the title's length first.
@@ -97,23 +115,26 @@ protected:
         window.show();
     }
 
-    // 48 frames of 23.976 film with AAC sound, H.264 in an .mp4.
-    QString makeFilm(const QString& size)
+    // Frames of 23.976 film with AAC sound, H.264 in an .mp4.
+    QString makeFilm(const QString& size, int frames = kFilmFrames)
     {
-        const QString path = media.filePath(QStringLiteral("film %1.mp4").arg(size));
+        const QString path = media.filePath(QStringLiteral("film %1 %2.mp4").arg(size).arg(frames));
         const ToolRun made = runMerged(
             QStringLiteral("ffmpeg"),
             {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=24000/1001", "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=48000", "-frames:v", QString::number(kFilmFrames), "-c:v", "libx264",
+             "sine=frequency=440:sample_rate=48000", "-frames:v", QString::number(frames), "-c:v", "libx264",
              "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest",
              path});
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
         return path;
     }
 
-    // The film on a new track of an NTSC project (HD DVD when asked) with a chapter at kChapterAt,
-    // set as the marker key sets it; built into target by the Build command's compiler entry.
-    void buildFilmDisc(const QString& film, const QString& target, bool hd)
+    // The film on a new track of an NTSC project (HD DVD when asked) with chapters at the given times
+    // (film frame starts), set as the marker key sets them; built into target by the Build command's
+    // compiler entry. The encode starts a GOP at each chapter's film frame.
+    void buildFilmDisc(const QString& film, const QString& target, bool hd,
+                       const std::vector<uint64_t>& chapterTimes = {kChapterAt},
+                       const std::vector<uint32_t>& chapterFrames = {24}, int filmFrames = kFilmFrames)
     {
         DiscFixture f;
         DVDProject& p = *f.project;
@@ -124,15 +145,28 @@ protected:
         endTurn();
         const PlacedMovie placed = placeMovieOnNewTrack(p, film);
         DVDTrackInterface tracks(p);
-        uint64_t time = kChapterAt;
-        DVDStreamInterface(p).getStreamMarkerAdjustedSCR(tracks.getTrackVideoStreamID(placed.track, 0), &time,
-                                                          VEZIUserPreferences().getSnapDirection(), false, true);
-        EXPECT_EQ(time, kChapterAt) << "the chapter is on a frame";
-        const DVDOID marker = tracks.newTrackMarkerAt(placed.track, time);
-        ASSERT_TRUE(isValidOID(marker));
-        DVDMarkerInterface(p).setMarkerChapter(marker, true);
-        endTurn();
-        ASSERT_EQ(tracks.getNumTrackChapters(placed.track), 2u);
+        for (const uint64_t at : chapterTimes) {
+            uint64_t time = at;
+            DVDStreamInterface(p).getStreamMarkerAdjustedSCR(tracks.getTrackVideoStreamID(placed.track, 0), &time,
+                                                              VEZIUserPreferences().getSnapDirection(), false, true);
+            EXPECT_EQ(time, at) << "the chapter is on a frame";
+            const DVDOID marker = tracks.newTrackMarkerAt(placed.track, time);
+            ASSERT_TRUE(isValidOID(marker));
+            DVDMarkerInterface(p).setMarkerChapter(marker, true);
+            endTurn();
+        }
+        ASSERT_EQ(tracks.getNumTrackChapters(placed.track), chapterTimes.size() + 1);
+
+        // The title's plan of the stream before it is encoded (what the tracks and the build read of
+        // the asset until then): the film's pictures in the GOPs the encode will write.
+        auto* planned = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(placed.video));
+        ASSERT_NE(planned, nullptr);
+        const std::vector<uint64_t> plannedChapterUnits = planned->markerAUIDs();
+        const uint64_t plannedGOPs = planned->getVideoParamHeader()->numGOPHeaders;
+        std::vector<uint32_t> plannedStarts;
+        for (uint64_t g = 1; g <= plannedGOPs; ++g)
+            plannedStarts.push_back(uint32_t(planned->getFirstVideoAUDescIDAtGOPID(g)));
+        EXPECT_EQ(plannedChapterUnits, std::vector<uint64_t>(chapterFrames.begin(), chapterFrames.end()));
 
         RunningEncoderServers servers;
         ASSERT_TRUE(servers.started());
@@ -148,27 +182,30 @@ protected:
         compiler.reset();
         ASSERT_EQ(status, 0u) << buildLog().toStdString();
 
-        // The asset holds its stream to the chapter as the encode counted it: the 24th film frame,
-        // where the stream starts a GOP (a stream held to the 30th would be encoded again each time).
+        // The asset holds its stream to the chapters as the encode counted them: the film frames (24 for
+        // 1.001 s), where the stream starts a GOP (a stream held to the NTSC frames, 30, would be
+        // encoded again each time).
         auto* asset = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(placed.video));
         ASSERT_NE(asset, nullptr);
         EncodingParams params;
         asset->getEncodingParamsFromProperties(&params);
         const std::vector<uint32_t> frames =
             asset->chapterFramesOfRequest(DVDEncodedMaterial::requestMarkersOfAsset(p, asset), params);
-        EXPECT_EQ(frames, std::vector<uint32_t>{24});
-        EXPECT_TRUE(DVDEncodedMaterial::startsGOPsAt(
-            DVDEncodedMaterial::readEncodedGOPs(asset->DVDAsset::getAssetEncodedPath()), frames));
+        EXPECT_EQ(frames, chapterFrames);
+        const DVDEncodedGOPs encoded = DVDEncodedMaterial::readEncodedGOPs(asset->DVDAsset::getAssetEncodedPath());
+        EXPECT_TRUE(DVDEncodedMaterial::startsGOPsAt(encoded, frames));
+        EXPECT_EQ(encoded.frames, uint32_t(filmFrames));
+        EXPECT_EQ(plannedStarts, encoded.starts) << "the plan's GOPs are the stream's";
         EXPECT_FALSE(asset->encodedMaterialIsStale());
     }
 
     // The title's pictures: one per film frame, progressive, in the 3:2 cadence; and the pictures as
     // shown against the source telecined the same way.
     void expectFilmCadence(const QString& title, const QString& film, const QString& scale, double floorY,
-                           double floorUV)
+                           double floorUV, int filmFrames = kFilmFrames)
     {
         const QStringList flags = filmPictureFlags(title);
-        EXPECT_EQ(flags.size(), kFilmFrames) << "coded pictures for " << kFilmFrames << " film frames";
+        EXPECT_EQ(flags.size(), filmFrames) << "coded pictures for " << filmFrames << " film frames";
         const PictureFlags counted = pictureFlagsOf(title);
         EXPECT_EQ(counted.interlaced, 0) << "each film frame is a progressive picture";
         // Two fields top first, three top first, two bottom first, three bottom first: the 2:3 cadence
@@ -202,7 +239,13 @@ protected:
         const Psnr psnr = titlePsnr(work.path(), title, film,
                                     scale + QStringLiteral(",telecine=first_field=top:pattern=23"),
                                     QStringLiteral("repeatfields"));
-        EXPECT_EQ(psnr.frames, kFilmFrames * 5 / 4) << "NTSC frames shown";
+        EXPECT_EQ(psnr.frames, filmFrames * 5 / 4) << "NTSC frames shown";
+        // The film's length as ffprobe decodes the title: five fields for every two pictures; and the
+        // stream's timestamps run that long, up to the start of the last pictures (the last one or two,
+        // whose own fields the packets' times leave out).
+        const double length = filmFrames * 1001.0 / 24000.0;
+        EXPECT_NEAR(shownSeconds(title), length, 0.001);
+        EXPECT_NEAR(decodedSeconds(title, "v:0"), length - 0.05, 0.05);
         EXPECT_GE(psnr.y, floorY);
         EXPECT_GE(psnr.u, floorUV);
         EXPECT_GE(psnr.v, floorUV);
@@ -217,6 +260,13 @@ protected:
 
 class FilmCadenceDVDBuild : public FilmCadenceBuild {};
 class FilmCadenceHDDVDBuild : public FilmCadenceBuild {};
+// A film of several GOPs, one to a suite (each its own test run): 12 s, 288 film frames, whose GOPs
+// the stream and the title's plan must count alike (15 NTSC frames a GOP would make 24 where the
+// film's pictures make fewer).
+class FilmCadenceLongDVDBuild : public FilmCadenceBuild {};
+class FilmCadenceLongHDDVDBuild : public FilmCadenceBuild {};
+
+constexpr int kLongFilmFrames = 288; // 12.012 s
 
 } // namespace
 
@@ -244,6 +294,34 @@ TEST_F(FilmCadenceDVDBuild, AFilmIsCodedAtItsOwnCadenceWithItsChapterWhereThePul
     EXPECT_NEAR(lengths[0], 2.002, 0.034) << listed.output.toStdString();
     EXPECT_NEAR(lengths[1], 1.001, 0.034) << listed.output.toStdString();
     EXPECT_NEAR(lengths[2], 1.001, 0.034) << listed.output.toStdString();
+}
+
+TEST_F(FilmCadenceLongDVDBuild, ATwelveSecondFilmWithChaptersIsBuiltAtItsCadence)
+{
+    if (!hasTool("lsdvd"))
+        GTEST_SKIP() << "lsdvd missing";
+    const QString film = makeFilm(QStringLiteral("720x480"), kLongFilmFrames);
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir target;
+    // Chapters at the 96th film frame (4.004 s) and the 200th (8.342 s): neither on a 12-picture GOP
+    // of the film's start, nor on a 15-frame one of the NTSC rate.
+    buildFilmDisc(film, target.path(), false, {filmFrameStart(96), filmFrameStart(200)}, {96, 200},
+                  kLongFilmFrames);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString vob = target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"));
+    ASSERT_TRUE(QFile::exists(vob));
+    expectFilmCadence(vob, film, QStringLiteral("null"), 45.0, 43.0, kLongFilmFrames);
+
+    // 288 film frames shown as 720 fields, 12.012 s; chapters of 96, 104 and 88 film frames.
+    const ToolRun listed = runMerged(QStringLiteral("lsdvd"), {"-c", target.path()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output.toStdString();
+    const std::vector<double> lengths = filmLsdvdLengths(listed.output);
+    ASSERT_EQ(lengths.size(), 4u) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[0], 12.012, 0.034) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[1], 96 * 1001.0 / 24000, 0.034) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[2], 104 * 1001.0 / 24000, 0.034) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[3], 88 * 1001.0 / 24000, 0.034) << listed.output.toStdString();
 }
 
 namespace {
@@ -322,4 +400,24 @@ TEST_F(FilmCadenceHDDVDBuild, AFilmIsCodedAtItsOwnCadenceWithItsChapterWhereTheP
         << times.join('\n').toStdString();
     EXPECT_NEAR(hdPlaybackSeconds(pgc.value(QStringLiteral("cell_2_playback_time"))), 1.001, 0.034)
         << times.join('\n').toStdString();
+}
+
+TEST_F(FilmCadenceLongHDDVDBuild, ATwelveSecondFilmWithoutChaptersIsBuiltAtItsCadence)
+{
+    const QString reader = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SolvaneHDIfoReadCheck"));
+    if (!QFileInfo(reader).isExecutable())
+        GTEST_SKIP() << "the HD DVD information-file reader is not beside the test binary";
+    const QString film = makeFilm(QStringLiteral("1920x1080"), kLongFilmFrames);
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir target;
+    buildFilmDisc(film, target.path(), true, {}, {}, kLongFilmFrames);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString evo = target.filePath(QStringLiteral("HVDVD_TS/HV001T01.EVO"));
+    ASSERT_TRUE(QFile::exists(evo)) << QDir(target.filePath(QStringLiteral("HVDVD_TS"))).entryList().join(' ').toStdString();
+    expectFilmCadence(evo, film, QStringLiteral("null"), 39.5, 38.5, kLongFilmFrames);
+
+    const QMap<QString, QString> pgc = hdFirstTitlePGC(target.filePath(QStringLiteral("HVDVD_TS/HV001I01.IFO")));
+    EXPECT_EQ(pgc.value(QStringLiteral("programs")), QStringLiteral("1"));
+    EXPECT_NEAR(hdPlaybackSeconds(pgc.value(QStringLiteral("playback_time"))), 12.012, 0.034);
 }

@@ -265,6 +265,7 @@ class FilmCadenceHDDVDBuild : public FilmCadenceBuild {};
 // film's pictures make fewer).
 class FilmCadenceLongDVDBuild : public FilmCadenceBuild {};
 class FilmCadenceLongHDDVDBuild : public FilmCadenceBuild {};
+class FilmCadenceUnchapteredDVDBuild : public FilmCadenceBuild {};
 
 constexpr int kLongFilmFrames = 288; // 12.012 s
 
@@ -322,6 +323,31 @@ TEST_F(FilmCadenceLongDVDBuild, ATwelveSecondFilmWithChaptersIsBuiltAtItsCadence
     EXPECT_NEAR(lengths[1], 96 * 1001.0 / 24000, 0.034) << listed.output.toStdString();
     EXPECT_NEAR(lengths[2], 104 * 1001.0 / 24000, 0.034) << listed.output.toStdString();
     EXPECT_NEAR(lengths[3], 88 * 1001.0 / 24000, 0.034) << listed.output.toStdString();
+}
+
+// 400 film frames (16.683 s, 1,000 fields) without chapters: 32 GOPs of 12, then two of 8 sharing the
+// rest; 34 GOPs, as 500 NTSC frames in GOPs of 15 would count, but each starting at another picture.
+TEST_F(FilmCadenceUnchapteredDVDBuild, ASixteenSecondFilmWithoutChaptersIsBuiltAtItsCadence)
+{
+    if (!hasTool("lsdvd"))
+        GTEST_SKIP() << "lsdvd missing";
+    constexpr int kFrames = 400;
+    const QString film = makeFilm(QStringLiteral("720x480"), kFrames);
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir target;
+    buildFilmDisc(film, target.path(), false, {}, {}, kFrames);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString vob = target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"));
+    ASSERT_TRUE(QFile::exists(vob));
+    expectFilmCadence(vob, film, QStringLiteral("null"), 45.0, 43.0, kFrames);
+
+    const ToolRun listed = runMerged(QStringLiteral("lsdvd"), {"-c", target.path()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output.toStdString();
+    const std::vector<double> lengths = filmLsdvdLengths(listed.output);
+    ASSERT_EQ(lengths.size(), 2u) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[0], kFrames * 1001.0 / 24000, 0.034) << listed.output.toStdString();
+    EXPECT_NEAR(lengths[1], kFrames * 1001.0 / 24000, 0.034) << listed.output.toStdString();
 }
 
 namespace {

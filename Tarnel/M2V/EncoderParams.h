@@ -104,6 +104,8 @@ public:
     void setMotionEstMode(MotionEstMode mode);
     void setRDOptMode(RDOptMode mode);
     void setFeatureFlags(unsigned int v) { impl_->featureFlags = v; }
+    // 0 the default non-intra matrix, 1 the rising one, 2 the rising one at half its slope (the movie road's).
+    void setNonIntraQuantMatrix(NonIntraQuantMatrix v) { impl_->nonIntraQuantMatrix = v; }
     void setSegmentType(SegmentType v) { impl_->segmentType = v; }
     void setMultiprocessorUsage(int v) { impl_->multiprocessorUsage = v; }
     void setMarkers(const MarkerInfo* markers, unsigned long count);
@@ -125,7 +127,6 @@ public:
     void setQuantScaleMode(QuantScaleMode v) { impl_->quantScaleMode = v; }
     void setIntraVLCMode(IntraVLCMode v) { impl_->intraVlcMode = v; }
     void setCoefficientScanMode(CoefScanMode v) { impl_->coefScanMode = v; }
-    void setNonIntraQuantMatrix(NonIntraQuantMatrix v) { impl_->nonIntraQuantMatrix = v; }
 };
 
 // Frames per second of a frame-rate code 0..8 (0 for anything else).

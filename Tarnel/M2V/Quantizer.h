@@ -71,6 +71,7 @@ public:
     static const uint8_t default_intra_quantizer_matrix[64];
     static const uint8_t default_non_intra_quantizer_matrix[64];
     static const uint8_t alternate_non_intra_quantizer_matrix[64];
+    static const uint8_t gentle_non_intra_quantizer_matrix[64];
 
     const uint8_t* scan() const { return scan_; }
     // The scan positions of each row's non-zero coefficients, by the row's zero columns (bit c set where

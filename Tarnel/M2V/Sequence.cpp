@@ -65,7 +65,10 @@ Sequence::Sequence(const EncoderParamsImpl& s) : settings(s)
     }
     header.vbvBufferSize = vbv;
     header.intraMatrix = nullptr;
-    header.nonIntraMatrix = settings.nonIntraQuantMatrix == 1 ? Quantizer::alternate_non_intra_quantizer_matrix : nullptr;
+    // 0 the flat default, 1 the rising matrix, 2 the rising matrix at half its slope.
+    header.nonIntraMatrix = settings.nonIntraQuantMatrix == 1   ? Quantizer::alternate_non_intra_quantizer_matrix
+                            : settings.nonIntraQuantMatrix == 2 ? Quantizer::gentle_non_intra_quantizer_matrix
+                                                                : nullptr;
 
     switch (settings.videoFormat) {
     case kVideoPAL:

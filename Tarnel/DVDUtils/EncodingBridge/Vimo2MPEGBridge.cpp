@@ -454,6 +454,12 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     else if ((!movieRoad || !p.isNTSC) && p.frameRate == 25.0)
         format = M2V::kVideoPAL;
     e.setVideoFormat(format);
+    // The movie road codes a DVD's pictures as I and P pictures only. Its sources come already coded (noise,
+    // blocks and ringing of their codec, scaled), and there B pictures came out worse than P pictures at their
+    // share of the bits: without them a noisy MPEG-4 part 2 .avi gained 0.3 dB and the H.264 sources lost
+    // nothing once the masking below was off. High definition keeps the asset's spacing (not measured there).
+    // docs/m2v.md, "The movie road on a noisy .avi".
+    const bool referencesOnly = movieRoad && p.width <= 720;
     const bool progressiveFrames = movieRoad && progressiveMovie;
     // A progressive movie on a disc of an interlaced rate: progressive frames, never field coding. A
     // film's frames at its own cadence: each a progressive frame of an interlaced sequence, shown for
@@ -462,8 +468,8 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     const bool pulldown = movieRoad && film && progressiveFrames && rate == M2V::kFrameRate29_97;
     // A GOP is a count of pictures: 15 film pictures would be shown for 37 or 38 fields, more than a
     // disc's 36. A film's GOPs hold 12 (30 fields, half a second, as the disc's own GOPs last).
-    e.setGopPattern(pulldown ? std::min(p.gopSize, kFilmGOPPictures) : p.gopSize, p.gopSpacing,
-                    M2V::GopType(p.gopType));
+    e.setGopPattern(pulldown ? std::min(p.gopSize, kFilmGOPPictures) : p.gopSize,
+                    referencesOnly ? 1 : p.gopSpacing, M2V::GopType(p.gopType));
     e.setProgressive(IsProgressiveRate(rate) || progressiveFrames || (!movieRoad && frameCount == 1));
     e.setInterlacedSequence(progressiveFrames && !IsProgressiveRate(rate) && !pulldown);
     e.setFrameRate(rate);
@@ -503,6 +509,13 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     unsigned flags = embedVersion ? 0 : 1;
     if (movieRoad && p.wantIndexInfo)
         flags |= p.firstSegment ? M2V::kFeatureGOPIndex : M2V::kFeatureSequenceIndex;
+    if (movieRoad) {
+        // Every macroblock of a picture at the picture's quantiser, and the rising non-intra matrix at half
+        // its slope: the activity masking and the full slope each moved bits to where they bought less
+        // PSNR on the road's coded sources (0.5 dB of luma on the .avi, 0.4 on an H.264 .mp4).
+        flags |= M2V::kFeatureNoVisualMasking;
+        e.setNonIntraQuantMatrix(2);
+    }
     e.setFeatureFlags(flags);
     // One coding thread for each processor this process may run on: more would only take turns on them
     // (the stream is the same for any number).

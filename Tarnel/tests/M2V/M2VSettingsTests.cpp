@@ -2,6 +2,7 @@
 #include "M2VTestSupport.h"
 
 #include "M2V/Bitstream.h"
+#include "M2V/Quantizer.h"
 #include "M2V/Sequence.h"
 
 #include <gtest/gtest.h>
@@ -169,16 +170,27 @@ TEST(M2VSequence, LevelVbvAndBitRateFollowTheSettings)
 
 TEST(M2VSequence, SequenceHeaderSizeFollowsTheMatrixSetting)
 {
-    for (int matrix : {1, 0}) {
+    // 1 the rising matrix (16..33), 2 the same at half its slope (16..25), both loaded in zigzag order after
+    // the twelve bytes of the header; 0 the default, not loaded.
+    for (int matrix : {1, 2, 0}) {
         EncoderParamsInternal p;
         p.setNonIntraQuantMatrix(matrix);
         Sequence s(p.impl());
         Bitstream<WriteBits> bs(1024);
         put_sequence_header(bs, s.header);
-        EXPECT_EQ(bs.byteOffset(), matrix == 1 ? 76u : 12u);
+        EXPECT_EQ(bs.byteOffset(), matrix != 0 ? 76u : 12u) << matrix;
         bs.flush();
         EXPECT_EQ(bs.start()[0], 0);
         EXPECT_EQ(bs.start()[3], 0xB3);
+        if (matrix != 0) {
+            const uint8_t* loaded = bs.start() + 12;
+            EXPECT_EQ(loaded[0], 16) << matrix;
+            EXPECT_EQ(loaded[63], matrix == 1 ? 33 : 25) << matrix;
+            const uint8_t* rising = Quantizer::alternate_non_intra_quantizer_matrix;
+            for (int i = 0; i < 64; ++i)
+                if (matrix == 2)
+                    EXPECT_EQ(Quantizer::gentle_non_intra_quantizer_matrix[i], (16 + rising[i] + 1) / 2) << i;
+        }
     }
 }
 

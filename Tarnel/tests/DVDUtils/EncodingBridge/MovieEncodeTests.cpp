@@ -368,7 +368,9 @@ TEST_F(MovieEncode, RecordTimestampsMatchTheMuxedStream)
     const QString stream = out("t.m2v"), par = out("t.par"), vob = out("t.vob");
     COutputFileWrapper wrapper(path("ntsc.mp4"), stream, par, &params);
     ASSERT_EQ(wrapper.encodeMPEG([](int32_t, int32_t, int32_t) -> int16_t { return 0; }, nullptr, 0, true), 0);
-    ASSERT_TRUE(ffmpeg({"-i", stream, "-c", "copy", "-f", "vob", vob}));
+    // A stream of I and P pictures (the movie road's on a DVD) gives ffmpeg's parser decode times only: it
+    // makes the presentation times (each a picture after its decode time) with genpts.
+    ASSERT_TRUE(ffmpeg({"-fflags", "+genpts", "-i", stream, "-c", "copy", "-f", "vob", vob}));
     QByteArray json;
     ASSERT_TRUE(run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts,dts,size",
                                 "-print_format", "json", vob},
@@ -915,10 +917,15 @@ TEST(EncoderSettingsFromParams, VideoFormatAndRateControl)
     BuildEncoderParams(frames, p, false, 10, false, nullptr, 0, 5);
     EXPECT_EQ(movie.impl().rateControlMode, M2V::kRC1PassVBR);
     EXPECT_EQ(movie.impl().maxBitRate, p.bitRate + 1000000);
-    EXPECT_EQ(movie.impl().featureFlags, 1u | M2V::kFeatureGOPIndex);
+    // The movie road: masking off, I and P pictures, the gentle non-intra matrix; the frame road as the asset asks.
+    EXPECT_EQ(movie.impl().featureFlags, 1u | M2V::kFeatureGOPIndex | M2V::kFeatureNoVisualMasking);
+    EXPECT_EQ(movie.impl().gopSpacing, 1);
+    EXPECT_EQ(movie.impl().nonIntraQuantMatrix, 2);
     EXPECT_EQ(movie.impl().segmentType, M2V::kSegmentFirst);
     EXPECT_EQ(frames.impl().rateControlMode, M2V::kRCCBR);
     EXPECT_EQ(frames.impl().featureFlags, 1u);
+    EXPECT_EQ(frames.impl().gopSpacing, p.gopSpacing);
+    EXPECT_EQ(frames.impl().nonIntraQuantMatrix, 1);
     ASSERT_EQ(frames.impl().markers.size(), 1u);
     EXPECT_EQ(frames.impl().markers[0].frame, 5u);
 }

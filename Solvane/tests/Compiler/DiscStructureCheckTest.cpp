@@ -2,7 +2,8 @@
 // fault it is there to catch, written by hand into a copy of that disc (an address table entry off its
 // navigation pack, a cell time that is not the span of its VOBUs, a time map entry at the wrong VOBU, a
 // navigation pack whose own block, times, end address or cell id disagree, a subpicture unit that arrives
-// after its time), fails it with its own line.
+// after its time, a cell whose last VOBU holds no video, a VOB whose video ends without a sequence end
+// code), fails it with its own line.
 #include "OpenProjectTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
@@ -42,6 +43,8 @@ struct TitleSet {
     qsizetype tmap() const { return table(0xD4) + get(ifo, table(0xD4) + 8, 4); }
     qsizetype firstPGC() const { return table(0xCC) + get(ifo, table(0xCC) + 12, 4); }
     qsizetype firstCell() const { return firstPGC() + get(ifo, firstPGC() + 0xE8, 2); }
+    // The first sector of the first cell's last VOBU.
+    uint32_t firstCellLastVobu() const { return get(ifo, firstCell() + 16, 4); }
     uint32_t vobu(int n) const { return get(ifo, admap() + 4 + 4 * n, 4); }
     // The PCI and DSI data of the navigation pack at the block.
     qsizetype pci(uint32_t block) const { return qsizetype(block) * 2048 + 0x2D; }
@@ -175,6 +178,29 @@ TEST_F(DiscStructureCheck, ASoundDiscPassesAndEachFaultWrittenIntoItFailsWithIts
                  t.vob[pes + 9 + i] = zero[i];
          },
          QStringLiteral("the subpicture unit of stream 1 at block ")},
+        {"a cell whose last VOBU holds no video",
+         [](TitleSet& t) {
+             // The video packets of the first cell's last VOBU become padding packets of the same length.
+             int changed = 0;
+             for (qsizetype at = qsizetype(t.firstCellLastVobu()) * 2048; at + 2048 <= t.vob.size(); at += 2048) {
+                 const qsizetype pes = at + 14 + (uint8_t(t.vob.at(at + 13)) & 7);
+                 if (get(t.vob, pes, 4) == 0x000001BBu && at != qsizetype(t.firstCellLastVobu()) * 2048)
+                     break;
+                 if (get(t.vob, pes, 4) == 0x000001E0u) {
+                     t.vob[pes + 3] = char(0xBE);
+                     ++changed;
+                 }
+             }
+             ASSERT_GT(changed, 0);
+         },
+         QStringLiteral("title PGC 1 cell 1 (VOB 1 cell 1, blocks 0-%5): its last VOBU (block %6) holds no video")},
+        {"a VOB whose video ends without a sequence end code",
+         [](TitleSet& t) {
+             const qsizetype code = t.vob.lastIndexOf(QByteArray("\x00\x00\x01\xB7", 4));
+             ASSERT_GT(code, 0);
+             t.vob[code + 3] = char(0x00);
+         },
+         QStringLiteral("the video of VOB 1 ends at block %7 without a sequence end code")},
         {"a navigation pack that names another block",
          [](TitleSet& t) { put(t.vob, t.pci(t.vobu(1)), 4, t.vobu(1) + 5); },
          QStringLiteral("navigation pack at block %2 names block %3 (PCI)")},
@@ -196,7 +222,10 @@ TEST_F(DiscStructureCheck, ASoundDiscPassesAndEachFaultWrittenIntoItFailsWithIts
                                  .replace(QStringLiteral("%1"), QString::number(sound.vobu(fault.expected.contains(QLatin1String("time map")) ? 2 : 1) + 1))
                                  .replace(QStringLiteral("%2"), QString::number(sound.vobu(1)))
                                  .replace(QStringLiteral("%3"), QString::number(sound.vobu(1) + 5))
-                                 .replace(QStringLiteral("%4"), QString::number(sound.vobu(1) - 1));
+                                 .replace(QStringLiteral("%4"), QString::number(sound.vobu(1) - 1))
+                                 .replace(QStringLiteral("%5"), QString::number(get(sound.ifo, sound.firstCell() + 20, 4)))
+                                 .replace(QStringLiteral("%6"), QString::number(sound.firstCellLastVobu()))
+                                 .replace(QStringLiteral("%7"), QString::number(sound.vob.lastIndexOf(QByteArray("\x00\x00\x01\xB7", 4)) / 2048));
         const QString said = runCheck(copy.path(), &exitCode);
         EXPECT_EQ(exitCode, 1) << fault.what << "\n" << said.toStdString();
         EXPECT_TRUE(said.contains(line)) << fault.what << ": no line with \"" << line.toStdString() << "\"\n"

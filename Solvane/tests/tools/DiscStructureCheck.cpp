@@ -20,11 +20,20 @@
 //   - every subpicture unit (its packets of one stream in one VOB, from one with a PTS to the next) has
 //     arrived whole before it is shown: its last pack's SCR, and that pack's transfer at the pack's mux
 //     rate, lie at or before the unit's PTS;
+//   - every title cell of moving pictures (video in more than its first VOBU) ends with a VOBU that holds
+//     video: the cell ends with its pictures, and no VOBU carries sound after the video it belongs to
+//     has ended. A held still (video in its first VOBU only) is left out, and so are menu cells: their
+//     sound plays in VOBUs after the picture. With --stills-end-with-video, held stills of titles must
+//     end with a VOBU of video too (the slideshow tests ask it of their slides);
+//   - the MPEG-2 video of every VOB (its packets of stream E0 under the VOB's navigation packs) ends
+//     with a sequence end code (00 00 01 B7); the angles of an angle block (VOBs of interleaved units)
+//     are left out: playback goes on from them into the title's next cell without a break;
 //   - the interleaved units of an angle block: a unit's end address ends it right before the next
 //     unit, its next-unit address names the first VOBU of the next unit of its own VOB (angle) and
 //     that unit's size, the last unit of a VOB says it has none, and every seamless angle address
 //     lands on the first VOBU of a unit, with that unit's size.
-// Usage: SolvaneDiscStructureCheck FOLDER   (FOLDER holds VIDEO_TS and/or HVDVD_TS, or is one of them)
+// Usage: SolvaneDiscStructureCheck [--stills-end-with-video] FOLDER
+//        (FOLDER holds VIDEO_TS and/or HVDVD_TS, or is one of them)
 // Prints "error SET: ..." per fault and "checked sets S packs P cells C" at the end; exits 0 when the
 // disc is sound, 1 when a fault was found, 2 when there is no disc in the folder or a file cannot be read.
 #include <algorithm>
@@ -43,6 +52,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int gFaults = 0;
+bool gStillsEndWithVideo = false;
 int gSets = 0;
 long gPacks = 0;
 long gCells = 0;
@@ -116,10 +126,28 @@ constexpr size_t kSmlPbiDVD = 1063, kSmlAgliDVD = 1211, kSmlPbiHD = 1326, kSmlAg
 constexpr unsigned kInterleavedUnit = 0x4000, kUnitStart = 0x2000;
 
 // One video object set: its files taken as one run of 2048-byte blocks, and its navigation packs.
+// The end of a VOB's MPEG-2 video so far: its last four bytes and the block of its last video pack.
+struct VideoTail {
+    uint8_t bytes[4] = {};
+    uint32_t block = 0;
+    bool interleaved = false; // the VOB is an angle of an angle block
+    void take(const uint8_t* data, size_t size)
+    {
+        for (size_t i = size > 4 ? size - 4 : 0; i < size; ++i) {
+            bytes[0] = bytes[1];
+            bytes[1] = bytes[2];
+            bytes[2] = bytes[3];
+            bytes[3] = data[i];
+        }
+    }
+    bool endCode() const { return bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0xB7; }
+};
+
 struct VideoSet {
     std::string name;
     uint32_t blocks = 0;
     std::map<uint32_t, NavPack> navs;
+    std::map<unsigned, VideoTail> videoTails; // by VOB id
     bool present = false;
 
     const NavPack* nav(uint32_t block) const
@@ -174,7 +202,7 @@ void closeSubpictureUnit(const VideoSet& set, unsigned vob, unsigned stream, Sub
 
 // A pack that is no navigation pack: whether it carries video (for its VOBU), and its part of a subpicture
 // unit of the VOB that plays.
-void scanPack(const VideoSet& set, const uint8_t* pack, uint32_t block, unsigned vob, NavPack* vobu,
+void scanPack(VideoSet& set, const uint8_t* pack, uint32_t block, unsigned vob, NavPack* vobu,
               std::map<std::pair<unsigned, unsigned>, SubpictureUnit>& units)
 {
     const size_t header = 14 + (pack[13] & 7);
@@ -185,6 +213,13 @@ void scanPack(const VideoSet& set, const uint8_t* pack, uint32_t block, unsigned
     if ((id & 0xF0) == 0xE0 || id == 0xFD) {
         if (vobu)
             vobu->video = true;
+        const size_t from = header + 9 + pes[8], to = header + 6 + (size_t(pes[4]) << 8 | pes[5]);
+        if (id == 0xE0 && vobu && from < to && to <= 2048) {
+            VideoTail& tail = set.videoTails[vob];
+            tail.take(pack + from, to - from);
+            tail.block = block;
+            tail.interleaved = tail.interleaved || (vobu->category & kInterleavedUnit);
+        }
         return;
     }
     if (id != 0xBD || header + 9 + pes[8] >= 2048)
@@ -276,6 +311,11 @@ void scanSet(VideoSet& set, const std::vector<fs::path>& files, const Format& fo
     }
     for (auto& [key, unit] : units)
         closeSubpictureUnit(set, key.first, key.second, unit);
+    for (const auto& [vob, tail] : set.videoTails)
+        if (!tail.interleaved && !tail.endCode())
+            fault(set.name, str("the video of VOB %u ends at block %u without a sequence end code (its last bytes "
+                                "%02x %02x %02x %02x)", vob, tail.block, tail.bytes[0], tail.bytes[1], tail.bytes[2],
+                                tail.bytes[3]));
     gPacks += long(set.navs.size());
 }
 
@@ -474,7 +514,7 @@ struct CellSpan {
 
 // The cells of one program chain, checked against the set; answers them for the time map.
 std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, const Format& format,
-                               const std::string& where)
+                               const std::string& where, bool endsWithVideo = false)
 {
     std::vector<CellSpan> spans;
     const size_t giSize = format.hd ? 304 : 236;
@@ -544,6 +584,9 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
         // a still (one VOBU of video) is held for as long as the VOBUs after it play.
         const auto withVideo = std::count_if(span.vobus.begin(), span.vobus.end(),
                                              [&](uint32_t v) { return set.navs.at(v).video; });
+        const bool heldStill = withVideo == 1 && a.video;
+        if (endsWithVideo && (!heldStill || gStillsEndWithVideo) && !set.navs.at(span.vobus.back()).video)
+            fault(set.name, cellWhere + str(": its last VOBU (block %u) holds no video", span.vobus.back()));
         const auto lastPicture = std::find_if(span.vobus.rbegin(), span.vobus.rend(),
                                               [&](uint32_t v) { return set.navs.at(v).video; });
         const NavPack& z = set.navs.at(withVideo > 1 ? *lastPicture : span.vobus.back());
@@ -576,7 +619,7 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
 
 // The PGCs of a table of search pointers at t (a title PGC table or a menu language unit).
 std::vector<std::vector<CellSpan>> checkPGCTable(const Bytes& ifo, size_t t, const VideoSet& set, const Format& format,
-                                                 const std::string& where)
+                                                 const std::string& where, bool endsWithVideo = false)
 {
     std::vector<std::vector<CellSpan>> out;
     const unsigned n = ifo.u16(t);
@@ -587,7 +630,7 @@ std::vector<std::vector<CellSpan>> checkPGCTable(const Bytes& ifo, size_t t, con
     }
     for (unsigned j = 0; j < n; ++j) {
         const uint32_t offset = ifo.u32(t + 8 + format.pgcSearchPointerSize * j + format.pgcOffsetInPointer);
-        out.push_back(checkPGC(ifo, t + offset, set, format, where + str(" PGC %u", j + 1)));
+        out.push_back(checkPGC(ifo, t + offset, set, format, where + str(" PGC %u", j + 1), endsWithVideo));
     }
     return out;
 }
@@ -734,7 +777,7 @@ bool checkFolder(const fs::path& folder, const Format& format)
         checkSetTables(titles, vtsi, existing(folder, parts), format, vtsi.u32(0xE0), vtsi.u32(0xE4));
         std::vector<std::vector<CellSpan>> chains;
         if (vtsi.u32(0xCC))
-            chains = checkPGCTable(vtsi, size_t(vtsi.u32(0xCC)) * 2048, titles, format, "title");
+            chains = checkPGCTable(vtsi, size_t(vtsi.u32(0xCC)) * 2048, titles, format, "title", true);
         if (titles.present)
             checkTimeMaps(vtsi, vtsi.u32(0xD4), titles, chains);
     }
@@ -745,8 +788,13 @@ bool checkFolder(const fs::path& folder, const Format& format)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--stills-end-with-video") {
+        gStillsEndWithVideo = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--stills-end-with-video] FOLDER\n", argv[0]);
         return 2;
     }
     const fs::path folder = argv[1];

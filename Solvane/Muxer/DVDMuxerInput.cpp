@@ -306,6 +306,10 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
         m_bAngleVideoEnded[A] = 1;
         return EOF_ERR;
     }
+    // A picture of its own decides whether the sequence end code follows it: the stream's last one
+    // ends its VOB with one (appended, or its own kept), whatever the source ended with.
+    if (newType == 0)
+        UpdateSECFlag();
     info->rVAUSizeList[d.dts] = uint32_t(d.size);
     if (result == EOF_ERR)
         return 0; // the last unit is still to be packed

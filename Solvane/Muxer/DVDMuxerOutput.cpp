@@ -591,7 +591,10 @@ void CDVDMuxer::UpdateSECFlag()
     if (!cellEnd && !last)
         return;
     if (m_bMixedAngleMuxing) {
-        d.userData &= ~kSeqEndToAppend;
+        // A cell end inside the title goes on seamlessly into the next cell; the title's last picture
+        // keeps the end code it asked for.
+        if (!last)
+            d.userData &= ~kSeqEndToAppend;
         return;
     }
     if (!last)

@@ -501,6 +501,7 @@ TEST(MuxerPackLoop, SequenceEndCodeAfterTheLastPicture)
         {1, 0, true, false, 0, kSeqEndToAppend},               // the stream's last picture
         {2, 0, true, false, kSeqEndToAppend, 0},               // several angles: none
         {1, 1, false, true, kSeqEndToAppend, 0},               // mixed angles clear it at a cell end
+        {2, 1, true, true, kSeqEndToAppend, kSeqEndToAppend},  // and keep it after the title's last picture
         {1, 0, false, true, kSeqEndToAppend, kSeqEndToAppend}, // a cell end alone leaves it
         {1, 0, false, false, 0, 0},                            // an ordinary picture
     };

@@ -217,6 +217,7 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
     std::unique_ptr<CStdFile> out;
     CCloseCaptionParser ccParser(mProject);
     CDVDMuxer muxer;
+    muxer.m_bDelayFirstCellSubPictures = true; // a title's subtitles at its start wait for their data
     std::unique_ptr<CSubPictureFeeder> feeder;
     const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
     const QString fileName =

@@ -331,7 +331,7 @@ int32_t CDVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
         // Nothing comes before the title's first cell to carry the packs of its units ahead of them:
         // a unit whose packs, with those of the units due by then, need more lead than the time from
         // the title's start is shown the whole pictures later that its data needs.
-        if (copy->programNum == 1 && m_nTicksPerFrameIn90kHz) {
+        if (m_bDelayFirstCellSubPictures && copy->programNum == 1 && m_nTicksPerFrameIn90kHz) {
             // The first picture's delay, as far as it is known yet: the main angle's decoder delay.
             const VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
             const uint64_t origin = std::max<uint64_t>(m_nVideoStartDelay, main ? main->nAssetInitialDelay : 0) / 300;

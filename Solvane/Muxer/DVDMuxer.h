@@ -450,6 +450,10 @@ public:
     // The subtitles of the title's first cell shown later than their cues (added under m_StatusMutex as
     // they are fed, read after the run).
     std::vector<DELAYED_SUBPICTURE> m_DelayedSubPictures;
+    // Whether a unit of the first cell that cannot arrive by its cue is shown later (a title's). A
+    // menu's highlights are shown with its first picture, which a still menu holds alone: they are
+    // never moved.
+    bool m_bDelayFirstCellSubPictures = false;
     uint64_t m_nPausePos = kNoPausePos;
     uint32_t m_nPausePictureID = 0;
     uint8_t m_bPausePending = 0;

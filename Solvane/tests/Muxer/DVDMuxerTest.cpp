@@ -265,6 +265,7 @@ TEST(DVDMuxer, SubpictureUnitsAtTheTitlesStartWaitForTheirData)
     for (const uint32_t program : {1u, 2u}) {
         SCOPED_TRACE(program);
         CDVDMuxer muxer;
+        muxer.m_bDelayFirstCellSubPictures = true;
         ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
         std::vector<std::unique_ptr<FedItem>> units;
         for (uint32_t stream = 0; stream < 32; ++stream) {

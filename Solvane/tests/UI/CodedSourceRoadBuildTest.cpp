@@ -7,6 +7,7 @@
 // frames paired by index, with the movie scaled to 720 × 480 as ffmpeg's bicubic scaler does. The title
 // must come out at or above the common road in Y, U and V.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 #include "MediaJudgeSupport.h"
 
@@ -25,21 +26,8 @@ using namespace CompilerTest;
 
 namespace {
 
-class CodedSourceRoadBuild : public LogFixture {
+class CodedSourceRoadBuild : public EncodedBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
-        window.show();
-    }
-
-    QTemporaryDir media;
-    QWidget window;
 };
 
 // The video stream's bytes in a file (its packets as ffprobe reads them).
@@ -76,18 +64,7 @@ TEST_F(CodedSourceRoadBuild, NoisyAviComesOutAtOrAboveTheCommonRoad)
     endTurn();
     placeMovieOnNewTrack(p, movie);
     QTemporaryDir target;
-    {
-        RunningEncoderServers servers;
-        ASSERT_TRUE(servers.started());
-        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
-        ASSERT_TRUE(compiler);
-        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false,
-                                 nullptr);
-        const uint32_t status = compiler->doBuild();
-        compiler.reset();
-        ASSERT_EQ(status, 0u) << buildLog().toStdString();
-    }
+    ASSERT_EQ(buildDisc(f.project, target.path()), 0u) << buildLog().toStdString();
     const QStringList vobs = QDir(target.filePath(QStringLiteral("VIDEO_TS")))
                                  .entryList({QStringLiteral("VTS_*_1.VOB")}, QDir::Files, QDir::Name);
     ASSERT_EQ(vobs.size(), 1) << vobs.join(' ').toStdString();

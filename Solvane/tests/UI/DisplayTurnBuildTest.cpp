@@ -10,6 +10,7 @@
 // movie turned upside down, which the disc would otherwise take as it is, is encoded upright. The asset's
 // size is the picture as shown, and its thumbnail shows it upright.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 #include "MediaJudgeSupport.h"
 
@@ -54,19 +55,8 @@ struct TurnedMovie {
 // turned them the wrong way a quarter (90, 270) would give.
 const QString kTurnedWrongly = QStringLiteral("hflip,vflip");
 
-class TurnedMovieBuild : public LogFixture {
+class TurnedMovieBuild : public EncodedBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
-        window.show();
-    }
-
     // The movie with its matrix: the pictures and sound first, then the matrix written by a copy (an
     // encode leaves the tag out).
     QString makeMovie(const TurnedMovie& m)
@@ -98,20 +88,7 @@ protected:
     // Builds the project into target through the entry the Build command ends in.
     uint32_t build(const std::shared_ptr<DVDProject>& project, const QString& target, bool hd)
     {
-        RunningEncoderServers servers;
-        EXPECT_TRUE(servers.started());
-        auto compiler = CompilerInterface::createByClassName(hd ? QStringLiteral("HDDVDCompilerInterface")
-                                                                : QStringLiteral("DVDCompilerInterface"));
-        if (!compiler)
-            return ~0u;
-        if (hd)
-            static_cast<HDDVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        else
-            static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(project), target, true, false, nullptr);
-        const uint32_t status = compiler->doBuild();
-        compiler.reset();
-        return status;
+        return buildDisc(project, target, hd);
     }
 
     // The filter that fits the source's shown pictures into the title's frame (width x height shown at
@@ -188,8 +165,6 @@ protected:
                        movies[i].portrait ? "4:3" : "16:9");
     }
 
-    QTemporaryDir media;
-    QWidget window;
 };
 
 // The two usual portrait recordings: -90 degrees (.mov, a quarter clockwise) and 90 (.mp4, a quarter the

@@ -14,6 +14,7 @@
 // first frame, three of the second); the two are paired frame by frame. Both are exact: each output
 // frame is made of two given fields of two given film frames, nothing is guessed from timestamps.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 #include "MediaJudgeSupport.h"
 
@@ -102,19 +103,8 @@ std::vector<double> filmLsdvdLengths(const QString& listing)
     return lengths;
 }
 
-class FilmCadenceBuild : public LogFixture {
+class FilmCadenceBuild : public EncodedBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
-        window.show();
-    }
-
     // Frames of 23.976 film with AAC sound, H.264 in an .mp4.
     QString makeFilm(const QString& size, int frames = kFilmFrames)
     {
@@ -168,19 +158,7 @@ protected:
             plannedStarts.push_back(uint32_t(planned->getFirstVideoAUDescIDAtGOPID(g)));
         EXPECT_EQ(plannedChapterUnits, std::vector<uint64_t>(chapterFrames.begin(), chapterFrames.end()));
 
-        RunningEncoderServers servers;
-        ASSERT_TRUE(servers.started());
-        auto compiler = CompilerInterface::createByClassName(hd ? QStringLiteral("HDDVDCompilerInterface")
-                                                                : QStringLiteral("DVDCompilerInterface"));
-        ASSERT_TRUE(compiler);
-        if (hd)
-            static_cast<HDDVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        else
-            static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
-        const uint32_t status = compiler->doBuild();
-        compiler.reset();
-        ASSERT_EQ(status, 0u) << buildLog().toStdString();
+        ASSERT_EQ(buildDisc(f.project, target, hd), 0u) << buildLog().toStdString();
 
         // The asset holds its stream to the chapters as the encode counted them: the film frames (24 for
         // 1.001 s), where the stream starts a GOP (a stream held to the NTSC frames, 30, would be
@@ -254,8 +232,6 @@ protected:
                     static_cast<long long>(QFileInfo(title).size()), psnr.y, psnr.u, psnr.v, psnr.frames);
     }
 
-    QTemporaryDir media;
-    QWidget window;
 };
 
 class FilmCadenceDVDBuild : public FilmCadenceBuild {};

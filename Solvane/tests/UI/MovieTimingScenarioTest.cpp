@@ -14,6 +14,7 @@
 //   on the disc as long as they play: the pictures at the disc's rate within one, nothing cut at a
 //   group before the end, the title's last picture the movie's last.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
@@ -40,18 +41,9 @@ namespace {
 constexpr int kTitleWidth = 720, kTitleHeight = 480; // an NTSC title's pictures
 constexpr int kSoundRate = 48000;
 
-class MovieTimingScenario : public LogFixture {
+class MovieTimingScenario : public EncodedBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
-        window.show();
-    }
+    using EncodedBuildFixture::buildDisc;
 
     QString makeMovie(const char* name, const QStringList& arguments)
     {
@@ -70,19 +62,8 @@ protected:
         endTurn();
         for (const QString& movie : movies)
             ASSERT_TRUE(isValidOID(placeMovieOnNewTrack(p, movie).video)) << movie.toStdString();
-        RunningEncoderServers servers;
-        ASSERT_TRUE(servers.started());
-        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
-        ASSERT_TRUE(compiler);
-        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
-        const uint32_t status = compiler->doBuild();
-        compiler.reset();
-        ASSERT_EQ(status, 0u) << buildLog().toStdString();
+        ASSERT_EQ(buildDisc(f.project, target), 0u) << buildLog().toStdString();
     }
-
-    QTemporaryDir media;
-    QWidget window;
 };
 
 // What a tool printed on its standard output alone.

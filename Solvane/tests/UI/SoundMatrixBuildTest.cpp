@@ -9,6 +9,7 @@
 // and the tone's onset at the source's time. What the program cannot take is refused at import, named.
 // docs/media-pipeline.md ("A title's sound") lists what each kind becomes.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 #include "MediaJudgeSupport.h"
 
@@ -162,19 +163,8 @@ QStringList soundTone(double seconds, int rate, double silence)
                 .arg(silence)};
 }
 
-class SoundBuildFixture : public LogFixture {
+class SoundBuildFixture : public EncodedBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
-        window.show();
-    }
-
     QString make(const QString& name, const QStringList& arguments)
     {
         const QString path = media.filePath(name);
@@ -225,18 +215,7 @@ protected:
         }
         if (HasFailure())
             return ~0u;
-        RunningEncoderServers servers;
-        EXPECT_TRUE(servers.started());
-        auto compiler = CompilerInterface::createByClassName(hd ? QStringLiteral("HDDVDCompilerInterface")
-                                                                : QStringLiteral("DVDCompilerInterface"));
-        if (!compiler)
-            return ~0u;
-        if (hd)
-            static_cast<HDDVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        else
-            static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
-        return compiler->doBuild();
+        return buildDisc(f.project, target, hd);
     }
 
     // The title of the n-th track (from 1): each track is a title set of its own.
@@ -310,8 +289,6 @@ protected:
             expectPlayableDisc(target.path());
     }
 
-    QTemporaryDir media;
-    QWidget window;
     QString m2v;
 };
 
@@ -562,15 +539,7 @@ TEST_F(SoundTitleEndBuild, EachAngleOfATitleHasItsSoundToTheEnd)
     if (player.isEmpty())
         GTEST_SKIP() << "the libdvdnav player was not built";
     QTemporaryDir target;
-    {
-        RunningEncoderServers servers;
-        ASSERT_TRUE(servers.started());
-        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
-        ASSERT_TRUE(compiler);
-        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false, nullptr);
-        ASSERT_EQ(compiler->doBuild(), 0u) << buildLog().toStdString();
-    }
+    ASSERT_EQ(buildDisc(f.project, target.path()), 0u) << buildLog().toStdString();
     expectPlayableDisc(target.path());
     for (const char* angle : {"1", "2"}) {
         SCOPED_TRACE(std::string("angle ") + angle);

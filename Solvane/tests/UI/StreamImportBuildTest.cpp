@@ -8,6 +8,7 @@
 // sound's length, and its decoded pictures are compared with the source's shown at 720 × 480, paired by
 // index, against PSNR floors. Two suites of discs, so that their entries run side by side.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 #include "MediaJudgeSupport.h"
 
@@ -40,19 +41,8 @@ struct StreamCase {
     double floorY, floorU, floorV;
 };
 
-class StreamImportBuild : public LogFixture {
+class StreamImportBuild : public EncodedBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
-        window.show();
-    }
-
     QString make(const StreamCase& c)
     {
         const QString path = media.filePath(QString::fromLatin1(c.file));
@@ -84,18 +74,7 @@ protected:
             EXPECT_EQ(isValidOID(placed.sound) && placed.sound != placed.video, c.sound) << "its sound imported with it";
         }
         QTemporaryDir target;
-        {
-            RunningEncoderServers servers;
-            ASSERT_TRUE(servers.started());
-            auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
-            ASSERT_TRUE(compiler);
-            static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-            compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false,
-                                     nullptr);
-            const uint32_t status = compiler->doBuild();
-            compiler.reset();
-            ASSERT_EQ(status, 0u) << buildLog().toStdString();
-        }
+        ASSERT_EQ(buildDisc(f.project, target.path()), 0u) << buildLog().toStdString();
         const QStringList vobs = QDir(target.filePath(QStringLiteral("VIDEO_TS")))
                                      .entryList({QStringLiteral("VTS_*_1.VOB")}, QDir::Files, QDir::Name);
         ASSERT_EQ(vobs.size(), int(cases.size())) << vobs.join(' ').toStdString();
@@ -126,8 +105,6 @@ protected:
         }
     }
 
-    QTemporaryDir media;
-    QWidget window;
 };
 
 // The program streams: a DVD's (MPEG-2 720 × 480 with AC-3, and with MPEG-1 layer II) and a VCD's.

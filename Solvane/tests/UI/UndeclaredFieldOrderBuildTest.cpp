@@ -7,6 +7,7 @@
 // interlaced movies' interlaced with their source's top_field_first; and each title's decoded
 // pictures are compared with the source's, paired by index, against PSNR floors.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 #include "MediaJudgeSupport.h"
 
@@ -35,19 +36,8 @@ struct FieldCase {
     double floorY, floorU, floorV;
 };
 
-class UndeclaredFieldOrderBuild : public LogFixture {
+class UndeclaredFieldOrderBuild : public EncodedBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
-        window.show();
-    }
-
     QString makeMovie(const FieldCase& c)
     {
         const QString path = media.filePath(QStringLiteral("%1.avi").arg(QString::fromLatin1(c.name)));
@@ -64,8 +54,6 @@ protected:
         return path;
     }
 
-    QTemporaryDir media;
-    QWidget window;
 };
 
 } // namespace
@@ -96,18 +84,7 @@ TEST_F(UndeclaredFieldOrderBuild, EachTitleIsCodedAsItsPicturesAre)
         placeMovieOnNewTrack(p, movie);
     }
     QTemporaryDir target;
-    {
-        RunningEncoderServers servers;
-        ASSERT_TRUE(servers.started());
-        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
-        ASSERT_TRUE(compiler);
-        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false,
-                                 nullptr);
-        const uint32_t status = compiler->doBuild();
-        compiler.reset();
-        ASSERT_EQ(status, 0u) << buildLog().toStdString();
-    }
+    ASSERT_EQ(buildDisc(f.project, target.path()), 0u) << buildLog().toStdString();
 
     // The tracks' titles, in the order of the tracks.
     const QStringList vobs = QDir(target.filePath(QStringLiteral("VIDEO_TS")))

@@ -7,6 +7,7 @@
 // The disc keeps the movie's saved bit rate, has the chapters and lengths ffprobe and lsdvd read,
 // and libdvdnav plays first play, every button and every title's end to where the project says.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
@@ -47,19 +48,17 @@ QRect buttonBox(int i)
     return QRect(100, 80 + i * 120, 300, 60);
 }
 
-class UserProjectScenario : public LogFixture {
+class UserProjectScenario : public EncodedBuildFixture {
 protected:
     void SetUp() override
     {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe", "lsdvd"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
+        EncodedBuildFixture::SetUp();
+        if (IsSkipped())
+            return;
+        if (!hasTool("lsdvd"))
+            GTEST_SKIP() << "lsdvd missing";
         if (builtDiscTool(QStringLiteral("SolvaneDvdNavPlay")).isEmpty())
             GTEST_SKIP() << "the libdvdnav player was not built";
-        window.show();
     }
 
     void ffmpeg(const QStringList& arguments)
@@ -191,8 +190,7 @@ protected:
         return store.getPath();
     }
 
-    QTemporaryDir media, target;
-    QWidget window;
+    QTemporaryDir target;
 };
 
 // Seconds of a "hh:mm:ss.fff" length.
@@ -216,18 +214,7 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
     DVDProjectStore store(*reopened.project);
     ASSERT_TRUE(store.loadProjectData(bundle, *data));
     endTurn();
-    {
-        RunningEncoderServers servers;
-        ASSERT_TRUE(servers.started());
-        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
-        ASSERT_TRUE(compiler);
-        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(reopened.project), target.path(), true, false,
-                                 nullptr);
-        const uint32_t status = compiler->doBuild();
-        compiler.reset();
-        ASSERT_EQ(status, 0u) << buildLog().toStdString();
-    }
+    ASSERT_EQ(buildDisc(reopened.project, target.path()), 0u) << buildLog().toStdString();
     const QString videoTS = target.filePath(QStringLiteral("VIDEO_TS"));
     expectPlayableDisc(target.path());
 

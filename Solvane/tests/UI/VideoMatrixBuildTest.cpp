@@ -10,6 +10,7 @@
 // disc's rate) to Y4M and compares them frame by frame, paired by index, against a floor per kind
 // (docs/media-pipeline.md). A row is one line: a new kind of movie is a new row of its disc's table.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
 #include "MediaJudgeSupport.h"
 
@@ -74,19 +75,8 @@ const QStringList kMpeg4{"-c:v", "mpeg4", "-q:v", "2"};
 // The disc the rows of a suite are built into.
 enum class Disc { NtscDvd, PalDvd, NtscHdDvd };
 
-class VideoMatrixBuild : public LogFixture {
+class VideoMatrixBuild : public EncodedBuildFixture {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        for (const char* tool : {"ffmpeg", "ffprobe"})
-            if (!hasTool(tool))
-                GTEST_SKIP() << tool << " missing";
-        if (!encoderServersBuilt())
-            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
-        window.show();
-    }
-
     QString sourcePath(const VideoRow& r) const { return media.filePath(QString::fromLatin1(r.file)); }
 
     // One second of the row's movie, with a second of tone where it has sound.
@@ -147,23 +137,7 @@ protected:
             SCOPED_TRACE(r.file);
             ASSERT_TRUE(isValidOID(placeMovieOnNewTrack(p, sourcePath(r)).video)) << buildLog().toStdString();
         }
-        {
-            RunningEncoderServers servers;
-            ASSERT_TRUE(servers.started());
-            const bool hd = disc == Disc::NtscHdDvd;
-            auto compiler = CompilerInterface::createByClassName(hd ? QStringLiteral("HDDVDCompilerInterface")
-                                                                    : QStringLiteral("DVDCompilerInterface"));
-            ASSERT_TRUE(compiler);
-            if (hd)
-                static_cast<HDDVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-            else
-                static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
-            compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true,
-                                     false, nullptr);
-            const uint32_t status = compiler->doBuild();
-            compiler.reset();
-            ASSERT_EQ(status, 0u) << buildLog().toStdString();
-        }
+        ASSERT_EQ(buildDisc(f.project, target.path(), disc == Disc::NtscHdDvd), 0u) << buildLog().toStdString();
         const QStringList built = titles(disc);
         ASSERT_EQ(built.size(), qsizetype(rows.size())) << built.join(' ').toStdString();
         for (size_t i = 0; i < rows.size(); ++i)
@@ -230,8 +204,7 @@ protected:
                     sourceSound, psnr.y, psnr.u, psnr.v);
     }
 
-    QTemporaryDir media, target;
-    QWidget window;
+    QTemporaryDir target;
 };
 
 } // namespace

@@ -459,13 +459,14 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     // share of the bits: without them a noisy MPEG-4 part 2 .avi gained 0.3 dB and the H.264 sources lost
     // nothing once the masking below was off. High definition keeps the asset's spacing (not measured there).
     // docs/m2v.md, "The movie road on a noisy .avi".
-    const bool referencesOnly = movieRoad && p.width <= 720;
     const bool progressiveFrames = movieRoad && progressiveMovie;
     // A progressive movie on a disc of an interlaced rate: progressive frames, never field coding. A
     // film's frames at its own cadence: each a progressive frame of an interlaced sequence, shown for
     // two and three fields in turn (the encoder's 3:2 pulldown sets repeat_first_field and
-    // top_field_first over each four).
+    // top_field_first over each four). A film keeps its B pictures: its times and chapters are those
+    // measured with them.
     const bool pulldown = movieRoad && film && progressiveFrames && rate == M2V::kFrameRate29_97;
+    const bool referencesOnly = movieRoad && p.width <= 720 && !pulldown;
     // A GOP is a count of pictures: 15 film pictures would be shown for 37 or 38 fields, more than a
     // disc's 36. A film's GOPs hold 12 (30 fields, half a second, as the disc's own GOPs last).
     e.setGopPattern(pulldown ? std::min(p.gopSize, kFilmGOPPictures) : p.gopSize,

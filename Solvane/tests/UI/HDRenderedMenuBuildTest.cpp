@@ -178,6 +178,9 @@ protected:
     std::unique_ptr<HDMenuStepController> controller;
 };
 
+// The motion menus' cases are a suite of their own, so that ctest runs them beside the stills'.
+class HDRenderedMotionMenuBuild : public HDRenderedMenuBuild {};
+
 } // namespace
 
 TEST_F(HDRenderedMenuBuild, AStillMenuIsRenderedInHDTakenUpAgainAndReplacedWhenItChanges)
@@ -242,7 +245,7 @@ TEST_F(HDRenderedMenuBuild, AStillMenuIsRenderedInHDTakenUpAgainAndReplacedWhenI
     EXPECT_EQ(renders().size(), first.size() + 1) << renders().join(QLatin1Char(' ')).toStdString();
 }
 
-TEST_F(HDRenderedMenuBuild, AMotionMenuIsEncodedAtTheHDRatesAndAStoppedExportLeavesNoRender)
+TEST_F(HDRenderedMotionMenuBuild, AMotionMenuIsEncodedAtTheHDRatesAndAStoppedExportLeavesNoRender)
 {
     ASSERT_NO_FATAL_FAILURE(makeMotionMenu());
     addTitleSet();
@@ -314,7 +317,7 @@ TEST_F(HDRenderedMenuBuild, AStillThatCannotBeEncodedFailsWithTheEncodersStatusN
     EXPECT_EQ(table.GetCount(), 0u);
 }
 
-TEST_F(HDRenderedMenuBuild, ARenderedMotionMenuWithTwoTransitionsBuildsNavigatesAndIsNotEncodedAgain)
+TEST_F(HDRenderedMotionMenuBuild, ARenderedMotionMenuWithTwoTransitionsBuildsNavigatesAndIsNotEncodedAgain)
 {
     SolidTransitionPictures transitionPictures;
     ASSERT_NO_FATAL_FAILURE(makeMotionMenu());

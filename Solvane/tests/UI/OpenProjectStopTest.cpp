@@ -164,6 +164,10 @@ protected:
     QWidget window;
 };
 
+// Each of the long cases is a suite of its own, so that ctest runs them side by side.
+class OpenProjectStopAtEachLine : public OpenProjectStop {};
+class OpenProjectStopStalledServer : public OpenProjectStop {};
+
 } // namespace
 
 TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild)
@@ -182,6 +186,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
     } cases[] = {{Moment::Encoding, Press::StopCall},     {Moment::Encoding, Press::CancelButton},
                  {Moment::Multiplexing, Press::StopCall}, {Moment::Multiplexing, Press::CancelButton},
                  {Moment::Writing, Press::StopCall}};
+    constexpr int kShortSeconds = 4;
     std::unique_ptr<DiscFixture> last;
     DVDOID lastTrack = 0;
     int n = 0;
@@ -189,7 +194,10 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
         SCOPED_TRACE(std::string(name(c.moment)) + (c.press == Press::StopCall ? ", stop()" : ", Cancel"));
         log->clear();
         auto f = std::make_unique<DiscFixture>();
-        const DVDOID track = makeTrack(*f->project, QStringLiteral("movie%1.mov").arg(++n));
+        // A stop during the encoding comes early in a long movie; the later moments come after a whole
+        // encode, which a short movie keeps short.
+        const DVDOID track = makeTrack(*f->project, QStringLiteral("movie%1.mov").arg(++n),
+                                       c.moment == Moment::Encoding ? 20 : kShortSeconds);
         ASSERT_FALSE(HasFatalFailure());
         DVDTrackInterface tracks(*f->project);
         const DVDOID asset = tracks.getTrackFirstVideoAsset(track);
@@ -257,7 +265,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
     }
 
     // The last project, stopped as its tables were written, builds whole afterwards: ffprobe reads its
-    // 20 s of MPEG-2 video.
+    // seconds of MPEG-2 video.
     log->clear();
     DVDCompilerInterface compiler;
     compiler.setParentWindow(&window);
@@ -273,7 +281,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
     EXPECT_TRUE(probed.output.contains(QStringLiteral("codec_name=mpeg2video"))) << probed.output.toStdString();
     const QRegularExpressionMatch duration = QRegularExpression(QStringLiteral("duration=([\\d.]+)")).match(probed.output);
     ASSERT_TRUE(duration.hasMatch()) << probed.output.toStdString();
-    EXPECT_NEAR(duration.captured(1).toDouble(), 20.0, 0.6);
+    EXPECT_NEAR(duration.captured(1).toDouble(), double(kShortSeconds), 0.6);
     endTurn();
 }
 
@@ -281,7 +289,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
 // stop() and by Cancel in turn: every press returns. Until the disc is in place the build takes the
 // stop and leaves the earlier build and the project as they were; from then on every press is
 // refused and the build ends whole.
-TEST_F(OpenProjectStop, StopAtEachLineOfTheLogReturnsAndKeepsTheEarlierBuildUntilTheDiscIsInPlace)
+TEST_F(OpenProjectStopAtEachLine, StopAtEachLineOfTheLogReturnsAndKeepsTheEarlierBuildUntilTheDiscIsInPlace)
 {
     RunningEncoderServers servers;
     ASSERT_TRUE(servers.started());
@@ -382,13 +390,12 @@ TEST_F(OpenProjectStop, StopAtEachLineOfTheLogReturnsAndKeepsTheEarlierBuildUnti
 // The video encoder server stopped (SIGSTOP) in the middle of a build's encode: once it has said
 // nothing for the stall limit, the build fails, its log names the stalled server, and the watcher
 // starts a new server.
-TEST_F(OpenProjectStop, AStoppedEncoderServerFailsTheBuildNamingIt)
+TEST_F(OpenProjectStopStalledServer, AStoppedEncoderServerFailsTheBuildNamingIt)
 {
     RunningEncoderServers servers;
     ASSERT_TRUE(servers.started());
     ServerManager::Timing& timing = ServerManager::Timing::current();
     const double oldLimit = timing.stallLimit;
-    timing.stallLimit = 3;
     DiscFixture f;
     const DVDOID track = makeTrack(*f.project, QStringLiteral("stalled.mov"));
     ASSERT_FALSE(HasFatalFailure());
@@ -408,6 +415,9 @@ TEST_F(OpenProjectStop, AStoppedEncoderServerFailsTheBuildNamingIt)
         }
         stopped = ServerManager::encoderServerPID();
         ASSERT_GT(stopped, 0);
+        // The short limit from the stop on: a server slowed by a loaded machine before it is not the
+        // stall this case makes.
+        timing.stallLimit = 3;
         ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
     };
     QTimer::singleShot(5, stopServer);

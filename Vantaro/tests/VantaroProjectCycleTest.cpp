@@ -85,6 +85,74 @@ protected:
         ASSERT_TRUE(document->saveDocumentAs());
     }
 
+    // Rounds from to to (a round's number picks its project, its wait and its new movie's name): a
+    // project closed and the other opened while their movies parse, again and again.
+    void closesAndOpens(int from, int to)
+    {
+        QStringList first, second;
+        for (int i = 0; i < 3; ++i) {
+            first << home.filePath(QStringLiteral("first-%1.m2v").arg(i));
+            second << home.filePath(QStringLiteral("second-%1.m2v").arg(i));
+            ASSERT_TRUE(makeMovie(first.last(), 75 + 25 * i, i));
+            ASSERT_TRUE(makeMovie(second.last(), 100 - 25 * i, i + 1));
+        }
+        QDir().mkpath(home.filePath("Projects"));
+        const QString firstPath = home.filePath("Projects/First.qavproj");
+        const QString secondPath = home.filePath("Projects/Second.qavproj");
+        ASSERT_NO_FATAL_FAILURE(makeProject(first, firstPath));
+        // A movie long enough that its parse is still running when the round closes the project.
+        const QString longMovie = home.filePath(QStringLiteral("long.m2v"));
+        ASSERT_TRUE(makeMovie(longMovie, 1500, 1));
+        int closedWhileParsing = 0;
+
+        auto& controller = VEZIDocumentController::sharedDocumentController();
+        ASSERT_TRUE(controller.closeAllQAVDocuments());
+        ASSERT_NE(controller.openUntitledDocumentOfType(QAV_2_0_DocumentType, true), nullptr);
+        ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
+        ASSERT_NO_FATAL_FAILURE(makeProject(second, secondPath));
+
+        for (int round = from; round < to; ++round) {
+            const bool odd = round % 2;
+            ASSERT_NO_FATAL_FAILURE(touch(odd ? second : first, round));
+            ASSERT_TRUE(controller.closeAllQAVDocuments()) << "round " << round;
+            VEZIProjectDocument* opened = controller.openDocumentWithContentsOfFile(odd ? secondPath : firstPath, true);
+            ASSERT_NE(opened, nullptr) << "round " << round;
+            ASSERT_NO_FATAL_FAILURE(adopt(opened));
+            // Some rounds close at once, others once a parse has had a moment to report.
+            if (round % 3)
+                programRunLoop(round % 3 == 1 ? 20 : 150);
+            VEZIProject& project = *opened->project();
+            DVDMenuInterface menus(project);
+            const DVDOID menu = menus.getDiskMenuID(0);
+            ASSERT_EQ(menus.getNumMenuButtons(menu), 3u) << "round " << round;
+            // The reopened movies are parsed again while the project opens. A movie new to the project,
+            // shown by a button of its own, is parsed by the program's parser thread instead: the project
+            // closes while that parse runs (the long movie takes far longer to parse than to start).
+            const QString fresh = home.filePath(QStringLiteral("fresh-%1.m2v").arg(round));
+            ASSERT_TRUE(QFile::copy(longMovie, fresh));
+            DVDOID asset = 0, unused = 0;
+            DVDAssetFolderInterface(project).newAssetInMainFolder(fresh, &asset, &unused, 0, 0, false);
+            auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
+            ASSERT_NE(parsed, nullptr) << "round " << round;
+            const DVDOID button = menus.newMenuButton(menu, -1);
+            ASSERT_TRUE(isValidOID(button));
+            DVDButtonInterface(project).setButtonContentAsset(button, asset);
+            const auto started = [parsed] {
+                return parsed->isParsing() || parsed->getParsingState() == DVDAsset::ePARSESTATE_PARSED;
+            };
+            for (int turn = 0; turn < 20000 && !started(); ++turn)
+                programRunLoop(1);
+            ASSERT_TRUE(started()) << "round " << round << ": the parse of the new movie began";
+            closedWhileParsing += parsed->isParsing();
+            opened->setDocumentEdited(false);
+        }
+        document->setDocumentEdited(false);
+        // Nearly every round closed while the new movie was still being parsed; one that came late to the
+        // look is not a fault, most of them missing it would leave the test without its point.
+        EXPECT_GE(closedWhileParsing, (to - from) * 4 / 5) << "rounds closed with a parse running";
+        RecordProperty("RoundsClosedWhileParsing", closedWhileParsing);
+    }
+
     // Newer modification times: the next open finds every movie's parse out of date and parses again.
     static void touch(const QStringList& movies, int round)
     {
@@ -97,70 +165,17 @@ protected:
     }
 };
 
-TEST_F(ProgramProjectCycle, FiftyClosesAndOpensWhileTheMoviesParse)
+class ProgramProjectCycleLater : public ProgramProjectCycle {};
+
+// Fifty rounds in two suites of twenty-five, which ctest runs side by side.
+TEST_F(ProgramProjectCycle, TwentyFiveClosesAndOpensWhileTheMoviesParse)
 {
-    QStringList first, second;
-    for (int i = 0; i < 3; ++i) {
-        first << home.filePath(QStringLiteral("first-%1.m2v").arg(i));
-        second << home.filePath(QStringLiteral("second-%1.m2v").arg(i));
-        ASSERT_TRUE(makeMovie(first.last(), 75 + 25 * i, i));
-        ASSERT_TRUE(makeMovie(second.last(), 100 - 25 * i, i + 1));
-    }
-    QDir().mkpath(home.filePath("Projects"));
-    const QString firstPath = home.filePath("Projects/First.qavproj");
-    const QString secondPath = home.filePath("Projects/Second.qavproj");
-    ASSERT_NO_FATAL_FAILURE(makeProject(first, firstPath));
-    // A movie long enough that its parse is still running when the round closes the project.
-    const QString longMovie = home.filePath(QStringLiteral("long.m2v"));
-    ASSERT_TRUE(makeMovie(longMovie, 1500, 1));
-    int closedWhileParsing = 0;
+    ASSERT_NO_FATAL_FAILURE(closesAndOpens(0, 25));
+}
 
-    auto& controller = VEZIDocumentController::sharedDocumentController();
-    ASSERT_TRUE(controller.closeAllQAVDocuments());
-    ASSERT_NE(controller.openUntitledDocumentOfType(QAV_2_0_DocumentType, true), nullptr);
-    ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
-    ASSERT_NO_FATAL_FAILURE(makeProject(second, secondPath));
-
-    for (int round = 0; round < 50; ++round) {
-        const bool odd = round % 2;
-        ASSERT_NO_FATAL_FAILURE(touch(odd ? second : first, round));
-        ASSERT_TRUE(controller.closeAllQAVDocuments()) << "round " << round;
-        VEZIProjectDocument* opened = controller.openDocumentWithContentsOfFile(odd ? secondPath : firstPath, true);
-        ASSERT_NE(opened, nullptr) << "round " << round;
-        ASSERT_NO_FATAL_FAILURE(adopt(opened));
-        // Some rounds close at once, others once a parse has had a moment to report.
-        if (round % 3)
-            programRunLoop(round % 3 == 1 ? 20 : 150);
-        VEZIProject& project = *opened->project();
-        DVDMenuInterface menus(project);
-        const DVDOID menu = menus.getDiskMenuID(0);
-        ASSERT_EQ(menus.getNumMenuButtons(menu), 3u) << "round " << round;
-        // The reopened movies are parsed again while the project opens. A movie new to the project,
-        // shown by a button of its own, is parsed by the program's parser thread instead: the project
-        // closes while that parse runs (the long movie takes far longer to parse than to start).
-        const QString fresh = home.filePath(QStringLiteral("fresh-%1.m2v").arg(round));
-        ASSERT_TRUE(QFile::copy(longMovie, fresh));
-        DVDOID asset = 0, unused = 0;
-        DVDAssetFolderInterface(project).newAssetInMainFolder(fresh, &asset, &unused, 0, 0, false);
-        auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
-        ASSERT_NE(parsed, nullptr) << "round " << round;
-        const DVDOID button = menus.newMenuButton(menu, -1);
-        ASSERT_TRUE(isValidOID(button));
-        DVDButtonInterface(project).setButtonContentAsset(button, asset);
-        const auto started = [parsed] {
-            return parsed->isParsing() || parsed->getParsingState() == DVDAsset::ePARSESTATE_PARSED;
-        };
-        for (int turn = 0; turn < 20000 && !started(); ++turn)
-            programRunLoop(1);
-        ASSERT_TRUE(started()) << "round " << round << ": the parse of the new movie began";
-        closedWhileParsing += parsed->isParsing();
-        opened->setDocumentEdited(false);
-    }
-    document->setDocumentEdited(false);
-    // Nearly every round closed while the new movie was still being parsed; one that came late to the
-    // look is not a fault, most of them missing it would leave the test without its point.
-    EXPECT_GE(closedWhileParsing, 40) << "rounds closed with a parse running";
-    RecordProperty("RoundsClosedWhileParsing", closedWhileParsing);
+TEST_F(ProgramProjectCycleLater, TwentyFiveMoreClosesAndOpensWhileTheMoviesParse)
+{
+    ASSERT_NO_FATAL_FAILURE(closesAndOpens(25, 50));
 }
 
 // The disc's name as the author meets it: the project outline and the inspector's Disc header show the

@@ -135,6 +135,13 @@ protected:
 
 };
 
+// The cases in five suites, which ctest runs side by side: the editor's first uses, its chapters, the
+// chapters' limit (a long movie of its own), drops on the video row and the rows below it.
+class ProgramTrackEditorChapters : public ProgramTrackEditorTest {};
+class ProgramTrackEditorChapterLimit : public ProgramTrackEditorTest {};
+class ProgramTrackEditorDrops : public ProgramTrackEditorTest {};
+class ProgramTrackEditorRows : public ProgramTrackEditorTest {};
+
 } // namespace
 
 TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopensATrack)
@@ -627,7 +634,7 @@ TEST_F(ProgramTrackEditorTest, TheSubtitleEditorPlaysTheTrackFromItsClipAndItsSt
 // under the press, also once the rows are zoomed and scrolled and when the pointer has moved on by
 // the time the press is handled (a busy program); one in the marker band adds a chapter marker there
 // as one undo step.
-TEST_F(ProgramTrackEditorTest, ClicksOnTheRulerMoveThePlayCursorAndAddAChapterWhereTheyAre)
+TEST_F(ProgramTrackEditorChapters, ClicksOnTheRulerMoveThePlayCursorAndAddAChapterWhereTheyAre)
 {
     const DVDOID track = palMovieTrack(250);
     ASSERT_TRUE(isValidOID(track));
@@ -722,7 +729,7 @@ TEST_F(ProgramTrackEditorTest, ClicksOnTheRulerMoveThePlayCursorAndAddAChapterWh
 
 // An H.264 movie imported into a standard-definition project is a movie to encode; a click in the
 // marker band of its track adds a chapter marker there too.
-TEST_F(ProgramTrackEditorTest, AClickInTheMarkerBandOfAMovieToEncodeAddsAChapter)
+TEST_F(ProgramTrackEditorChapters, AClickInTheMarkerBandOfAMovieToEncodeAddsAChapter)
 {
     const QString file = home.filePath(QStringLiteral("movie.mp4"));
     QProcess ffmpeg;
@@ -766,7 +773,7 @@ TEST_F(ProgramTrackEditorTest, AClickInTheMarkerBandOfAMovieToEncodeAddsAChapter
 }
 
 // At 99 chapters "m" adds none: the track keeps its 99 and the window says why, naming the limit.
-TEST_F(ProgramTrackEditorTest, AHundredthChapterIsRefusedAndTheWindowSaysWhy)
+TEST_F(ProgramTrackEditorChapterLimit, AHundredthChapterIsRefusedAndTheWindowSaysWhy)
 {
     // 70 s: room for 98 chapters half a second apart after the first 10 s.
     const DVDOID track = palMovieTrack(1750);
@@ -803,7 +810,7 @@ TEST_F(ProgramTrackEditorTest, AHundredthChapterIsRefusedAndTheWindowSaysWhy)
 // a movie dropped on the row's movie goes after it, its sound after the first movie's; with the first
 // movie's picture deleted, the next movie dropped there takes its place and its sound the place of the
 // sound left behind (nothing is pushed on past the end of the picture).
-TEST_F(ProgramTrackEditorTest, AMovieDroppedWhereAMovieWasDeletedReplacesItsSound)
+TEST_F(ProgramTrackEditorDrops, AMovieDroppedWhereAMovieWasDeletedReplacesItsSound)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
@@ -926,7 +933,7 @@ TEST_F(ProgramTrackEditorTest, AMovieDroppedWhereAMovieWasDeletedReplacesItsSoun
 
 // A clip clicked on the video row and deleted with the window system's Delete key: the row on the
 // screen shows it gone, and nothing selected, in the same moment (not at some later event).
-TEST_F(ProgramTrackEditorTest, AClipDeletedWithTheDeleteKeyLeavesTheRowOnTheScreenAtOnce)
+TEST_F(ProgramTrackEditorDrops, AClipDeletedWithTheDeleteKeyLeavesTheRowOnTheScreenAtOnce)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
@@ -971,7 +978,7 @@ TEST_F(ProgramTrackEditorTest, AClipDeletedWithTheDeleteKeyLeavesTheRowOnTheScre
 // A picture dragged from the assets pane over the track's video row with the window system's mouse:
 // taken back off the row and let go, it leaves the row on the screen as it was; dropped on the row, it
 // leaves nothing but its clip (no ghost of the drag over the row).
-TEST_F(ProgramTrackEditorTest, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
+TEST_F(ProgramTrackEditorDrops, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
@@ -1036,7 +1043,7 @@ TEST_F(ProgramTrackEditorTest, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
 // assets pane dragged with the window system's mouse: the first drag after the command drops its
 // sound on the second audio row, and the next a movie on the video row (a walk saw the first drag
 // after the command do nothing, and only a second try drag).
-TEST_F(ProgramTrackEditorTest, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusChapterCommandDrops)
+TEST_F(ProgramTrackEditorRows, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusChapterCommandDrops)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
@@ -1131,7 +1138,7 @@ TEST_F(ProgramTrackEditorTest, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
 
 // The subtitle table scrolled anywhere from its top to its end: every label stands beside its own row
 // (the row under the middle of label Sn is row n), and at the end the last row, S32, is in sight.
-TEST_F(ProgramTrackEditorTest, SubtitleLabelsStayBesideTheirRowsDownToTheLastRow)
+TEST_F(ProgramTrackEditorRows, SubtitleLabelsStayBesideTheirRowsDownToTheLastRow)
 {
     const DVDOID track = movieTrack(60, false);
     ASSERT_TRUE(isValidOID(track));
@@ -1234,7 +1241,7 @@ ImportSummary readImportSummary(const QString& text)
 // the last frame and past the end, on a movie that is an MPEG-2 stream already: every marker stands
 // on a GOP start of the stream, 0.4 s or more from its neighbours and from the end; the summary counts
 // every entry of the list; the build takes the markers as they are, and lsdvd reads one chapter each.
-TEST_F(ProgramTrackEditorTest, ImportedMarkersOnAnEncodedMovieStandOnGOPStartsAndTheSummaryCountsEveryEntry)
+TEST_F(ProgramTrackEditorChapters, ImportedMarkersOnAnEncodedMovieStandOnGOPStartsAndTheSummaryCountsEveryEntry)
 {
     const DVDOID track = movieTrack(300, false);
     ASSERT_TRUE(isValidOID(track));
@@ -1310,7 +1317,7 @@ TEST_F(ProgramTrackEditorTest, ImportedMarkersOnAnEncodedMovieStandOnGOPStartsAn
 
 // A chapter asked for at the movie's last frame, or a few frames before its end, is refused where it
 // is asked for (M at the play cursor) with the reason; the track keeps the markers it had.
-TEST_F(ProgramTrackEditorTest, AChapterTooNearTheMoviesEndIsRefusedWhereItIsSet)
+TEST_F(ProgramTrackEditorChapters, AChapterTooNearTheMoviesEndIsRefusedWhereItIsSet)
 {
     const DVDOID track = movieTrack(300, false);
     ASSERT_TRUE(isValidOID(track));
@@ -1347,7 +1354,7 @@ TEST_F(ProgramTrackEditorTest, AChapterTooNearTheMoviesEndIsRefusedWhereItIsSet)
 // A sound dropped on the band below A8 (the track's last audio row) is refused aloud: a beep and the
 // reason, and nothing is added to the track. (The subtitle table says the same below S32, where a
 // band shows only on a screen taller than its 32 rows.)
-TEST_F(ProgramTrackEditorTest, ADropBelowTheLastAudioOrSubtitleRowBeepsAndSaysWhy)
+TEST_F(ProgramTrackEditorRows, ADropBelowTheLastAudioOrSubtitleRowBeepsAndSaysWhy)
 {
     const DVDOID track = movieTrack(60, false);
     ASSERT_TRUE(isValidOID(track));

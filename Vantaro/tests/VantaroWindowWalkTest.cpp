@@ -1145,9 +1145,12 @@ int slideshowNames(const QVariant& value)
     return n;
 }
 
+// The recovery case is a suite of its own, so that ctest runs it apart from the walk.
+class ProgramWindowWalkRecovery : public ProgramWindowWalk {};
+
 } // namespace
 
-TEST_F(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
+TEST_F(ProgramWindowWalkRecovery, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
 {
     // Copies every second, so that the test need not wait the minute a user's copies wait.
     const QString config = home.filePath(QStringLiteral(".config/Vantaro"));

@@ -2,7 +2,7 @@
 // Script chosen a thousand times each in a new project's window (the menu bar's own items, triggered as
 // a click on them triggers them), each followed by the turn of the event loop that the views answer
 // in. A benchmark, not a test: it asserts only that each item was added, and prints the main thread's
-// processor time for the 1st, the 100th and the 1000th item (medians of the neighbouring items, which
+// processor time for the 1st, the 100th, the 500th and the 1000th item (medians of the neighbouring items, which
 // the machine's load does not move as it moves wall time). Disabled, so the suite never runs it:
 //   VantaroUITests --gtest_also_run_disabled_tests --gtest_filter='ProgramAddingBench.*'
 // The figures are in docs/full-size.md.
@@ -64,9 +64,10 @@ protected:
             std::nth_element(part.begin(), part.begin() + long(part.size() / 2), part.end());
             return part[part.size() / 2];
         };
-        std::printf("%s: item 1 %.1f ms, item 2-6 %.1f ms, item 96-105 %.1f ms, item %u-%u %.1f ms (main thread's processor time)\n",
-                    item.toUtf8().constData(), costs.front(), median(1, 6), median(95, 105), count - 9, count,
-                    median(count - 10, count));
+        std::printf("%s: item 1 %.1f ms, item 2-6 %.1f ms, item 96-105 %.1f ms, item 496-505 %.1f ms, item %u-%u %.1f ms "
+                    "(main thread's processor time)\n",
+                    item.toUtf8().constData(), costs.front(), median(1, 6), median(95, 105), median(495, 505), count - 9,
+                    count, median(count - 10, count));
     }
 };
 

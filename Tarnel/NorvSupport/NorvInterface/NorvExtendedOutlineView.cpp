@@ -16,6 +16,10 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 NorvExtendedOutlineView::NorvExtendedOutlineView(QWidget* parent)
     : Glaze::OutlineView(parent), m_typeToSelect(std::make_unique<NorvTypeToSelect>())
 {
@@ -124,9 +128,29 @@ QModelIndexList NorvExtendedOutlineView::selectedItems() const
     if (!selectionModel())
         return out;
     const QModelIndex last = selectedItem();
-    for (const QModelIndex& row : rowItems())
-        if (row != last && selectionModel()->isRowSelected(row.row(), row.parent()))
-            out.append(row);
+    // The selected rows in sight (under the root, every parent expanded), in the order the view shows
+    // them: by their rows from the root down. Only the selection's rows are asked, not every row shown,
+    // so the cost is the selection's, not the outline's.
+    std::vector<std::pair<std::vector<int>, QModelIndex>> shown;
+    for (const QModelIndex& row : selectionModel()->selectedRows(0)) {
+        if (row == last)
+            continue;
+        std::vector<int> path;
+        QModelIndex i = row;
+        for (; i.isValid() && i != rootIndex(); i = i.parent()) {
+            if (isRowHidden(i.row(), i.parent()) || (i != row && !isExpanded(i)))
+                break;
+            path.push_back(i.row());
+        }
+        if (i != rootIndex())
+            continue;
+        std::reverse(path.begin(), path.end());
+        shown.emplace_back(std::move(path), row);
+    }
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.reserve(qsizetype(shown.size()) + 1);
+    for (const auto& [path, row] : shown)
+        out.append(row);
     if (last.isValid())
         out.append(last);
     return out;

@@ -440,6 +440,68 @@ TEST(NorvExtendedOutlineView, SelectionOperationsParentsAndResigning)
     token.reset();
 }
 
+// A tree that counts what the view asks of its rows' flags.
+class CountingTree : public QStandardItemModel {
+public:
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        ++asked;
+        return QStandardItemModel::flags(index);
+    }
+    mutable int asked = 0;
+};
+
+// The selected items of a large outline: the rows in sight in the order shown (whatever order they were
+// selected in, across folders and depths), the row selected last at the end, a selected row inside a
+// closed folder left out; and finding them asks about the selection's rows, not about every row shown.
+TEST(NorvExtendedOutlineView, SelectedItemsAreTheShownRowsInOrderAndCostTheSelectionsSize)
+{
+    CountingTree model;
+    for (const char* name : {"Menus", "Titles", "Scripts"}) {
+        auto* folder = new QStandardItem(QString::fromLatin1(name));
+        for (int i = 0; i < 300; ++i) {
+            auto* item = new QStandardItem(QStringLiteral("%1 %2").arg(QString::fromLatin1(name)).arg(i));
+            if (i == 7)
+                item->appendRow(new QStandardItem(QStringLiteral("%1 7 inside").arg(QString::fromLatin1(name))));
+            folder->appendRow(item);
+        }
+        model.appendRow(folder);
+    }
+    NorvExtendedOutlineView view;
+    view.setModel(&model);
+    view.resize(300, 400);
+    view.expandAll();
+    const QModelIndex menus = model.index(0, 0), titles = model.index(1, 0), scripts = model.index(2, 0);
+    view.collapse(model.index(7, 0, titles)); // "Titles 7 inside" is out of sight
+    view.show();
+    spinUntil([&] { return view.isVisible(); }, 20000);
+
+    // Selected in an order of their own.
+    const QModelIndex picks[] = {model.index(250, 0, scripts),
+                                 model.index(0, 0, model.index(7, 0, menus)), // Menus 7 inside
+                                 titles,
+                                 model.index(0, 0, model.index(7, 0, titles)), // inside a closed row
+                                 model.index(3, 0, menus),
+                                 model.index(299, 0, titles),
+                                 model.index(8, 0, menus)};
+    QItemSelectionModel* selection = view.selectionModel();
+    for (const QModelIndex& pick : picks)
+        selection->select(pick, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The row selected last (the current one) ends the list wherever it stands.
+    selection->setCurrentIndex(model.index(3, 0, menus), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    model.asked = 0;
+    QStringList names;
+    for (const QModelIndex& i : view.selectedItems())
+        names << i.data().toString();
+    EXPECT_EQ(names, (QStringList{"Menus 7 inside", "Menus 8", "Titles", "Titles 299", "Scripts 250", "Menus 3"}));
+    EXPECT_LT(model.asked, 100) << "rows' flags asked for a selection of seven in an outline of over 900 rows";
+
+    // Nothing selected: nothing, whatever the current row.
+    selection->clearSelection();
+    EXPECT_TRUE(view.selectedItems().isEmpty());
+}
+
 TEST(NorvExtendedOutlineView, DragImageHighlightsTheDraggedRowsOnly)
 {
     OutlineWindow w;

@@ -165,17 +165,29 @@ protected:
     }
 };
 
-class ProgramProjectCycleLater : public ProgramProjectCycle {};
+class ProgramProjectCycleSecond : public ProgramProjectCycle {};
+class ProgramProjectCycleThird : public ProgramProjectCycle {};
+class ProgramProjectCycleFourth : public ProgramProjectCycle {};
 
-// Fifty rounds in two suites of twenty-five, which ctest runs side by side.
-TEST_F(ProgramProjectCycle, TwentyFiveClosesAndOpensWhileTheMoviesParse)
+// Fifty rounds in four suites, which ctest runs side by side.
+TEST_F(ProgramProjectCycle, ClosesAndOpensWhileTheMoviesParseRounds0To12)
 {
-    ASSERT_NO_FATAL_FAILURE(closesAndOpens(0, 25));
+    ASSERT_NO_FATAL_FAILURE(closesAndOpens(0, 13));
 }
 
-TEST_F(ProgramProjectCycleLater, TwentyFiveMoreClosesAndOpensWhileTheMoviesParse)
+TEST_F(ProgramProjectCycleSecond, ClosesAndOpensWhileTheMoviesParseRounds13To24)
 {
-    ASSERT_NO_FATAL_FAILURE(closesAndOpens(25, 50));
+    ASSERT_NO_FATAL_FAILURE(closesAndOpens(13, 25));
+}
+
+TEST_F(ProgramProjectCycleThird, ClosesAndOpensWhileTheMoviesParseRounds25To37)
+{
+    ASSERT_NO_FATAL_FAILURE(closesAndOpens(25, 38));
+}
+
+TEST_F(ProgramProjectCycleFourth, ClosesAndOpensWhileTheMoviesParseRounds38To49)
+{
+    ASSERT_NO_FATAL_FAILURE(closesAndOpens(38, 50));
 }
 
 // The disc's name as the author meets it: the project outline and the inspector's Disc header show the

@@ -16,6 +16,7 @@ enum EFieldOrderDetectection : int32_t {
     kFieldOrderAnalyzed = 4,
     kFieldOrderUndecided = 5,
     kFieldOrderShownByPictures = 6, // the decoded pictures' own flags, where the file declares no order
+    kFieldOrderFilmCadence = 7,     // a film coded at its own cadence: each picture's order is its pulldown's
 };
 
 constexpr int16_t kFieldOrderConverterFailed = 30092;

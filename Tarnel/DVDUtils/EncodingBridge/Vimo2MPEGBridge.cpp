@@ -620,7 +620,14 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
         return -34;
 
     bool topFieldFirst = true;
-    if (params.fieldOrderMode == 1) {
+    // A film coded at its own cadence takes the field order of every picture from its 3:2 pulldown
+    // (top_field_first and repeat_first_field over each four pictures): a field order found or chosen
+    // would change no byte of it, and voting for one decodes the movie once more.
+    const bool filmCadence = IsFilmOnNTSC(params, movie, MovieIsProgressive(movie));
+    if (params.fieldOrderMode == 1 && filmCadence) {
+        params.fieldDominance = 1;
+        params.fieldOrderDetection = kFieldOrderFilmCadence;
+    } else if (params.fieldOrderMode == 1) {
         int32_t detection = kFieldOrderUndecided;
         if (int16_t status = IsTopFieldFirst(params.isNTSC, int16_t(params.width), int16_t(params.height), movie, start,
                                              duration, &topFieldFirst, &detection);

@@ -3,6 +3,7 @@
 // encode, and when an output may be continued at all.
 #include "EncodingFixtures.h"
 
+#include "DVDUtils/EncodingBridge/FieldOrder.h"
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DataObjects/AssetInfoRecord.h"
@@ -37,6 +38,7 @@ namespace {
 constexpr double k2997 = 30000.0 / 1001.0;
 constexpr int kNtscFrames = 30;
 constexpr int kPalFrames = 24;
+constexpr int kFilmFrames = 24;
 
 EncodingParams assetParams(bool ntsc)
 {
@@ -113,7 +115,11 @@ public:
                ffmpeg(lavfi(QString("testsrc2=s=1280x720:r=30000/1001:d=%1,noise=alls=4:allf=t")
                                 .arg(kNtscFrames * 1001 / 30000.0 + 0.001)) +
                       QStringList{"-frames:v", QString::number(kNtscFrames), "-c:v", "libx264", "-crf", "12",
-                                  "-pix_fmt", "yuv420p", path("hd.mp4")});
+                                  "-pix_fmt", "yuv420p", path("hd.mp4")}) &&
+               // A 23.976 film of the disc's own size (nothing scaled): coded at its own cadence.
+               ffmpeg(lavfi(QString("testsrc2=s=720x480:r=24000/1001:d=%1").arg(kFilmFrames * 1001 / 24000.0 + 0.001)) +
+                      QStringList{"-frames:v", QString::number(kFilmFrames), "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                  path("film.mp4")});
     }
 
 protected:
@@ -300,6 +306,48 @@ TEST_F(MovieEncode, ProgressiveHighDefinitionMovieKeepsItsPicture)
     EXPECT_EQ(std::count(flags.framePredFrameDct.begin(), flags.framePredFrameDct.end(), 1), kNtscFrames);
     const QJsonObject video = probe(stream).value("streams").toArray().at(0).toObject();
     EXPECT_EQ(video.value("field_order").toString(), "progressive");
+}
+
+// Where the field order of an unscaled movie comes from when it is left to the encode: a film coded at
+// its own cadence takes each picture's from the 3:2 pulldown, so nothing is voted and no order given
+// changes a byte of its stream; a 29.97 movie of the same size is still voted on.
+TEST_F(MovieEncode, FilmAtItsCadenceTakesItsFieldOrderFromThePulldown)
+{
+    struct Case {
+        const char* source;
+        int16_t fieldOrderMode;
+        int32_t detection;
+        int16_t dominance;
+    } const cases[] = {
+        {"film.mp4", 1, kFieldOrderFilmCadence, 1},
+        {"film.mp4", 2, kFieldOrderChosenByUser, 1},
+        {"film.mp4", 3, kFieldOrderChosenByUser, 2},
+        // The progressive frames of a 29.97 movie are voted on (their order is written in every picture).
+        {"ntsc.mp4", 1, kFieldOrderAnalyzed, 1},
+    };
+    QByteArray filmStream;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1, field order mode %2").arg(c.source).arg(c.fieldOrderMode).toStdString());
+        EncodingParams params = assetParams(true);
+        params.fieldOrderMode = c.fieldOrderMode;
+        const QString stream = out(QString("%1-%2.m2v").arg(c.source).arg(c.fieldOrderMode));
+        COutputFileWrapper wrapper(path(c.source), stream, QString(), &params);
+        ASSERT_TRUE(wrapper.isValid());
+        ASSERT_EQ(wrapper.encodeMPEG(nullptr, nullptr, 0, true), 0);
+        EXPECT_EQ(params.fieldOrderDetection, c.detection);
+        EXPECT_EQ(params.fieldDominance, c.dominance);
+        if (QString(c.source) != "film.mp4")
+            continue;
+        // One coded picture a film frame.
+        const QJsonObject video = probe(stream).value("streams").toArray().at(0).toObject();
+        EXPECT_EQ(video.value("nb_read_packets").toString().toInt(), kFilmFrames);
+        const QByteArray bytes = TestFiles::fileBytes(stream);
+        ASSERT_FALSE(bytes.isEmpty());
+        if (filmStream.isEmpty())
+            filmStream = bytes;
+        else
+            EXPECT_TRUE(bytes == filmStream) << "the field order given changed the film's stream";
+    }
 }
 
 // Runs work with this thread (and the threads it starts) on the first `count` processors it may use.

@@ -122,6 +122,7 @@ struct VideoFrameReader::Impl {
     bool packetRefused = false; // a packet the decoder refused since the last frame
     bool tainted = false;       // a damaged frame since the last key frame
     int64_t lastDecodedPts = 0;
+    int64_t decodedFrames = 0; // frames out of the decoder since the reader was opened
     // An MPEG-1 or MPEG-2 video in an .avi, or an elementary MPEG video stream (.m1v, .m2v): the file
     // times its packets by their place in decoding order and gives no display times (its parser
     // guesses them from those places, and every guess is a frame late, the decoder handing a picture
@@ -276,6 +277,7 @@ struct VideoFrameReader::Impl {
         else
             tainted = tainted || damaged || packetRefused;
         packetRefused = false;
+        ++decodedFrames;
         // The frame's time is taken once, here: counting frames (ptsOf) moves on with every call.
         lastDecodedPts = ptsOf(frame, haveCurrent ? currentPts : startPts - framePts);
         DecodeDamageWatch::frameDecoded(damageKey, av_rescale_q(lastDecodedPts - startPts, stream->time_base, kTimeBase27MHz),
@@ -346,14 +348,33 @@ struct VideoFrameReader::Impl {
         return key && key->timestamp <= from;
     }
 
+    // Whether a seek to `to` would land, by the file's index, on a key frame well past `from` (the last
+    // frame decoded): more than kSeekGainFrames frames later and, where the decoder reorders frames (a
+    // key frame's display time then follows its decoding time, which the index holds, by a few frames),
+    // as many frames before `to`, so that the seek does not land past it. Decoding from there gives the
+    // same frames for fewer decodes (the field-order vote's places lie a second or less apart, with key
+    // frames between them in short GOPs). Not for the files timed by counting frames or read by their
+    // bytes, whose times after a seek are less exact.
+    static constexpr int kSeekGainFrames = 4;
+    bool keyFrameWellAhead(int64_t from, int64_t to) const
+    {
+        if (framePts <= 0 || readByBytes || countsFrames || countsFromFirstPacket)
+            return false;
+        const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, to, AVSEEK_FLAG_BACKWARD);
+        const int64_t reorder = stream->codecpar->video_delay > 0 ? kSeekGainFrames * framePts : 0;
+        return key && key->timestamp > from + kSeekGainFrames * framePts && key->timestamp + reorder <= to;
+    }
+
     // Makes `current` the frame shown at target.
     bool decodeTo(int64_t target, QString* error)
     {
         if (haveCurrent && currentPts <= target && haveNext && nextPts > target)
             return true;
         const int64_t window = framePts > 0 ? framePts * 30 : av_rescale_q(1, AVRational{1, 1}, stream->time_base);
+        const int64_t decodedUpTo = haveNext ? nextPts : currentPts;
         const bool forward = haveCurrent && currentPts <= target
-                             && (target - currentPts <= window || noKeyFrameBetween(currentPts, target));
+                             && ((target - currentPts <= window && !keyFrameWellAhead(decodedUpTo, target))
+                                 || noKeyFrameBetween(currentPts, target));
         bool reseeked = false;
         if (!forward && !seekTo(target) && !seekTo(startPts) && format->pb) {
             // Not seekable by time at all: start over from the beginning of the file.
@@ -549,6 +570,11 @@ int64_t VideoFrameReader::duration() const
     if (d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
         return av_rescale_q(d->format->duration, AV_TIME_BASE_Q, kTimeBase27MHz);
     return 0;
+}
+
+int64_t VideoFrameReader::framesDecoded() const
+{
+    return d->decodedFrames;
 }
 
 int64_t VideoFrameReader::frameDuration() const

@@ -51,6 +51,9 @@ public:
     // Duration of the video stream and of one frame, in 27 MHz units (0 when the file does not say).
     int64_t duration() const;
     int64_t frameDuration() const;
+    // Frames the decoder has given since the reader was opened, those decoded only to reach the one
+    // shown included: what the draws asked have cost.
+    int64_t framesDecoded() const;
 
     // Draws the frame shown at `time` (27 MHz units from the first frame; past the end: the last
     // frame) into `target`, which must be a Format_ARGB32_Premultiplied image of any size: the frame

@@ -110,6 +110,46 @@ TEST_F(VideoFrameReaderTest, LongStepsForwardInsideOneGop)
         EXPECT_EQ(indexAt(*reader, int64_t(frame) * kFrame), frame) << "frame " << frame;
 }
 
+// Steps forward of under a second across key frames (the field-order vote's places in a short movie) are
+// decoded from the last key frame before the frame asked when it lies well past the frame shown: the
+// same frames, from fewer decodes. H.264 with B-frames and open GOPs in an .mp4 (a key frame's display
+// time follows its decoding time: a key frame up to four frames before the one asked is not sought),
+// MPEG-4 part 2 without B-frames in an .avi (its index the file's own); a key frame every 12 frames.
+TEST_F(VideoFrameReaderTest, ShortStepsForwardAcrossKeyFramesDecodeFromTheLastOne)
+{
+    const QString grey = QStringLiteral("color=c=gray:s=64x48:r=30000/1001,format=yuv420p,geq=lum='16+3*N':cb=128:cr=128");
+    struct Case {
+        const char* file;
+        QStringList coding;
+        std::vector<int> steps;
+        int64_t fewerThan; // decodes
+    } const cases[] = {
+        // From the key frames 12, 36 and 48: about 34 decodes, a few more where the decoder holds frames
+        // back to reorder them; decoding on from frame 1 takes every frame up to 59.
+        {"steps.mp4", {"-c:v", "libx264", "-qp", "0", "-bf", "2", "-g", "12", "-x264-params", "open-gop=1"},
+         {1, 20, 40, 58}, 45},
+        // From the key frames 24, 48 and 60, one or two frames before each step: about 13 decodes.
+        {"steps.avi", {"-c:v", "mpeg4", "-q:v", "1", "-g", "12", "-bf", "0"}, {1, 25, 49, 62}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString movie = path(c.file);
+        ASSERT_TRUE(runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), grey,
+                                          QStringLiteral("-frames:v"), QStringLiteral("64")}
+                              + c.coding + QStringList{movie}));
+        auto reader = Platform::VideoFrameReader::open(movie, nullptr);
+        ASSERT_TRUE(reader);
+        // Each step is inside the 30 frames that were always decoded on from the frame shown.
+        for (const int frame : c.steps)
+            EXPECT_EQ(indexAt(*reader, int64_t(frame) * kFrame), frame) << "frame " << frame;
+        EXPECT_LT(reader->framesDecoded(), c.fewerThan) << "frames decoded";
+        EXPECT_GE(reader->framesDecoded(), int64_t(c.steps.size()) * 2);
+        // Back and forward again: the same frames.
+        for (const int frame : {13, 25, 49, 63})
+            EXPECT_EQ(indexAt(*reader, int64_t(frame) * kFrame), frame) << "frame " << frame;
+    }
+}
+
 TEST_F(VideoFrameReaderTest, ScalesIntoAnyTargetSize)
 {
     auto reader = Platform::VideoFrameReader::open(path("idx.mp4"), nullptr);

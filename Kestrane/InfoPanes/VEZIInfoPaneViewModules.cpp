@@ -1,5 +1,4 @@
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
-#include "VEZIWindowFitting.h"
 #include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/DVDMessageHelper.h"
@@ -170,9 +169,6 @@ VEZIInspectorPanel::VEZIInspectorPanel(const QRect& contentRect, unsigned styleM
     : Glaze::Window(contentRect, styleMask, parent)
 {
     setWindowFlag(Qt::Tool, true);
-    // Placed beside the project window before a window manager framed it: its frame is brought back
-    // on the screen once it comes.
-    VEZIKeepFrameOnScreenOnceFramed(this);
 }
 
 void VEZIInspectorPanel::closeEvent(QCloseEvent* event)

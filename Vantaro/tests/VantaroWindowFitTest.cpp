@@ -1,7 +1,7 @@
 // The program's windows on small screens, with a window manager and without one: an HD DVD project
 // opened in the Basic layout has its project window whole in the screen's free area (its title bar
 // too, once a window manager has framed it), its menu editor shows the whole of a 1280 x 720 and of a
-// 1920 x 1080 menu in its pane, and the inspector, showing a button clicked on the canvas or the
+// 1920 x 1080 menu in its pane (also once the window was made smaller), and the inspector, showing a button clicked on the canvas or the
 // disc's tall pane, lies whole on the screen. The screen's size comes from VANTARO_TEST_SCREEN (the
 // suite also runs at 1280 x 800, 1366 x 768 and 1920 x 1080, see Vantaro/CMakeLists.txt). Screenshots
 // of the whole screen go to the test output folder.
@@ -110,6 +110,19 @@ TEST_F(ProgramWindowFit, TheProjectWindowItsMenuEditorAndTheInspectorShowWholeOn
                                                  << " on a free area of " << describe(room());
         programWaitForStillPicture(window, {}, 5000);
         screenshot(QStringLiteral("menu-%1").arg(size.width));
+        // The window made smaller through the X server, as a user's resize does: the pane shrinks and the
+        // menu with it, whole.
+        if (size.width == 1920) {
+            const QSize smaller(900, 620);
+            ASSERT_TRUE(programXdotool({"windowsize", QString::number(window->winId()), QString::number(smaller.width()),
+                                        QString::number(smaller.height())}));
+            ASSERT_TRUE(programAwait("the window took the smaller size", [&] { return window->size() == smaller; }, 10000))
+                << window->width() << "x" << window->height();
+            EXPECT_TRUE(programWaitFor(whole, 5000)) << "the canvas " << describe(shown()) << " in its pane " << describe(pane())
+                                                     << " of the smaller window";
+            programWaitForStillPicture(window, {}, 5000);
+            screenshot(QStringLiteral("menu-smaller"));
+        }
     }
 
     // The button clicked on the canvas: the inspector shows it, whole on the screen.

@@ -2,11 +2,13 @@
 // server of its own when one is installed, so tests running side by side never take keyboard focus
 // or window activation from each other; under a given display otherwise, and without any they fall
 // back to the offscreen platform. The user defaults of a run are its own, and each test starts with
-// none of the values an earlier test of the run left in them (UserDefaultsReset below). With
+// none of the values an earlier test of the run left in them (UserDefaultsReset below) and no mouse
+// button the test library still holds down (TestMouseButtonsReset). With
 // VANTARO_TEST_WINDOW_MANAGER=openbox the private server runs openbox (frames, its own placement and
 // focus, as on a user's desktop) before the first window opens; the run fails when it cannot.
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -199,6 +201,15 @@ public:
     }
 };
 
+// The test library's mouse events keep the buttons they pressed until a release of theirs: a double
+// click sent to a widget (QTest::mouseDClick) presses without releasing, so every later move a test sends
+// went out with the button down (a drag), and a view that takes plain moves heard none of them in the test
+// after. Each test starts with no button held, as a user's hand starts off the mouse.
+class TestMouseButtonsReset : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { QTestPrivate::qtestMouseButtons = Qt::NoButton; }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,6 +239,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new UserDefaultsReset);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TestMouseButtonsReset);
         const TestHangWatch hangWatch;
         result = RUN_ALL_TESTS();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // windows given up at the end

@@ -245,6 +245,10 @@ bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builde
     // The lists' caches may have been filled while the objects were still being built (or for the
     // disc this one replaces): the links read by name are resolved against the disc now in place.
     m_project.triggerAllTargetChange();
+    // From here on the lists cache their answers, as they do for a disc made new, and their index of
+    // names is read from the disc now in place.
+    m_project.activateAllTargetChange();
+    m_project.reloadAllPNameCaches();
     const bool finished = disk->postProcess();
     if (!finished || (builder && builder->isCanceled())) {
         stopProgressDialog();

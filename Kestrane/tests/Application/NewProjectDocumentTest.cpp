@@ -5,6 +5,7 @@
 
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDCachedChoiceList.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -78,6 +79,49 @@ TEST_F(NewProjectDocument, ThemesSavedInTheProjectGoIntoItsBundleOnceSaved)
     EXPECT_NE(themes.isHDProject(), wasHD);
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(QDir::cleanPath(themes.projectPath()), QDir::cleanPath(bundle));
+}
+
+// Saved and opened again through the document, the project's cached choice lists cache their answers
+// as those of the new project did, their names read from the disc that was opened.
+TEST_F(NewProjectDocument, AProjectOpenedAgainCachesItsChoiceListsAsTheNewOneDid)
+{
+    const auto cachedList = [](VEZIProject* p, int32_t nr) {
+        return std::dynamic_pointer_cast<DVDCachedChoiceList>(p->getChoiceList(nr));
+    };
+    struct Case {
+        const char* what;
+        int32_t list;
+    } cases[] = {{"tracks", 25}, {"video assets", 29}, {"audio assets", 30}};
+    for (const Case& c : cases) {
+        const auto list = cachedList(project, c.list);
+        ASSERT_NE(list, nullptr) << c.what;
+        EXPECT_TRUE(list->isCachingNumItems() && list->isCachingFindValue() && list->isCachingPName()) << c.what;
+    }
+
+    const QString bundle = path(QStringLiteral("Again.qavproj"));
+    ASSERT_TRUE(document->saveToFile(bundle, document->fileType(), VEZIProjectDocument::kSaveAsOperation));
+    ASSERT_TRUE(controller().closeAllQAVDocuments());
+    drainTurn();
+    document = controller().openDocumentWithContentsOfFile(bundle, true);
+    ASSERT_NE(document, nullptr);
+    project = document->project();
+    drainTurn();
+    for (const Case& c : cases) {
+        const auto list = cachedList(project, c.list);
+        ASSERT_NE(list, nullptr) << c.what;
+        EXPECT_TRUE(list->isCachingNumItems()) << c.what;
+        EXPECT_TRUE(list->isCachingFindValue()) << c.what;
+        EXPECT_TRUE(list->isCachingPName()) << c.what;
+        EXPECT_EQ(list->getNumItems(), list->choiceList()->getNumItems()) << c.what;
+    }
+    const auto tracks = cachedList(project, 25);
+    const DVDOID track = DVDDiskInterface(*project).getDiskTrackID(0);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_NE(tracks->choiceDict(), nullptr);
+    bool named = false;
+    for (uint32_t i = 0; i < tracks->choiceList()->getNumItems(); ++i)
+        named = named || tracks->choiceDict()->contains(tracks->choiceList()->getPName(i));
+    EXPECT_TRUE(named) << "the opened disc's names are in the index";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // of the menu items.
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
+#include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/VEZIProject.h"
@@ -314,6 +315,11 @@ bool VEZIProjectTimelineEditorModule::performKeyEquivalent(QKeyEvent* event)
     const bool zoomOut = !zoomIn && (timelineCommandMatches(characters, m_ZoomOutShortCutKey) ||
                                      characters.startsWith(QLatin1Char('_')) || event->key() == Qt::Key_Underscore);
     if (zoomIn || zoomOut) {
+        // The screen's settling after the step is timed when the performance settings ask for it.
+        if (PMRScreenRefreshController* pmr = PMRScreenRefreshController::sharedInstance())
+            pmr->startWatchingForInstrument(QStringLiteral("CrestaCommon"), QStringLiteral("Zoom Timeline"),
+                                            zoomIn ? QStringLiteral("seconds to zoom in timeline one step")
+                                                   : QStringLiteral("seconds to zoom out timeline one step"));
         setZoomValue(zoomStepValue(knobProportion(), zoomIn), this);
         return true;
     }

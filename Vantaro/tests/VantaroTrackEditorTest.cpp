@@ -27,6 +27,10 @@
 #include "Timeline/VEZITimescaleView.h"
 #include "Utilities/VEZIOutlineViewForPanels.h"
 #include "OutlineView/QAVProjectOutlineEditor.h"
+#include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshReporter.h"
+#include "CoreUtils/PMR/PMR.h"
+#include "CoreUtils/PMR/PMRContext.h"
+#include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
@@ -257,6 +261,73 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     programRunLoop();
     EXPECT_NEAR(e->primaryRow()->zoomValue(), zoom, 0.001f) << "the same zoom";
     EXPECT_NEAR(float(e->primaryRow()->visibleRect().x()), scrolled, 1.0f) << "the same scroll position";
+}
+
+// With the performance settings asking for screen timing, a zoom key typed on the window system's
+// keyboard starts the timing of the screen's settling, logged under the zoom's own name and comment
+// once the rows have been redrawn and the screen is quiet.
+TEST_F(ProgramTrackEditorTest, AZoomKeyTypedWithScreenTimingOnIsTimedUntilTheScreenSettles)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const DVDOID track = palMovieTrack(75);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    row->setFocus();
+    ASSERT_TRUE(programWaitFor([&] { return row->hasFocus(); }));
+
+    // The performance settings of a user who switched screen timing on, its lines to the log.
+    Platform::UserDefaults defaults(home.filePath(QStringLiteral("pmr.plist")));
+    pmrSetUserDefaults(&defaults);
+    defaults.setObject(QVariantMap{{QStringLiteral("enable"), QStringLiteral("YES")},
+                                   {QStringLiteral("screenRefreshReporterEnabled"), true},
+                                   {QStringLiteral("instruments"),
+                                    QVariantMap{{QStringLiteral("CrestaCommon"), QStringLiteral("Console")}}}},
+                       QStringLiteral("PMR"));
+    pmrInit(nullptr);
+    PMRScreenRefreshReporter::setTimeout(0.3f);
+    QStringList log;
+    Platform::setLogSink([&](const QString& text) { log << text; });
+    struct Restore {
+        ~Restore()
+        {
+            Platform::setLogSink({});
+            PMRScreenRefreshReporter::endWatchingNow();
+            PMRScreenRefreshReporter::setRefreshSource(nullptr);
+            PMRScreenRefreshReporter::setTimeout(15);
+            const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
+            pmrInit(&off);
+            pmrSetUserDefaults(nullptr);
+        }
+    } restore;
+
+    struct Case {
+        const char* keys;
+        float zoom;
+        const char* comment;
+    } cases[] = {{"ctrl+plus", 0.9f, "seconds to zoom in timeline one step"},
+                 {"ctrl+underscore", 1.0f, "seconds to zoom out timeline one step"}};
+    for (const Case& c : cases) {
+        const qsizetype before = log.filter(QStringLiteral("CrestaCommon\tZoom Timeline\t")).size();
+        ASSERT_TRUE(programXdotool({"key", c.keys})) << c.keys;
+        ASSERT_TRUE(programWaitFor([&] { return std::abs(row->zoomValue() - c.zoom) < 0.001f; })) << c.keys;
+        ASSERT_TRUE(programWaitFor(
+            [&] { return log.filter(QStringLiteral("CrestaCommon\tZoom Timeline\t")).size() > before; }, 30000))
+            << c.keys << "\n" << log.join(QLatin1Char('\n')).toStdString();
+        const QStringList fields = log.filter(QStringLiteral("CrestaCommon\tZoom Timeline\t")).last().split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 4) << c.keys;
+        EXPECT_EQ(fields[3].trimmed(), QString::fromLatin1(c.comment)) << c.keys;
+        bool number = false;
+        const double seconds = fields[2].toDouble(&number);
+        EXPECT_TRUE(number) << c.keys;
+        EXPECT_GT(seconds, -0.3) << c.keys; // from the key to the last redraw; the quiet period is not counted
+        EXPECT_LT(seconds, 30.0) << c.keys;
+        ASSERT_TRUE(programWaitFor([] { return !PMRScreenRefreshReporter::sharedInstance().isTiming(); }));
+    }
 }
 
 TEST_F(ProgramTrackEditorTest, TheTrackMenuOffersLineTwentyOneImportOnlyInStandardDefinition)

@@ -266,7 +266,12 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
 // With the performance settings asking for screen timing, a zoom key typed on the window system's
 // keyboard starts the timing of the screen's settling, logged under the zoom's own name and comment
 // once the rows have been redrawn and the screen is quiet.
-TEST_F(ProgramTrackEditorTest, AZoomKeyTypedWithScreenTimingOnIsTimedUntilTheScreenSettles)
+namespace {
+// A suite of its own, so that its test does not lengthen the track editor's long one.
+class ProgramTrackEditorTimingTest : public ProgramTrackEditorTest {};
+} // namespace
+
+TEST_F(ProgramTrackEditorTimingTest, AZoomKeyTypedWithScreenTimingOnIsTimedUntilTheScreenSettles)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";

@@ -96,6 +96,11 @@ void QAVDialogManager::showErrorDialog(const QString& message, const QString& ti
     VEZIShellPanels::shared().runAlert(VEZIAlert{title, message, {appGeneral(QStringLiteral("ErrorOK"))}});
 }
 
+int32_t QAVDialogManager::alertDialog(const QString& message, const QString& title, const QStringList& buttons)
+{
+    return VEZIShellPanels::shared().runAlert(VEZIAlert{title, message, buttons});
+}
+
 void QAVDialogManager::showError(const DVDError& error)
 {
     showError(error, appGeneral(QStringLiteral("ErrorTitleString")));

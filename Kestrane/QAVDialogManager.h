@@ -47,6 +47,7 @@ public:
     void showErrorDialog(const QString& message);
     void showErrorDialog(const QString& message, const QString& title);
     void showError(const QString& message, const QString& title) override { showErrorDialog(message, title); }
+    int32_t alertDialog(const QString& message, const QString& title, const QStringList& buttons) override;
     // The error's own message in the alert; the message and its coalesced errors (one line each,
     // with the file name when the error has one) in the log.
     void showError(const DVDError& error);

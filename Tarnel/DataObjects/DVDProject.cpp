@@ -19,6 +19,8 @@
 #include "DataObjects/VEZIAssetRefreshCheck.h"
 #include "DataObjects/Tarnelobject.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -315,6 +317,20 @@ void DVDProject::cancelComplexChangeEnds()
 }
 
 // ---- State ----
+
+void DVDProject::showAssetRefreshWarningDialog()
+{
+    Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    const auto text = [&](const char* key) {
+        return bundle.localizedString(QString::fromLatin1(key), QString(), QStringLiteral("ErrorMessages"));
+    };
+    const int32_t answer = DVDDialogManagerInterface::sendRunAlert(
+        text("AssetLengthChangedOnProjectLoad"), text("AssetRefreshTitle"),
+        {text("AssetRefreshOKButton"), text("AssetRefreshShowLogButton")});
+    if (answer == 1)
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            QStringLiteral("VEZIEncodeWillBeginNotification"), this, QVariantMap{{QStringLiteral("forceShow"), true}});
+}
 
 void DVDProject::setApplyingTemplate(bool on)
 {

@@ -146,6 +146,9 @@ public:
     void setApplyingTemplate(bool on);
     bool showAssetRefreshWarningAfterLoading() const { return flag(kShowAssetRefreshWarning); }
     void setShowAssetRefreshWarningAfterLoading(bool on) { setFlag(kShowAssetRefreshWarning, on); }
+    // The author is told that media changed on disk while the project was opened; "Show Log" posts
+    // the encode start with "forceShow", which brings the log (and the changes written there) up.
+    void showAssetRefreshWarningDialog();
     uint32_t getStateFlags() const { return _dvdFlags; }
 
     // ---- Complex changes and validity ----

@@ -33,6 +33,11 @@ void OZRAppTextReporter::showError(const QString&, const QString&)
 {
     DVDModelAssertText("respondsToSelector:showError:withTitle:", kOZRTextReporterSource);
 }
+int32_t OZRAppTextReporter::alertDialog(const QString&, const QString&, const QStringList&)
+{
+    DVDModelAssertText("respondsToSelector:alertDialog:withTitle:buttons:", kOZRTextReporterSource);
+    return 0;
+}
 
 // ---- Forwarding ----
 
@@ -87,6 +92,16 @@ void OZRTextReporter::showError(const QString& message, const QString& title)
         DVDMainThread::invokeMethodOnTarget(reporter.get()).invoke([&](OZRAppTextReporter& r) {
             r.showError(message, title);
         });
+}
+
+int32_t OZRTextReporter::alertDialog(const QString& message, const QString& title, const QStringList& buttons)
+{
+    const auto reporter = appTextReporter();
+    if (!reporter)
+        return 0;
+    return DVDMainThread::invokeMethodOnTarget(reporter.get()).invoke([&](OZRAppTextReporter& r) {
+        return r.alertDialog(message, title, buttons);
+    });
 }
 
 void OZRTextReporter::errorDialogWithCode(uint32_t code)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@ public:
     virtual void errorDialog(const QString& message, const QString& title);
     virtual void logString(const QString& text, int32_t log, int32_t flag);
     virtual void showError(const QString& message, const QString& title);
+    // A question with buttons (the first the default); answers the index of the button chosen.
+    virtual int32_t alertDialog(const QString& message, const QString& title, const QStringList& buttons);
 };
 
 class OZRTextReporter {
@@ -35,6 +38,8 @@ public:
     void errorDialog(const QString& message, const QString& title);
     void logString(const QString& text, int32_t log, int32_t flag);
     void showError(const QString& message, const QString& title);
+    // 0 (the default button) when the application has no reporter.
+    int32_t alertDialog(const QString& message, const QString& title, const QStringList& buttons);
 
     // Made from those.
     void errorDialogWithCode(uint32_t code);

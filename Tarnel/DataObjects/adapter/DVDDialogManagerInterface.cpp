@@ -53,6 +53,13 @@ void DVDDialogManagerInterface::sendShowErrorDialog(const QString& message, cons
     withText([&](OZRTextReporter& r) { r.errorDialog(message, title); });
 }
 
+int32_t DVDDialogManagerInterface::sendRunAlert(const QString& message, const QString& title, const QStringList& buttons)
+{
+    int32_t answer = 0;
+    withText([&](OZRTextReporter& r) { answer = r.alertDialog(message, title, buttons); });
+    return answer;
+}
+
 void DVDDialogManagerInterface::sendShowErrCodeDialog(uint32_t code)
 {
     withText([&](OZRTextReporter& r) { r.errorDialogWithCode(code); });

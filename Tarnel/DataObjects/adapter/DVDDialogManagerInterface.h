@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class DVDProject;
@@ -19,6 +20,9 @@ public:
     static int32_t sendOpenMissingAssetDialog(DVDOID project, const QList<DVDOID>& missingAssets);
     static void sendShowErrorDialog(const QString& message);
     static void sendShowErrorDialog(const QString& message, const QString& title);
+    // A question with buttons (the first the default): the index of the button chosen, 0 without
+    // an application to ask.
+    static int32_t sendRunAlert(const QString& message, const QString& title, const QStringList& buttons);
     static void sendShowErrCodeDialog(uint32_t code);
     static void sendShowErrCodeDialog(uint32_t code, const QString& title);
     // Up to two strings inserted into the code's message.

@@ -356,6 +356,8 @@ bool DVDAudioAsset::postProcessAsset()
     if (changed) {
         associateWithFile(path);
         logRefreshChanges();
+        if (DVDProject* project = getProject())
+            project->setShowAssetRefreshWarningAfterLoading(true);
     } else if (!associateWithFile(path))
         return false;
     return DVDAsset::postProcessAsset();

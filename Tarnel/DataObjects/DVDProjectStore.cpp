@@ -19,10 +19,12 @@
 #include "Runtime/Format.h"
 #include "Runtime/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -281,6 +283,18 @@ bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builde
         m_project.getUndoManager()->reset();
     stopProgressDialog();
     m_project.setPostProcessing(false);
+    if (m_project.showAssetRefreshWarningAfterLoading()) {
+        // Media read again while the project was opened: the author hears of it once the project
+        // is open (the changes themselves are in the project's log).
+        m_project.setShowAssetRefreshWarningAfterLoading(false);
+        if (QCoreApplication::instance()) {
+            const std::weak_ptr<DVDMessageClient> project = m_project.weak_from_this();
+            QTimer::singleShot(0, QCoreApplication::instance(), [project] {
+                if (const auto opened = std::dynamic_pointer_cast<DVDProject>(project.lock()))
+                    opened->showAssetRefreshWarningDialog();
+            });
+        }
+    }
     _resetBundleMarker();
     measure.logTime(QStringLiteral("PostProcess Time"));
     return true;

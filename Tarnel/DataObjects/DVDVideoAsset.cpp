@@ -254,6 +254,8 @@ bool DVDVideoAsset::postProcessAsset()
         // which of the project's parts use it.
         refresh();
         logRefreshChanges();
+        if (DVDProject* project = getProject())
+            project->setShowAssetRefreshWarningAfterLoading(true);
     }
     return DVDAsset::postProcessAsset();
 }

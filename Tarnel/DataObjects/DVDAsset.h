@@ -553,6 +553,11 @@ class DVDTemporalAsset : public DVDAsset {
 public:
     // Whether the video or the audio classes accept the file.
     static bool isValidFileType(const QString& path, bool quickCheck, int32_t standard);
+    // The file read again as any asset's is, after the players let go of it
+    // ("VEZIStopPlaybackForAssetRefreshNotification"); the changes go to the project's log, and the
+    // author is told: after loading when the project is opening, else at once when the project uses
+    // the asset ("Show Log" then brings up the log).
+    void refresh() override;
 };
 
 // Pictures and subtitles: always parsed (state 2, level 0).

@@ -12,6 +12,7 @@
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -188,6 +189,32 @@ void DVDAsset::refresh()
     stopBackEncoding();
     startBackEncoding();
     recordElapsed(QStringLiteral("Refresh"), QStringLiteral("DVDAsset"), path, timer);
+}
+
+void DVDTemporalAsset::refresh()
+{
+    QElapsedTimer timer;
+    timer.start();
+    Platform::NotificationCenter::defaultCenter().postNotification(
+        QStringLiteral("VEZIStopPlaybackForAssetRefreshNotification"), this,
+        QVariantMap{{QStringLiteral("assetOID"), QVariant::fromValue<qulonglong>(getID())}});
+    DVDAsset::refresh();
+    logRefreshChanges();
+    // The time the author takes to answer is not the refresh's.
+    recordElapsed(QStringLiteral("Refresh"), QStringLiteral("DVDTemporalAsset"), getAssetFileName(), timer);
+    DVDProject* project = getProject();
+    if (!project)
+        return;
+    if (project->isLoading() || project->isPostProcessing()) {
+        project->setShowAssetRefreshWarningAfterLoading(true);
+    } else if (areYouReferenced()) {
+        const int32_t answer = DVDDialogManagerInterface::sendRunAlert(
+            format("AssetLengthChangedAfterRefresh", {getName()}), errorText("AssetRefreshTitle"),
+            {errorText("AssetRefreshOKButton"), errorText("AssetRefreshShowLogButton")});
+        if (answer == 1)
+            Platform::NotificationCenter::defaultCenter().postNotification(
+                QStringLiteral("VEZIEncodeWillBeginNotification"), this, QVariantMap{{QStringLiteral("forceShow"), true}});
+    }
 }
 
 QString DVDAsset::_getNameForConnection(DVDOID source) const

@@ -250,12 +250,9 @@ bool DVDVideoAsset::postProcessAsset()
         if (!associateWithFile(path))
             return false;
     } else {
-        // Another file under the saved name (a new export, say): read again, and the author is told
-        // which of the project's parts use it.
+        // Another file under the saved name (a new export, say): read again; the refresh tells the
+        // author which of the project's parts use it, once the project is open.
         refresh();
-        logRefreshChanges();
-        if (DVDProject* project = getProject())
-            project->setShowAssetRefreshWarningAfterLoading(true);
     }
     return DVDAsset::postProcessAsset();
 }

@@ -21,6 +21,9 @@
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include <QDateTime>
+#include <QFile>
 #include "Preferences/VEZIEncodingPrefsAsset.h"
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -675,6 +678,96 @@ TEST_F(ProjectBinTest, RelinkingFindsTheOthersInTheSameFolder)
         EXPECT_EQ(valid, answer == 0 ? 4 : 2);
         EXPECT_TRUE(ui.recheckValidity(assets[1])) << "the chosen file";
         EXPECT_TRUE(ui.recheckValidity(assets[0])) << "the first of the others, without asking";
+    }
+}
+
+// Refresh on a sound whose file changed on disk: the players let go of the file first, the sound is read
+// again (its new length), and when the project uses it the author is told, "Show Log" bringing up the
+// log; a sound nothing uses is read again without a question.
+TEST_F(ProjectBinTest, RefreshReadsAChangedSoundAgainAndTellsTheAuthorWhenTheProjectUsesIt)
+{
+    const auto text = [](const char* key) {
+        return Platform::Bundle::named(QStringLiteral("Tarnel"))
+            .localizedString(QString::fromLatin1(key), QString(), QStringLiteral("ErrorMessages"));
+    };
+    const auto sine = [](const QString& file, int seconds) {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                                "-ar", "48000", "-ac", "2", "-c:a", "pcm_s16le", file});
+        return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    };
+    std::vector<DVDOID> stopped;
+    int logShown = 0;
+    bool forced = false;
+    const void* logShownFor = nullptr;
+    Platform::ObserverGroup observers(this);
+    observers.add(QStringLiteral("VEZIStopPlaybackForAssetRefreshNotification"), nullptr, [&](const Platform::Notification& n) {
+        stopped.push_back(n.userInfo.value(QStringLiteral("assetOID")).toULongLong());
+    });
+    observers.add(QStringLiteral("VEZIEncodeWillBeginNotification"), nullptr, [&](const Platform::Notification& n) {
+        ++logShown;
+        forced = n.userInfo.value(QStringLiteral("forceShow")).toBool();
+        logShownFor = n.object;
+    });
+
+    struct Case {
+        const char* name;
+        bool used;
+        int answer;
+    } cases[] = {{"unused", false, 1}, {"used-ok", true, 0}, {"used-log", true, 1}};
+    DVDTrackInterface tracks(*project);
+    const DVDOID track = DVDDiskInterface(*project).getDiskTrackID(0);
+    ASSERT_TRUE(isValidOID(track));
+    if (tracks.getNumTrackAudioStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    qint64 stamp = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".wav"));
+        ASSERT_TRUE(sine(file, 2));
+        importAndWait({file});
+        ASSERT_EQ(bin->lastImportedObjects().size(), 1);
+        const DVDOID sound = bin->lastImportedObjects().front();
+        auto* asset = dynamic_cast<DVDTemporalAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(sound));
+        ASSERT_NE(asset, nullptr);
+        if (c.used) {
+            const DVDOID stream = tracks.getTrackAudioStreamID(track, 0);
+            ASSERT_TRUE(isValidOID(DVDStreamInterface(*project).newStreamClipAt(stream, sound, 0, 27000000)));
+            drain();
+            ASSERT_TRUE(asset->areYouReferenced());
+        }
+        const uint64_t before = asset->getDuration();
+        ASSERT_TRUE(sine(file, 4));
+        {
+            QFile touched(file);
+            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+            stamp += 100;
+            ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(stamp), QFileDevice::FileModificationTime));
+        }
+        bin->reloadAll();
+        bin->selectOIDs({sound});
+        panels->alerts.clear();
+        panels->answers = {c.answer};
+        stopped.clear();
+        logShown = 0;
+        forced = false;
+        bin->refreshAsset();
+        drain();
+        EXPECT_EQ(stopped, std::vector<DVDOID>{sound}) << "the players let go of the file";
+        EXPECT_GT(asset->getDuration(), before) << "read again";
+        int asked = 0;
+        for (const VEZIAlert& alert : panels->alerts)
+            if (alert.title == text("AssetRefreshTitle")) {
+                ++asked;
+                EXPECT_TRUE(alert.message.contains(asset->getName())) << alert.message.toStdString();
+                EXPECT_EQ(alert.buttons.size(), 2);
+            }
+        EXPECT_EQ(asked, c.used ? 1 : 0);
+        EXPECT_EQ(logShown, c.used && c.answer == 1 ? 1 : 0);
+        if (logShown) {
+            EXPECT_TRUE(forced);
+            EXPECT_EQ(logShownFor, static_cast<const void*>(asset));
+        }
     }
 }
 

@@ -684,7 +684,10 @@ TEST_F(ProjectBinTest, RelinkingFindsTheOthersInTheSameFolder)
 // Refresh on a sound whose file changed on disk: the players let go of the file first, the sound is read
 // again (its new length), and when the project uses it the author is told, "Show Log" bringing up the
 // log; a sound nothing uses is read again without a question.
-TEST_F(ProjectBinTest, RefreshReadsAChangedSoundAgainAndTellsTheAuthorWhenTheProjectUsesIt)
+// A suite of its own: the bin's suite is long already.
+class ProjectBinRefreshTest : public ProjectBinTest {};
+
+TEST_F(ProjectBinRefreshTest, RefreshReadsAChangedSoundAgainAndTellsTheAuthorWhenTheProjectUsesIt)
 {
     const auto text = [](const char* key) {
         return Platform::Bundle::named(QStringLiteral("Tarnel"))

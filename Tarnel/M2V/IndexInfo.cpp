@@ -181,7 +181,8 @@ uint64_t marker_time(const EncoderParamsImpl& s, uint32_t F, uint64_t time)
         return time;
     const int S = s.pulldownSource, R = s.frameRate;
     if (S == kFrameRate23_976 && R == kFrameRate29_97) {
-        const uint64_t n = uint64_t(double(F) * 2.5);
+        // Film frame F is shown from field ceil(5F / 2) of the 3:2 cadence.
+        const uint64_t n = (uint64_t(F) * 5 + 1) / 2;
         return 3003 * (n / 2) + ((n & 1) ? 1502 : 0);
     }
     const int d = S == 1 ? 1 : S != 0 ? S : R;

@@ -110,12 +110,16 @@ Picture::~Picture() = default;
 
 void Picture::set_pulldown(PullDownMode mode, unsigned long D, unsigned long E)
 {
-    static constexpr uint8_t topFieldFirstTable[4] = {1, 1, 0, 0};
-    static constexpr uint8_t endFieldParityTable[4] = {0, 1, 1, 0};
+    // 3:2 from the first picture: three fields top first, two bottom first, three bottom first, two top
+    // first (ten fields for four pictures). Film frame k is then shown from field ceil(5k / 2), never
+    // before its own time of 2.5k fields. A last picture that would leave the next field a bottom one
+    // gives up or takes its repeated field, so the sequence ends on a whole frame.
+    static constexpr uint8_t topFieldFirstTable[4] = {1, 0, 0, 1};
+    static constexpr uint8_t endFieldParityTable[4] = {1, 1, 0, 0};
     switch (mode) {
     case kPulldown32Interlaced:
         topFieldFirst = topFieldFirstTable[D % 4];
-        repeatFirstField = uint8_t(D % 2);
+        repeatFirstField = uint8_t(D % 2 == 0);
         if (E != 0 && D == E - 1 && endFieldParityTable[D % 4])
             repeatFirstField ^= 1;
         break;

@@ -5,13 +5,15 @@
 //
 // ffprobe reads the title's pictures: one coded picture for each film frame (48, not the 60 of a stream
 // that repeats every fourth frame), progressive, with the 3:2 soft pulldown's flags (repeat_first_field
-// on every other picture, top_field_first in pairs). The chapters and the title's length, read from the
+// on every other picture from the first, top_field_first in pairs: three fields top first, two bottom
+// first, three bottom first, two top first). The chapters and the title's length, read from the
 // IFO by lsdvd (libdvdread) or from the HD DVD playlist, are those of the displayed time.
 //
 // The pictures are judged field for field as a player shows them: ffmpeg's repeatfields filter turns
 // the title's flags into the repeated fields themselves (a 29.97 stream of 60 frames), and its telecine
-// filter makes the same 2:3 field sequence of the source's frames (top field first, two fields of the
-// first frame, three of the second); the two are paired frame by frame. Both are exact: each output
+// filter makes the 3:2 field sequence of the source's frames (top field first, three fields of the first
+// frame, two of the second: film frame k from field ceil(5k / 2), never before its time of 2.5k fields);
+// the two are paired frame by frame. Both are exact: each output
 // frame is made of two given fields of two given film frames, nothing is guessed from timestamps.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncodedBuildFixture.h"
@@ -186,9 +188,9 @@ protected:
         EXPECT_EQ(flags.size(), filmFrames) << "coded pictures for " << filmFrames << " film frames";
         const PictureFlags counted = pictureFlagsOf(title);
         EXPECT_EQ(counted.interlaced, 0) << "each film frame is a progressive picture";
-        // Two fields top first, three top first, two bottom first, three bottom first: the 2:3 cadence
-        // from the title's start.
-        const QStringList cadence{"1-", "1r", "0-", "0r"};
+        // Three fields top first, two bottom first, three bottom first, two top first: the 3:2 cadence
+        // from the title's start, its first film frame shown for three fields.
+        const QStringList cadence{"1r", "0-", "0r", "1-"};
         int offCadence = 0;
         for (int i = 0; i < flags.size(); ++i)
             offCadence += flags[i] != cadence[i % 4] ? 1 : 0;
@@ -215,7 +217,7 @@ protected:
 
         QTemporaryDir work;
         const Psnr psnr = titlePsnr(work.path(), title, film,
-                                    scale + QStringLiteral(",telecine=first_field=top:pattern=23"),
+                                    scale + QStringLiteral(",telecine=first_field=top:pattern=32"),
                                     QStringLiteral("repeatfields"));
         EXPECT_EQ(psnr.frames, filmFrames * 5 / 4) << "NTSC frames shown";
         // The film's length as ffprobe decodes the title: five fields for every two pictures; and the

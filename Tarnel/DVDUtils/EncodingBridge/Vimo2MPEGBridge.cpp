@@ -408,12 +408,13 @@ double EncodedPictureRate(const EncodingParams& params, QAVVimoMovie movie)
 
 uint32_t FilmFrameOfNTSCTime(double seconds)
 {
-    // Film frame k is shown from field floor(5k / 2) of the 3:2 cadence: the one whose first field is
-    // nearest the time's, the later one of two as near.
+    // Film frame k is shown from field ceil(5k / 2) of the 3:2 cadence (the encoder's, three fields
+    // first): the one whose first field is nearest the time's, the later one of two as near.
     const int64_t field = std::llround(std::max(seconds, 0.0) * 2.0 * k2997);
-    const int64_t before = field * 2 / 5;
+    const auto firstField = [](int64_t k) { return (k * 5 + 1) / 2; };
+    const int64_t before = field * 2 / 5; // the last film frame shown by then
     const int64_t after = before + 1;
-    const int64_t beforeField = before * 5 / 2, afterField = after * 5 / 2;
+    const int64_t beforeField = firstField(before), afterField = firstField(after);
     return uint32_t(field - beforeField < afterField - field ? before : after);
 }
 

@@ -1008,13 +1008,16 @@ TEST(M2VPicture, WindowsFCodesAndPulldown)
         flags += std::to_string(pic.repeatFirstField) + std::to_string(pic.topFieldFirst) + " ";
         fields += pic.fieldCount;
     }
-    EXPECT_EQ(flags, "01 11 00 10 ");
+    // repeat_first_field, top_field_first: three fields top first, two bottom first, three bottom first,
+    // two top first.
+    EXPECT_EQ(flags, "11 00 10 01 ");
     EXPECT_EQ(fields, 10);
     s32.begin_pass(kSinglePass, 2);
     std::string end;
     for (int d = 0; d < 2; ++d)
         end += std::to_string(Picture(s32, unsigned(d), unsigned(d), d, kPictureI, progressive, nullptr, nullptr).repeatFirstField);
-    EXPECT_EQ(end, "00");
+    // Two pictures end on a whole frame: the second takes a repeated field (six fields).
+    EXPECT_EQ(end, "11");
 }
 
 struct CountingWorker {

@@ -101,6 +101,9 @@ TEST(M2VIndex, MarkerTextAndTimes)
     pulldown.setPulldownMode(kFrameRate23_976, 0);
     EXPECT_EQ(marker_time(pulldown.impl(), 4, ~uint64_t(0)), 15015u);
     EXPECT_EQ(marker_time(pulldown.impl(), 4, 77), 77u);
+    // Film frame 1 is shown from the cadence's fourth field (the first frame takes three): 4504.5 ticks.
+    EXPECT_EQ(marker_time(pulldown.impl(), 1, ~uint64_t(0)), 4505u);
+    EXPECT_EQ(marker_time(pulldown.impl(), 3, ~uint64_t(0)), 12012u);
 
     // The text goes into the first GOP's user data only.
     EncoderParamsInternal coded;

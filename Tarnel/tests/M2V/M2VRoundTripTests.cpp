@@ -130,7 +130,7 @@ TEST(M2VRoundTripPulldown, ThreeTwoPulldownDecodesExactly)
     const std::string flags = runCapture("ffprobe -v error -show_entries frame=repeat_pict,top_field_first -of csv=p=0 '" +
                                          file.string() + "' | tr -d ' ,\\n'");
     // Per frame in display order: top_field_first, repeat_pict.
-    EXPECT_EQ(flags, "101100011011000110110001") << flags;
+    EXPECT_EQ(flags, "110001101100011011000110") << flags;
 }
 
 } // namespace

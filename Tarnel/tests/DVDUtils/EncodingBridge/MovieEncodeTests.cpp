@@ -849,16 +849,17 @@ TEST(EncodedFrameCount, Rounding)
     EXPECT_EQ(EncodedFrameCount(25.0, 100, 0), 0u);
 }
 
-// The film frame a chapter time starts: film frame k is shown from field floor(5k / 2) of the 3:2
-// cadence, so the NTSC frames 0, 30 and 60 start film frames 0, 24 and 48; between two film frames the
-// nearer first field wins, the later of two as near.
+// The film frame a chapter time starts: film frame k is shown from field ceil(5k / 2) of the 3:2
+// cadence (0, 3, 5, 8, 10, ...), so the NTSC frames 0, 30 and 60 start film frames 0, 24 and 48; between
+// two film frames the nearer first field wins, the later of two as near.
 TEST(FilmFrameOfNTSCTime, NearestFirstField)
 {
     const double field = 1001.0 / 60000.0;
     const struct {
         double fields;
         uint32_t frame;
-    } rows[] = {{0, 0}, {60, 24}, {120, 48}, {2, 1}, {5, 2}, {7, 3}, {3, 1}, {4, 2}, {6, 3}, {8.4, 3}, {1, 1}};
+    } rows[] = {{0, 0}, {60, 24}, {120, 48}, {3, 1}, {5, 2}, {8, 3}, {2, 1}, {4, 2}, {6, 2}, {7, 3},
+              {8.4, 3}, {1, 0}, {1.5, 1}, {13, 5}, {12, 5}, {11, 4}};
     for (const auto& r : rows)
         EXPECT_EQ(FilmFrameOfNTSCTime(r.fields * field), r.frame) << r.fields << " fields";
     EXPECT_EQ(FilmFrameOfNTSCTime(-1.0), 0u);
@@ -888,8 +889,8 @@ TEST(FilmGOPs, ThePlanCountsTheGOPsTheEncoderWrites)
         std::vector<uint32_t> frames;
     } cases[] = {
         {{}, {}},
-        // Film frame 30 starts at field 75, frame 61 at field 152; a time half a field after frame 47's
-        // first field (117) is nearer it than frame 48's (120).
+        // Film frame 30 starts at field 75, frame 61 at field 153 (one field after the time given,
+        // frame 60's two before); a time half a field before frame 47's first field (118) rounds to it.
         {{75 * kField, 152 * kField, 117 * kField + kField / 2}, {30, 47, 61}},
     };
     std::vector<uint8_t> frame(64 * 48 * 3 / 2);

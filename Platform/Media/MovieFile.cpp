@@ -619,6 +619,7 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
             context->streams[i]->discard = discards[i];
 
     const bool mov = isMovFamily(context);
+    const bool avi = context->iformat && qstrcmp(context->iformat->name, "avi") == 0;
     const int bestVideo = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const int bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     bool defaultVideo = false, defaultAudio = false;
@@ -714,6 +715,11 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                 track.pixelAspectV = aspect.den;
             }
             track.displayTurn = int16_t(displayTurn(stream));
+            const AVRational declared = av_inv_q(stream->time_base);
+            if (avi && declared.num > 0 && declared.den > 0) {
+                track.declaredRateNum = declared.num;
+                track.declaredRateDen = declared.den;
+            }
             const bool quarterTurn = track.displayTurn == 90 || track.displayTurn == 270;
             if (quarterTurn) {
                 // The picture as it is shown: its pixels' shape turns with it.

@@ -503,6 +503,13 @@ int64_t QAVVimoGetMediaSampleCount(QAVVimoMedia media)
     return media ? media->sampleCount : 0;
 }
 
+double QAVVimoGetMediaDeclaredFrameRate(QAVVimoMedia media)
+{
+    return media && media->declaredRateNum > 0 && media->declaredRateDen > 0
+               ? double(media->declaredRateNum) / double(media->declaredRateDen)
+               : 0;
+}
+
 int64_t QAVVimoGetMediaDataSize(QAVVimoMedia media)
 {
     return media ? media->dataSize : 0;

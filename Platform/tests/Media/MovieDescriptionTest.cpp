@@ -171,6 +171,41 @@ TEST_F(MovieDescriptions, AnMpegVideoInAnAviLastsAllItsFrames)
     EXPECT_NEAR(double(video->duration) / description.timeScale, 60 * 1001 / 30000.0, 1e-3);
 }
 
+TEST_F(MovieDescriptions, AnAvisFrameClockIsKeptWithItsDroppedFrames)
+{
+    // ffmpeg's .avi of MPEG-4 part 2 with MP3 holds an empty chunk in its second place (a dropped frame):
+    // 24 frames over 25 ticks, its clock 24000/1001 all the same. Other containers give no clock.
+    const struct {
+        const char* file;
+        const char* rate;
+        QStringList coding;
+        int64_t samples;
+        int num, den; // the clock, 0/0 for none
+    } movies[] = {
+        {"film mp3.avi", "24000/1001", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, 24, 24000, 1001},
+        {"film pcm.avi", "24000/1001", {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, 24, 24000, 1001},
+        {"pal.avi", "25", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, 25, 25, 1},
+        {"film.mp4", "24000/1001", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}, 24, 0, 0},
+    };
+    for (const auto& m : movies) {
+        SCOPED_TRACE(m.file);
+        const QString movie = path(m.file);
+        ASSERT_TRUE(runFfmpeg(QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=160x120:rate=") + m.rate, "-f", "lavfi",
+                                          "-i", "sine=sample_rate=48000", "-t", "1"} +
+                              m.coding + QStringList{movie}));
+        Platform::MovieDescription description;
+        ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
+        const Platform::MovieTrack* video = nullptr;
+        for (const Platform::MovieTrack& t : description.tracks)
+            if (t.mediaType == Platform::fourCC("vide"))
+                video = &t;
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->sampleCount, m.samples);
+        EXPECT_EQ(video->declaredRateNum, m.num);
+        EXPECT_EQ(video->declaredRateDen, m.den);
+    }
+}
+
 TEST_F(MovieDescriptions, AMatroskaMoviesPicturesStartItAfterItsSoundsEncoderDelay)
 {
     // Matroska keeps no record of an AAC or MP3 encoder's priming: FFmpeg's muxer starts the sound at 0

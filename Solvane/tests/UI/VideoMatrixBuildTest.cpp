@@ -54,6 +54,9 @@ struct VideoRow {
     const char* shown;     // the source shown as the disc shows it (ffmpeg's filters)
     double floorY, floorU, floorV;
     bool firstPictures = true; // its first pictures judged on their own too (kFirstPictures)
+    // A film coded at its own cadence: the source's fields as a player shows the title (ffmpeg's telecine
+    // after `shown`'s scaling), paired with the title's pictures through repeatfields. Null for others.
+    const char* fields = nullptr;
 };
 
 const QStringList kAac{"-c:a", "aac", "-b:a", "128k"};
@@ -153,6 +156,18 @@ protected:
         switch (r.title) {
         case Scan::Progressive:
             EXPECT_EQ(flags.interlaced, 0) << "interlaced pictures of " << flags.pictures;
+            if (r.fields) {
+                // A film at its cadence: every other picture repeats its first field, from the first, which
+                // is shown top field first for three fields.
+                EXPECT_NEAR(flags.repeatFirst, flags.pictures / 2.0, 1.0) << "repeated first fields";
+                EXPECT_EQ(flags.repeatFirst % 2, 0) << "the title ends on a whole frame";
+                const ToolRun first = runMerged(QStringLiteral("ffprobe"),
+                                                {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
+                                                 "-show_entries", "frame=top_field_first,repeat_pict", "-of", "csv=p=0",
+                                                 title});
+                EXPECT_EQ(first.output.trimmed().split(',').mid(0, 2), QStringList({"1", "1"}))
+                    << "the first picture's fields: " << first.output.toStdString();
+            }
             break;
         case Scan::TopFirst:
         case Scan::BottomFirst:
@@ -172,16 +187,21 @@ protected:
             // The title ends with its last picture: sound that runs on past the pictures is not on it. (A
             // shorter sound may be followed by silence to the title's end: the sound matrix judges that.)
             sound = decodedSeconds(title, "a:0");
-            // The pictures' span at the title's rate (its packets' times leave out the reordered last ones).
+            // The pictures' span at the title's rate (its packets' times leave out the reordered last ones);
+            // a film's pictures counted as the NTSC frames they are shown for.
             const QStringList rate = streamEntries(title, "v:0", "r_frame_rate").value(QStringLiteral("r_frame_rate")).split('/');
-            const double fps = rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 30000.0 / 1001;
+            const double fps = r.fields ? 30000.0 / 1001
+                               : rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble()
+                                                                            : 30000.0 / 1001;
             const double pictures = shown / fps;
             sourceSound = std::min(decodedSeconds(source, "a:0"), pictures);
             EXPECT_LE(sound, pictures + 0.05);
             EXPECT_GE(sound, sourceSound - kTitleEndSoundLossTolerance) << "the title's sound against the source's";
         }
+        const QString reference = QString::fromLatin1(r.fields ? r.fields : r.shown);
+        const QString titleShown = r.fields ? QStringLiteral("repeatfields") : QStringLiteral("null");
         QTemporaryDir work;
-        const Psnr psnr = titlePsnr(work.path(), title, source, QString::fromLatin1(r.shown));
+        const Psnr psnr = titlePsnr(work.path(), title, source, reference, titleShown);
         EXPECT_GE(psnr.frames, sourceShown - 1);
         EXPECT_GE(psnr.y, r.floorY);
         EXPECT_GE(psnr.u, r.floorU);
@@ -194,8 +214,8 @@ protected:
         }
         QTemporaryDir firstWork;
         const Psnr first = titlePsnr(firstWork.path(), title, source,
-                                     QString::fromLatin1(r.shown) + QStringLiteral(",trim=end_frame=%1").arg(kFirstPictures),
-                                     QStringLiteral("trim=end_frame=%1").arg(kFirstPictures));
+                                     reference + QStringLiteral(",trim=end_frame=%1").arg(kFirstPictures),
+                                     titleShown + QStringLiteral(",trim=end_frame=%1").arg(kFirstPictures));
         EXPECT_EQ(first.frames, kFirstPictures);
         EXPECT_GE(first.y, r.floorY - kFirstPicturesMargin) << "the first " << kFirstPictures << " pictures";
         std::printf("%-28s %3d pictures (%d repeated first fields, %d interlaced, %d top first) for %d shown; "
@@ -214,6 +234,7 @@ class NtscContainerMatrixBuild : public VideoMatrixBuild {};
 TEST_F(NtscContainerMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
 {
     const char* ntsc = "scale=720:480:flags=bicubic";
+    const char* atStamps = "fps=30000/1001,scale=720:480:flags=bicubic";
     // A video in an .avi that gives its packets no display times: its frames one after the other.
     const char* counted = "setpts=N/FRAME_RATE/TB,scale=720:480:flags=bicubic";
     buildAndJudge(Disc::NtscDvd, {
@@ -223,10 +244,11 @@ TEST_F(NtscContainerMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
         // progressive unless told the order.
         {"h264_bottom_first.mkv", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", h264Interlaced(false) + QStringList{"-field_order", "bb"}, kPcm, Scan::BottomFirst, "4:3", "null", 43, 33, 29},
         {"h264_top_first_undeclared.avi", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=tff", h264Interlaced(true), kMp3, Scan::TopFirst, "4:3", "setpts=N/FRAME_RATE/TB", 43, 35, 31},
-        // Its sound runs on 0.5 s past its 20 frames (21 frame times: ffmpeg's .avi gives the first two).
-        // Its first three pictures compare at 31 dB (the .avi's second packet is stamped two frames on),
-        // under the row's floor less the margin: not judged.
-        {"mpeg4_sound_longer.avi", "testsrc2=size=640x480:rate=30000/1001", kMpeg4 + QStringList{"-frames:v", "20", "-t", "1.2"}, kMp3, Scan::Progressive, "4:3", ntsc, 37, 37, 33, false},
+        // Its sound runs on 0.5 s past its 20 frames (21 frame times: ffmpeg's .avi with MP3 holds an empty
+        // chunk, a dropped frame, in the second place, so the first frame is shown for two). The source is
+        // shown at its stamps (the frame on screen at each frame time): ffmpeg's constant-rate output
+        // fills the gap with the frame after it, a frame before its time.
+        {"mpeg4_sound_longer.avi", "testsrc2=size=640x480:rate=30000/1001", kMpeg4 + QStringList{"-frames:v", "20", "-t", "1.2"}, kMp3, Scan::Progressive, "4:3", atStamps, 43, 41, 41},
         {"mpeg1.avi", "testsrc2=size=352x240:rate=30000/1001", {"-c:v", "mpeg1video", "-b:v", "1150k"}, {"-c:a", "mp2", "-b:a", "224k"}, Scan::Progressive, "4:3", counted, 44, 42, 42},
         // Matroska keeps no record of an AAC or MP3 encoder's delay: the pictures start that long after
         // the sound (21 and 23 ms), and the title still starts on the first picture. (ffmpeg's own
@@ -244,6 +266,7 @@ TEST_F(NtscShapeMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
     const char* ntsc = "scale=720:480:flags=bicubic";
     buildAndJudge(Disc::NtscDvd, {
         {"mpeg2_top_first.m2v", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=tff", {"-c:v", "mpeg2video", "-b:v", "6M", "-maxrate", "8M", "-bufsize", "1835k", "-flags", "+ildct+ilme", "-top", "1", "-aspect", "4:3", "-f", "mpeg2video"}, {}, Scan::TopFirst, "4:3", "null", 50, 50, 50},
+        {"mpeg2_bottom_first.m2v", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", {"-c:v", "mpeg2video", "-b:v", "6M", "-maxrate", "8M", "-bufsize", "1835k", "-flags", "+ildct+ilme", "-top", "0", "-aspect", "4:3", "-f", "mpeg2video"}, {}, Scan::BottomFirst, "4:3", "null", 50, 50, 50},
         {"dv_4x3.dv", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", {"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-aspect", "4:3"}, kPcm, Scan::BottomFirst, "4:3", "null", 43, 37, 33},
         {"dv_16x9.dv", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", {"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-aspect", "16:9"}, kPcm, Scan::BottomFirst, "16:9", "null", 43, 37, 33},
         {"h264_anamorphic_16x9.mp4", "testsrc2=size=720x480:rate=30000/1001,setsar=32/27", h264(), kAac, Scan::Progressive, "16:9", "null", 43, 41, 41},
@@ -258,6 +281,7 @@ class NtscRateMatrixBuild : public VideoMatrixBuild {};
 TEST_F(NtscRateMatrixBuild, EachRateIsShownAtTheDiscsRate)
 {
     const char* at2997 = "fps=30000/1001:round=up,scale=720:480:flags=bicubic";
+    const char* filmFields = "fps=24000/1001,scale=720:480:flags=bicubic,telecine=first_field=top:pattern=32";
     buildAndJudge(Disc::NtscDvd, {
         {"h264_24.mp4", "testsrc2=size=640x480:rate=24", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
         {"h264_30.mov", "testsrc2=size=640x480:rate=30", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
@@ -267,6 +291,10 @@ TEST_F(NtscRateMatrixBuild, EachRateIsShownAtTheDiscsRate)
         // The sound's lead (an AAC encoder's delay) longer than half a picture of the source.
         {"h264_60_aac.mkv", "testsrc2=size=640x480:rate=60", h264(), kAac, Scan::Progressive, "4:3", "setpts=N/60/TB,fps=30000/1001:round=up,scale=720:480:flags=bicubic", 43, 41, 41},
         {"h264_25.mp4", "testsrc2=size=640x480:rate=25", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
+        // A film coded at its own cadence: an MPEG-4 part 2 .avi with MP3, its first frame shown for two
+        // film frames by the .avi's empty second chunk (24 frames over 25 ticks of its film clock). Shown
+        // against the source's frames at their stamps in the 3:2 field sequence.
+        {"mpeg4_film.avi", "testsrc2=size=640x480:rate=24000/1001", kMpeg4, kMp3, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields},
     });
 }
 
@@ -288,14 +316,14 @@ TEST_F(PalVideoMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
 class PalDvAndRateMatrixBuild : public VideoMatrixBuild {};
 TEST_F(PalDvAndRateMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
 {
-    const char* pal = "scale=720:576:flags=bicubic";
     const char* at25 = "fps=25:round=up,scale=720:576:flags=bicubic";
     buildAndJudge(Disc::PalDvd, {
         {"dv_pal_4x3.dv", "testsrc2=size=720x576:rate=50,interlace=scan=bff", {"-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-aspect", "4:3"}, kPcm, Scan::BottomFirst, "4:3", "null", 43, 32, 28},
         {"dv_pal_16x9.dv", "testsrc2=size=720x576:rate=50,interlace=scan=bff", {"-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-aspect", "16:9"}, kPcm, Scan::BottomFirst, "16:9", "null", 43, 32, 28},
-        // Its first three pictures compare at 31 dB (the .avi's second packet is stamped two frames on),
-        // under the row's floor less the margin: not judged.
-        {"mpeg4_25.avi", "testsrc2=size=640x480:rate=25", kMpeg4, kMp3, Scan::Progressive, "4:3", pal, 36, 37, 32, false},
+        // Its first frame shown for two frame times (the .avi's empty second chunk), as its stamps say.
+        {"mpeg4_25.avi", "testsrc2=size=640x480:rate=25", kMpeg4, kMp3, Scan::Progressive, "4:3", at25, 43, 41, 41},
+        // A film onto a PAL disc: frames repeated at 25, not coded as film.
+        {"h264_23976_pal.mp4", "testsrc2=size=640x480:rate=24000/1001", h264(), kAac, Scan::Progressive, "4:3", at25, 43, 41, 41},
         {"h264_2997_pal.mp4", "testsrc2=size=640x480:rate=30000/1001", h264(), kAac, Scan::Progressive, "4:3", at25, 42, 41, 40},
     });
 }

@@ -394,11 +394,34 @@ double MovieFrameRate(QAVVimoMovie movie)
     }
 }
 
+// The frame clock of the enabled video track of an .avi (0 for other containers).
+static double MovieDeclaredFrameRate(QAVVimoMovie movie)
+{
+    for (int32_t i = 1;; ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
+        if (!track)
+            return 0;
+        if (!QAVVimoGetTrackEnabled(movie, track))
+            continue;
+        QAVVimoMedia media = QAVVimoGetTrackMedia(track);
+        return media ? QAVVimoGetMediaDeclaredFrameRate(media) : 0;
+    }
+}
+
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie)
 {
+    if (!progressiveMovie || !params.isNTSC || std::fabs(params.frameRate - k2997) >= 1e-6)
+        return false;
     // 24.000 is not film here: it would have to be slowed by a thousandth, its sound with it.
-    return progressiveMovie && params.isNTSC && std::fabs(params.frameRate - k2997) < 1e-6 &&
-           std::fabs(MovieFrameRate(movie) - kFilmRate) < 0.01;
+    const double measured = MovieFrameRate(movie);
+    if (std::fabs(measured - kFilmRate) < 0.01)
+        return true;
+    // An .avi's dropped frame (an empty chunk: ffmpeg's muxer leaves one where an MP3's delay shifts the
+    // frames) is a frame time more for the same frames: a second of film counts 23.0 frames a second,
+    // a minute 23.96. An .avi whose frame clock is film's is film when its frames over its length are
+    // within 5 % of it.
+    const double declared = MovieDeclaredFrameRate(movie);
+    return std::fabs(declared - kFilmRate) < 1e-4 && std::fabs(measured - kFilmRate) < 0.05 * kFilmRate;
 }
 
 double EncodedPictureRate(const EncodingParams& params, QAVVimoMovie movie)

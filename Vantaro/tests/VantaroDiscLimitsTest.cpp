@@ -115,6 +115,11 @@ protected:
     }
 };
 
+// The long cases in suites of their own, which ctest runs in parallel: each adds a thousand items and more.
+class ProgramDiscLimitsMenus : public ProgramDiscLimitsTest {};
+class ProgramDiscLimitsScripts : public ProgramDiscLimitsTest {};
+class ProgramDiscLimitsSubmenus : public ProgramDiscLimitsTest {};
+
 } // namespace
 
 TEST_F(ProgramDiscLimitsTest, AHundredthTitleIsRefusedAndTheWindowSaysWhy)
@@ -164,7 +169,7 @@ TEST_F(ProgramDiscLimitsTest, AHundredthTitleSetIsRefusedAndTheWindowSaysWhy)
     EXPECT_EQ(sets.numVideoTitleSets(), 99u);
 }
 
-TEST_F(ProgramDiscLimitsTest, AMenuPastTheJumpsReachIsRefusedAndTheWindowSaysWhy)
+TEST_F(ProgramDiscLimitsMenus, AMenuPastTheJumpsReachIsRefusedAndTheWindowSaysWhy)
 {
     DVDDiskInterface disc(*document->project());
     const std::function<uint32_t()> menus = [&] { return disc.getNumDiskMenus(); };
@@ -185,7 +190,7 @@ TEST_F(ProgramDiscLimitsTest, AMenuPastTheJumpsReachIsRefusedAndTheWindowSaysWhy
     EXPECT_EQ(disc.getNumDiskMenus(), 1535u);
 }
 
-TEST_F(ProgramDiscLimitsTest, AScriptPastTheJumpsReachIsRefusedAndTheWindowSaysWhy)
+TEST_F(ProgramDiscLimitsScripts, AScriptPastTheJumpsReachIsRefusedAndTheWindowSaysWhy)
 {
     DVDDiskInterface disc(*document->project());
     const std::function<uint32_t()> scripts = [&] { return disc.getNumDiskScripts(); };
@@ -210,7 +215,7 @@ TEST_F(ProgramDiscLimitsTest, AScriptPastTheJumpsReachIsRefusedAndTheWindowSaysW
 // from the menu's centre, and where the cascade meets the menu's edge the next one starts a new run at
 // a free place, all inside the menu and never two on one spot; the button past the menu's limit is
 // refused with an alert that says why, and no submenu comes without it.
-TEST_F(ProgramDiscLimitsTest, SubmenuButtonsSpreadOverTheMenuAndTheOnePastTheLimitIsRefusedWithAReason)
+TEST_F(ProgramDiscLimitsSubmenus, SubmenuButtonsSpreadOverTheMenuAndTheOnePastTheLimitIsRefusedWithAReason)
 {
     VEZIProject* project = document->project();
     DVDDiskInterface disc(*project);

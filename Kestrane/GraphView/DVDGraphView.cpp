@@ -210,6 +210,13 @@ DVDGraphView::TileCells::TileCells(const DVDGraphView& view, const QAVGraphTile*
     const QRectF own = const_cast<QAVGraphTile*>(exclude)->drawingBounds();
     m_width = std::max(own.width(), 16.0);
     m_height = std::max(own.height(), 16.0);
+    struct Covered {
+        QAVGraphTile* item;
+        int64_t left, right, top, bottom;
+    };
+    std::vector<Covered> covered;
+    covered.reserve(view._items.size());
+    size_t cellCount = 0;
     for (const auto& held : view._items) {
         QAVGraphTile* item = held.get();
         if (item == exclude || !view.isItemDisplayed(item))
@@ -230,10 +237,36 @@ DVDGraphView::TileCells::TileCells(const DVDGraphView& view, const QAVGraphTile*
             m_always.push_back(item);
             continue;
         }
-        for (int64_t x = left; x <= right; ++x)
-            for (int64_t y = top; y <= bottom; ++y)
-                m_cells[key(x, y)].push_back(item);
+        covered.push_back({item, left, right, top, bottom});
+        cellCount += size_t((right - left + 1) * (bottom - top + 1));
     }
+    // At most half the slots used, so every probe ends at the cell's slot or an empty one soon.
+    size_t slotCount = 16;
+    while (slotCount < 2 * cellCount)
+        slotCount *= 2;
+    m_keys.assign(slotCount, 0);
+    m_heads.assign(slotCount, -1);
+    m_entries.reserve(cellCount);
+    m_next.reserve(cellCount);
+    for (const Covered& c : covered)
+        for (int64_t x = c.left; x <= c.right; ++x)
+            for (int64_t y = c.top; y <= c.bottom; ++y) {
+                const uint64_t cell = key(x, y);
+                const size_t slot = slotOf(cell);
+                m_keys[slot] = cell;
+                m_next.push_back(m_heads[slot]);
+                m_heads[slot] = int32_t(m_entries.size());
+                m_entries.push_back(c.item);
+            }
+}
+
+size_t DVDGraphView::TileCells::slotOf(uint64_t cell) const
+{
+    const size_t mask = m_keys.size() - 1;
+    size_t slot = size_t((cell * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (m_heads[slot] >= 0 && m_keys[slot] != cell)
+        slot = (slot + 1) & mask;
+    return slot;
 }
 
 int64_t DVDGraphView::TileCells::cellOf(double at, double size)
@@ -246,11 +279,9 @@ QAVGraphTile* DVDGraphView::TileCells::itemAtPoint(QPointF point) const
     for (QAVGraphTile* item : m_always)
         if (item->pointInItem(point))
             return item;
-    const auto found = m_cells.find(key(cellOf(point.x(), m_width), cellOf(point.y(), m_height)));
-    if (found != m_cells.end())
-        for (QAVGraphTile* item : found->second)
-            if (item->pointInItem(point))
-                return item;
+    for (int32_t at = m_heads[slotOf(key(cellOf(point.x(), m_width), cellOf(point.y(), m_height)))]; at >= 0; at = m_next[size_t(at)])
+        if (m_entries[size_t(at)]->pointInItem(point))
+            return m_entries[size_t(at)];
     return nullptr;
 }
 

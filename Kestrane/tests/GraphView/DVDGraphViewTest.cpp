@@ -194,6 +194,45 @@ TEST_F(DVDGraphViewTest, NewTilesAtTheSameSpotCascade)
     EXPECT_GT(story->location().x(), reference->location().x());
 }
 
+// A hundred tiles and more from one spot, among tiles scattered over the canvas and pinned to its corner: each
+// new tile stops at the first place of its cascade where no earlier tile answers, as the view's own
+// tile by tile lookup finds it, and every place before it is covered.
+TEST_F(DVDGraphViewTest, ManyTilesFromOneSpotStopAtTheFirstFreePlace)
+{
+    for (bool pinned : {false, true}) {
+        SCOPED_TRACE(pinned);
+        canvas->setItems({});
+        canvas->setSnapsToGrid(false);
+        if (pinned)
+            canvas->setTopLeftCorner({0, 0});
+        // Scattered tiles first, some on the cascade's path.
+        for (int i = 0; i < 40; ++i)
+            module->add(i % 2 ? p.track : p.scenesMenu, {double((i * 137) % 2400), -double((i * 89) % 1600) - 100});
+        for (int i = 0; i < 120; ++i) {
+            auto tile = module->make(i % 3 ? p.mainMenu : p.story);
+            QAVGraphTile* added = tile.get();
+            canvas->addItemRelativeTo(tile, nullptr);
+            const QPointF placed = added->location();
+            ASSERT_EQ(module->moves.back().second, placed);
+            // The cascade again from its start (the drawing bounds 10 in from the visible corner, y up),
+            // asking every tile.
+            const QRectF visible = canvas->constrainRect(canvas->visibleRect());
+            const QRectF bounds = added->drawingBounds();
+            const QPointF start = QPointF(std::rint(visible.x()) + 10, std::rint(visible.bottom()) - 10) +
+                                  (placed - QPointF(bounds.left(), bounds.bottom()));
+            QPointF point = canvas->constrainLocationForItem(start, added);
+            int steps = 0;
+            while (point != placed && steps < 2000) {
+                ASSERT_NE(canvas->itemAtPoint(point, {added}), nullptr) << "tile " << i << " passed a free place, step " << steps;
+                point = canvas->constrainLocationForItem(point + QPointF(bounds.width() - 30, -20), added);
+                ++steps;
+            }
+            ASSERT_EQ(point, placed) << "tile " << i;
+            EXPECT_EQ(canvas->itemAtPoint(placed, {added}), nullptr) << "tile " << i << " on an earlier one";
+        }
+    }
+}
+
 // Unbounded, a location stays as it is; pinned at (0, 0) a tile stops with its drawing bounds 10
 // inside the left and top edges (on the grid when snapping), and content outside moves in.
 TEST_F(DVDGraphViewTest, CanvasLimitsKeepTilesInside)

@@ -339,7 +339,7 @@ private:
         static uint64_t key(int64_t x, int64_t y) { return (uint64_t(x) << 32) ^ uint64_t(uint32_t(y)); }
         double m_width = 0;
         double m_height = 0;
-        // The cells' table, made whole in three flat arrays (a placement beside a few thousand tiles
+        // The cells' table, made whole in four flat arrays (a placement beside a few thousand tiles
         // spent most of its time allocating a list for each cell): open addressing by the cell's key,
         // each used slot heading a chain of entries through m_next.
         size_t slotOf(uint64_t cell) const;

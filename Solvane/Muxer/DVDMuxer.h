@@ -343,6 +343,11 @@ public:
     uint64_t GetCurrVAUDescPTS(uint16_t angle) const;
     uint64_t GetCurrVAUDescDTS(uint16_t angle) const;
     bool IsVideoStillOnly() const;
+    // Whether the still VOBU about to be made, holding `pictures` pictures, lasts its still's whole GOP:
+    // a still picture of one angle carries its sound in its own VOBU, so that no VOBU of the still's
+    // cell is left without its picture (the still's sound would otherwise go on in VOBUs of sound
+    // alone). The still of an angle block keeps VOBUs of the standard length.
+    bool HoldsWholeStill(long pictures) const;
     bool IsNormalSingleFrameMultiplexing() const;
     bool IsAudioMenuMuxing() const;
     bool IsAudioOnlyVOBU() const;

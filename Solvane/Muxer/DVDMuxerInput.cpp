@@ -246,7 +246,7 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
             if (d.numberOfFields) {
                 m_pVobFile->SetSeqEndTimeDuration(d.numberOfFields);
                 m_pVobFile->SetSeqEndTime(info->nEndPTS);
-                m_pVobFile->SetPCI_VOBU_SE_E_PTMFlag(m_nNumAngleFiles < 2 ? 1 : 0);
+                m_pVobFile->SetPCI_VOBU_SE_E_PTMFlag(m_nNumAngleFiles < 2 || !IsMixedAngleMultiplexing() ? 1 : 0);
             } else {
                 m_pVobFile->SetPCI_VOBU_SE_E_PTMFlag(0);
             }
@@ -382,6 +382,13 @@ bool CDVDMuxer::IsVideoStillOnly() const
         return false;
     const _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
     return (d.userData & kPresentationTypeMask) != 0 && d.pts < d.gopInfo.gopEndPTS;
+}
+
+bool CDVDMuxer::HoldsWholeStill(long pictures) const
+{
+    const VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    return info && pictures == 1 && m_nCurrAngleID == 0 && !IsMultiAngleMuxing() && !IsMixedAngleMultiplexing() &&
+           (info->rCurrVUDesc.userData & kPresentationTypeMask) == kStillPresentationType;
 }
 
 bool CDVDMuxer::IsNormalSingleFrameMultiplexing() const

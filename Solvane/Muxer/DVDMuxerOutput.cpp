@@ -599,10 +599,9 @@ void CDVDMuxer::UpdateSECFlag()
     }
     if (!last)
         return;
-    if (m_nNumAngleFiles <= 1)
-        d.userData |= kSeqEndToAppend;
-    else
-        d.userData &= ~kSeqEndToAppend;
+    // The stream's last picture ends the title: of a title that is an angle block as a whole, each
+    // angle's last picture is the last one its viewer sees, and ends with the end code as well.
+    d.userData |= kSeqEndToAppend;
 }
 
 void CDVDMuxer::OutputSavedPacks(NonVideoPackMap::iterator it)

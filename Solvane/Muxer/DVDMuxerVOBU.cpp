@@ -281,7 +281,7 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
                 count = 0;
         }
         uint64_t duration = d.gopInfo.gopEndPTS > d.pts ? d.gopInfo.gopEndPTS - d.pts : 0;
-        if (duration > kLongestKeptStill)
+        if (duration > kLongestKeptStill && !HoldsWholeStill(count))
             duration = stillDuration;
         info->nVobuDuration = duration;
         info->nVobuEndTime = d.pts + duration;

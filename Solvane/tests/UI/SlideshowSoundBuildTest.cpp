@@ -1,13 +1,12 @@
 // Slideshows whose slides each have a sound of their own end where their pictures end: three slides
 // whose sounds last whole frames (each slide takes its sound's length), built by the Build command's
-// compiler entry for PAL and NTSC, with LPCM sound (a WAV) and with AC-3 sound, and a slide cut shorter
-// than its sound. libdvdread (through lsdvd) reads every cell at its slide's length and the title at
-// the slideshow's; ffprobe finds no sound played on past the slideshow's end; the structural check
-// finds a sequence end code at the end of the VOB's video.
-//
-// Known fault, not mended yet: a slide's picture is coded once and held, so each slide's cell ends with
-// VOBUs of its sound alone (no video); the case that asks every slide's cell to end with a VOBU of its
-// picture does not run with the suite yet.
+// compiler entry for PAL and NTSC, with LPCM sound (a WAV) and with AC-3 sound, a slide cut shorter
+// than its sound and a slide made longer than its sound. libdvdread (through lsdvd) reads every cell at
+// its slide's length and the title at the slideshow's; ffprobe finds no sound played on past the
+// slideshow's end; the structural check finds a sequence end code at the end of the VOB's video and
+// every slide's cell ending with a VOBU of video. libdvdread's own reading of the navigation packs finds
+// every VOBU of the slideshow holding its slide's picture: a slide's sound never plays in VOBUs of sound
+// alone. Each case is built once for the suite.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
 
@@ -25,6 +24,8 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
+#include <memory>
 #include <vector>
 
 using namespace CompilerTest;
@@ -40,6 +41,9 @@ struct SlideSoundCase {
 };
 
 class SlideshowSoundBuild : public MediaBuildFixture {
+public:
+    static void TearDownTestSuite() { builtDiscs().clear(); }
+
 protected:
     void SetUp() override
     {
@@ -68,6 +72,28 @@ protected:
     }
 
     void buildCase(const SlideSoundCase& c, const QString& folder, std::array<double, 3>& lengths);
+
+    // The case's disc, built on first use and kept for the suite's other tests; null when it failed.
+    struct BuiltDisc {
+        QTemporaryDir folder;
+        std::array<double, 3> lengths{};
+    };
+    const BuiltDisc* builtCase(const SlideSoundCase& c)
+    {
+        auto& discs = builtDiscs();
+        if (const auto it = discs.find(&c); it != discs.end())
+            return it->second.get();
+        auto disc = std::make_unique<BuiltDisc>();
+        buildCase(c, disc->folder.path(), disc->lengths);
+        if (HasFatalFailure())
+            return nullptr;
+        return (discs[&c] = std::move(disc)).get();
+    }
+    static std::map<const SlideSoundCase*, std::unique_ptr<BuiltDisc>>& builtDiscs()
+    {
+        static std::map<const SlideSoundCase*, std::unique_ptr<BuiltDisc>> discs;
+        return discs;
+    }
 
     QWidget window;
 };
@@ -139,7 +165,28 @@ const SlideSoundCase kSlideSoundCases[] = {
         {"NTSC, LPCM", true, "wav", {2, 1.6, 2.4}, 0},
         {"NTSC, AC-3", true, "ac3", {2, 1.6, 2.4}, 0},
         {"PAL, LPCM, the last sound a second longer than its slide", false, "wav", {2, 1.6, 2.4}, 1.4},
+        {"NTSC, AC-3, the last slide a second longer than its sound", true, "ac3", {2, 1.6, 1.4}, 2.4},
 };
+
+// The navigation packs of a VOB as libdvdread's parsers read them (SolvaneVobuWalkCheck): per pack its
+// VOB id, cell id and the end of its VOBU's first reference picture (0: the VOBU holds no picture).
+struct WalkedVobu {
+    unsigned block = 0, vob = 0, cell = 0, firstReference = 0;
+};
+
+std::vector<WalkedVobu> walkVobus(const QString& vob, QString& output)
+{
+    const ToolRun run = runMerged(builtDiscTool(QStringLiteral("SolvaneVobuWalkCheck")), {vob});
+    output = run.output;
+    std::vector<WalkedVobu> vobus;
+    const QRegularExpression line(QStringLiteral("^nav (\\d+) .* vob (\\d+) cell (\\d+) .* ref (\\d+) "),
+                                  QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(run.output); it.hasNext();) {
+        const auto m = it.next();
+        vobus.push_back({m.captured(1).toUInt(), m.captured(2).toUInt(), m.captured(3).toUInt(), m.captured(4).toUInt()});
+    }
+    return vobus;
+}
 } // namespace
 
 // Builds the case's slideshow into the folder; the slides' lengths (s).
@@ -203,10 +250,10 @@ TEST_F(SlideshowSoundBuild, EachCellPlaysItsSlideAndNoSoundOutlastsTheSlideshow)
 {
     for (const SlideSoundCase& c : kSlideSoundCases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir target;
-        std::array<double, 3> lengths{};
-        buildCase(c, target.path(), lengths);
-        ASSERT_FALSE(HasFatalFailure());
+        const BuiltDisc* built = builtCase(c);
+        ASSERT_TRUE(built);
+        const QTemporaryDir& target = built->folder;
+        const std::array<double, 3>& lengths = built->lengths;
         const double total = lengths[0] + lengths[1] + lengths[2];
 
         // libdvdread: each cell plays its slide, the title the three (to a frame, as the disc counts them).
@@ -228,17 +275,32 @@ TEST_F(SlideshowSoundBuild, EachCellPlaysItsSlideAndNoSoundOutlastsTheSlideshow)
     }
 }
 
-// The known fault above: every slide's cell ends with a VOBU that holds its picture.
-TEST_F(SlideshowSoundBuild, DISABLED_EachSlidesCellEndsWithAVOBUOfItsPicture)
+// Every slide's cell ends with a VOBU that holds its picture, and no VOBU of the slideshow carries sound
+// without it: libdvdread's reading of every navigation pack finds a reference picture in each VOBU, and
+// the structural check (which asks every title cell to end with a VOBU of video) passes.
+TEST_F(SlideshowSoundBuild, EachSlidesCellEndsWithAVOBUOfItsPicture)
 {
+    if (builtDiscTool(QStringLiteral("SolvaneVobuWalkCheck")).isEmpty())
+        GTEST_SKIP() << "SolvaneVobuWalkCheck is not built (no libdvdread)";
     for (const SlideSoundCase& c : kSlideSoundCases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir target;
-        std::array<double, 3> lengths{};
-        buildCase(c, target.path(), lengths);
-        ASSERT_FALSE(HasFatalFailure());
-        const ToolRun checked = runMerged(builtDiscTool(QStringLiteral("SolvaneDiscStructureCheck")),
-                                          {"--stills-end-with-video", target.path()});
+        const BuiltDisc* built = builtCase(c);
+        ASSERT_TRUE(built);
+        QString walked;
+        const std::vector<WalkedVobu> vobus =
+            walkVobus(built->folder.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB")), walked);
+        ASSERT_FALSE(vobus.empty()) << walked.toStdString();
+        std::map<std::pair<unsigned, unsigned>, WalkedVobu> lastOfCell;
+        for (const WalkedVobu& v : vobus) {
+            EXPECT_NE(v.firstReference, 0u) << "the VOBU at block " << v.block << " (cell " << v.cell
+                                            << ") holds no picture";
+            lastOfCell[{v.vob, v.cell}] = v;
+        }
+        ASSERT_EQ(lastOfCell.size(), 3u) << walked.toStdString();
+        for (const auto& [cell, last] : lastOfCell)
+            EXPECT_NE(last.firstReference, 0u) << "cell " << cell.second << " ends with the VOBU at block " << last.block
+                                               << ", which holds no picture";
+        const ToolRun checked = runMerged(builtDiscTool(QStringLiteral("SolvaneDiscStructureCheck")), {built->folder.path()});
         EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
     }
 }

@@ -519,7 +519,9 @@ TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
 }
 
 // A title of two angles: each angle, as libdvdnav plays it, has its sound to the title's end (the other
-// angle's interleaved units replay the main angle's sound packs, the last ones among them).
+// angle's interleaved units replay the main angle's sound packs, the last ones among them), and its
+// pictures, as ffmpeg takes them out of the played stream, end with a sequence end code: the angle's
+// last picture ends the title.
 TEST_F(SoundTitleEndBuild, EachAngleOfATitleHasItsSoundToTheEnd)
 {
     DiscFixture f;
@@ -551,5 +553,14 @@ TEST_F(SoundTitleEndBuild, EachAngleOfATitleHasItsSoundToTheEnd)
         EXPECT_GE(heard.end(), kTitleSeconds - 0.035) << "the played angle's sound ends at " << heard.end() << " s";
         EXPECT_GT(heard.rms(kTitleSeconds - 0.1, kTitleSeconds - 0.04), 100.0) << "the played angle's last tone";
         EXPECT_NEAR(decodedSeconds(dump, "v:0"), kTitleSeconds, 0.04) << "the played angle's pictures";
+        const QString pictures = media.filePath(QStringLiteral("angle %1.m2v").arg(QLatin1String(angle)));
+        const ToolRun copied = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", dump, "-map", "0:v:0",
+                                                                     "-c", "copy", "-f", "mpeg2video", pictures});
+        ASSERT_EQ(copied.exitCode, 0) << copied.output.toStdString();
+        QFile stream(pictures);
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+        ASSERT_GT(stream.size(), 4);
+        ASSERT_TRUE(stream.seek(stream.size() - 4));
+        EXPECT_EQ(stream.read(4).toHex().toStdString(), "000001b7") << "the played angle's video ends without an end code";
     }
 }

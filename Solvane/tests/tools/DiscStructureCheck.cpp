@@ -20,19 +20,19 @@
 //   - every subpicture unit (its packets of one stream in one VOB, from one with a PTS to the next) has
 //     arrived whole before it is shown: its last pack's SCR, and that pack's transfer at the pack's mux
 //     rate, lie at or before the unit's PTS;
-//   - every title cell of moving pictures (video in more than its first VOBU) ends with a VOBU that holds
-//     video: the cell ends with its pictures, and no VOBU carries sound after the video it belongs to
-//     has ended. A held still (video in its first VOBU only) is left out, and so are menu cells: their
-//     sound plays in VOBUs after the picture. With --stills-end-with-video, held stills of titles must
-//     end with a VOBU of video too (the slideshow tests ask it of their slides);
+//   - every cell of a title that carries video ends with a VOBU that holds video: the cell ends with its
+//     pictures, and no VOBU carries sound after the video it belongs to has ended. A held still (a
+//     slide: video in its first VOBU only) is no exception, and the cells of an angle block neither.
+//     With --menus-end-with-video, the cells of menus are asked it too;
 //   - the MPEG-2 video of every VOB (its packets of stream E0 under the VOB's navigation packs) ends
-//     with a sequence end code (00 00 01 B7); the angles of an angle block (VOBs of interleaved units)
-//     are left out: playback goes on from them into the title's next cell without a break;
+//     with a sequence end code (00 00 01 B7); of an angle block (VOBs of interleaved units), each angle
+//     of a block that ends its title ends with one, and the angles of a block that more cells of the
+//     title follow are left out: playback goes on from them into the title's next cell without a break;
 //   - the interleaved units of an angle block: a unit's end address ends it right before the next
 //     unit, its next-unit address names the first VOBU of the next unit of its own VOB (angle) and
 //     that unit's size, the last unit of a VOB says it has none, and every seamless angle address
 //     lands on the first VOBU of a unit, with that unit's size.
-// Usage: SolvaneDiscStructureCheck [--stills-end-with-video] FOLDER
+// Usage: SolvaneDiscStructureCheck [--menus-end-with-video] FOLDER
 //        (FOLDER holds VIDEO_TS and/or HVDVD_TS, or is one of them)
 // Prints "error SET: ..." per fault and "checked sets S packs P cells C" at the end; exits 0 when the
 // disc is sound, 1 when a fault was found, 2 when there is no disc in the folder or a file cannot be read.
@@ -52,7 +52,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int gFaults = 0;
-bool gStillsEndWithVideo = false;
+bool gMenusEndWithVideo = false;
 int gSets = 0;
 long gPacks = 0;
 long gCells = 0;
@@ -243,6 +243,14 @@ void scanPack(VideoSet& set, const uint8_t* pack, uint32_t block, unsigned vob, 
         unit.arrival = scr + (rate ? 2048ull * 27000000 / rate : 0);
 }
 
+void checkVideoEnd(const VideoSet& set, unsigned vob, const VideoTail& tail, const char* what)
+{
+    if (!tail.endCode())
+        fault(set.name, str("the video of VOB %u%s ends at block %u without a sequence end code (its last bytes "
+                            "%02x %02x %02x %02x)", vob, what, tail.block, tail.bytes[0], tail.bytes[1], tail.bytes[2],
+                            tail.bytes[3]));
+}
+
 // Reads the files of a set block by block and keeps what its navigation packs say.
 void scanSet(VideoSet& set, const std::vector<fs::path>& files, const Format& format)
 {
@@ -312,10 +320,8 @@ void scanSet(VideoSet& set, const std::vector<fs::path>& files, const Format& fo
     for (auto& [key, unit] : units)
         closeSubpictureUnit(set, key.first, key.second, unit);
     for (const auto& [vob, tail] : set.videoTails)
-        if (!tail.interleaved && !tail.endCode())
-            fault(set.name, str("the video of VOB %u ends at block %u without a sequence end code (its last bytes "
-                                "%02x %02x %02x %02x)", vob, tail.block, tail.bytes[0], tail.bytes[1], tail.bytes[2],
-                                tail.bytes[3]));
+        if (!tail.interleaved)
+            checkVideoEnd(set, vob, tail, "");
     gPacks += long(set.navs.size());
 }
 
@@ -507,7 +513,7 @@ bool timeStatesSpan(const PlaybackTime& t, uint64_t span)
 
 struct CellSpan {
     unsigned vob = 0, cell = 0;
-    bool interleaved = false, angleFollower = false;
+    bool interleaved = false, angleFollower = false, blockFirst = false;
     uint64_t firstStart = 0;
     std::vector<uint32_t> vobus;
 };
@@ -548,6 +554,7 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
         const unsigned category = ifo.u8(c);
         span.interleaved = category & 0x04;
         span.angleFollower = (category & 0x30) == 0x10 && (category & 0xC0) != 0x40;
+        span.blockFirst = (category & 0xC0) == 0x40;
         const uint32_t first = ifo.u32(c + 8), lastStart = ifo.u32(c + 16), last = ifo.u32(c + 20);
         const std::string cellWhere =
             where + str(" cell %u (VOB %u cell %u, blocks %u-%u)", i + 1, span.vob, span.cell, first, last);
@@ -584,8 +591,7 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
         // a still (one VOBU of video) is held for as long as the VOBUs after it play.
         const auto withVideo = std::count_if(span.vobus.begin(), span.vobus.end(),
                                              [&](uint32_t v) { return set.navs.at(v).video; });
-        const bool heldStill = withVideo == 1 && a.video;
-        if (endsWithVideo && (!heldStill || gStillsEndWithVideo) && !set.navs.at(span.vobus.back()).video)
+        if (endsWithVideo && withVideo > 0 && !set.navs.at(span.vobus.back()).video)
             fault(set.name, cellWhere + str(": its last VOBU (block %u) holds no video", span.vobus.back()));
         const auto lastPicture = std::find_if(span.vobus.rbegin(), span.vobus.rend(),
                                               [&](uint32_t v) { return set.navs.at(v).video; });
@@ -644,7 +650,7 @@ void checkMenuUnits(const Bytes& ifo, uint32_t sector, const VideoSet& set, cons
     for (unsigned i = 0; i < units; ++i) {
         const size_t srp = t + 8 + 8 * size_t(i);
         const std::string where = table + str(" unit %u (%c%c)", i + 1, char(ifo.u8(srp)), char(ifo.u8(srp + 1)));
-        checkPGCTable(ifo, t + ifo.u32(srp + 4), set, format, where);
+        checkPGCTable(ifo, t + ifo.u32(srp + 4), set, format, where, gMenusEndWithVideo);
     }
 }
 
@@ -705,6 +711,27 @@ void checkTimeMaps(const Bytes& ifo, uint32_t sector, const VideoSet& set, const
                 fault(set.name, where + str(" entry %u (%llu ticks): the VOBU at block %u plays from %llu to %llu", e + 1,
                                             (unsigned long long)time, block, (unsigned long long)w->second.from,
                                             (unsigned long long)w->second.to));
+        }
+    }
+}
+
+// A title that ends with an angle block ends with the last picture of whichever angle plays: every
+// angle of that block (a VOB of its own) ends its video with a sequence end code.
+void checkAngleBlockEnds(const VideoSet& set, const std::vector<std::vector<CellSpan>>& titles)
+{
+    for (const std::vector<CellSpan>& cells : titles) {
+        auto last = std::find_if(cells.rbegin(), cells.rend(), [](const CellSpan& c) { return !c.vobus.empty(); });
+        std::vector<unsigned> angles;
+        for (; last != cells.rend() && last->interleaved; ++last) {
+            if (std::find(angles.begin(), angles.end(), last->vob) == angles.end())
+                angles.push_back(last->vob);
+            if (last->blockFirst)
+                break;
+        }
+        for (const unsigned vob : angles) {
+            const auto tail = set.videoTails.find(vob);
+            if (tail != set.videoTails.end() && tail->second.interleaved)
+                checkVideoEnd(set, vob, tail->second, " (an angle of the angle block that ends its title)");
         }
     }
 }
@@ -778,8 +805,10 @@ bool checkFolder(const fs::path& folder, const Format& format)
         std::vector<std::vector<CellSpan>> chains;
         if (vtsi.u32(0xCC))
             chains = checkPGCTable(vtsi, size_t(vtsi.u32(0xCC)) * 2048, titles, format, "title", true);
-        if (titles.present)
+        if (titles.present) {
             checkTimeMaps(vtsi, vtsi.u32(0xD4), titles, chains);
+            checkAngleBlockEnds(titles, chains);
+        }
     }
     return true;
 }
@@ -788,13 +817,13 @@ bool checkFolder(const fs::path& folder, const Format& format)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--stills-end-with-video") {
-        gStillsEndWithVideo = true;
+    if (argc == 3 && std::string(argv[1]) == "--menus-end-with-video") {
+        gMenusEndWithVideo = true;
         --argc;
         ++argv;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [--stills-end-with-video] FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--menus-end-with-video] FOLDER\n", argv[0]);
         return 2;
     }
     const fs::path folder = argv[1];

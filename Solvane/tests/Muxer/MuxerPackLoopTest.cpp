@@ -499,7 +499,7 @@ TEST(MuxerPackLoop, SequenceEndCodeAfterTheLastPicture)
     };
     const Case cases[] = {
         {1, 0, true, false, 0, kSeqEndToAppend},               // the stream's last picture
-        {2, 0, true, false, kSeqEndToAppend, 0},               // several angles: none
+        {2, 0, true, false, 0, kSeqEndToAppend},               // each angle of a title that is an angle block
         {1, 1, false, true, kSeqEndToAppend, 0},               // mixed angles clear it at a cell end
         {2, 1, true, true, kSeqEndToAppend, kSeqEndToAppend},  // and keep it after the title's last picture
         {1, 0, false, true, kSeqEndToAppend, kSeqEndToAppend}, // a cell end alone leaves it

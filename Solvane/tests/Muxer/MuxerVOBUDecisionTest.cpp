@@ -120,22 +120,26 @@ TEST(MuxerVOBURule, ACellStartMovesToItsGOPAndTheVOBUEndsThere)
     EXPECT_EQ(t.info->nNextCellStartID, 0xFFFFFFFFu);
 }
 
-TEST(MuxerVOBURule, StillVOBUsLastHalfASecondUnlessShorterThan0_9s)
+// A still's VOBU of several angles lasts half a second unless its still is shorter than 0.9 s; of one
+// angle, the VOBU that holds the still's picture lasts the still (its sound goes with the picture).
+TEST(MuxerVOBURule, StillVOBUsLastHalfASecondUnlessShorterThan0_9sOrOfOneAngle)
 {
     struct {
         uint32_t pictures; // the still GOP's length in frame periods
+        uint16_t angles;
         uint64_t duration;
-    } const cases[] = {{90, 13513500}, {18, 18 * kFrame}};
+    } const cases[] = {{90, 2, 13513500}, {18, 2, 18 * kFrame}, {90, 1, 90 * kFrame}, {18, 1, 18 * kFrame}};
     for (const auto& c : cases) {
         FakeGOPVideo video({c.pictures, 15}, 1);
         // The still is one picture shown for the GOP's time.
         Session s(video);
+        s.muxer.m_nNumAngleFiles = c.angles;
         s.info->rCurrVUDesc.size = 3000;
         unsigned long stream = 0;
         long pictures = 0;
         uint8_t audioOnly = 0;
         ASSERT_EQ(s.muxer.DetermineVOBULength(stream, pictures, audioOnly), 0);
-        EXPECT_EQ(s.info->nVobuDuration, c.duration) << c.pictures;
+        EXPECT_EQ(s.info->nVobuDuration, c.duration) << c.pictures << " pictures, " << c.angles << " angles";
         EXPECT_EQ(s.info->nVobuEndTime, s.info->rCurrVUDesc.pts + c.duration);
     }
 }

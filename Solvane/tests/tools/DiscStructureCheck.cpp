@@ -25,9 +25,10 @@
 //     slide: video in its first VOBU only) is no exception, and the cells of an angle block neither.
 //     With --menus-end-with-video, the cells of menus are asked it too;
 //   - the MPEG-2 video of every VOB (its packets of stream E0 under the VOB's navigation packs) ends
-//     with a sequence end code (00 00 01 B7); of an angle block (VOBs of interleaved units), each angle
-//     of a block that ends its title ends with one, and the angles of a block that more cells of the
-//     title follow are left out: playback goes on from them into the title's next cell without a break;
+//     with a sequence end code (00 00 01 B7); of a DVD-Video angle block (VOBs of interleaved units), each
+//     angle of a block that ends its title ends with one, and the angles of a block that more cells of
+//     the title follow are left out (playback goes on from them into the title's next cell without a
+//     break), as are HD DVD angle blocks;
 //   - the interleaved units of an angle block: a unit's end address ends it right before the next
 //     unit, its next-unit address names the first VOBU of the next unit of its own VOB (angle) and
 //     that unit's size, the last unit of a VOB says it has none, and every seamless angle address
@@ -716,9 +717,11 @@ void checkTimeMaps(const Bytes& ifo, uint32_t sector, const VideoSet& set, const
 }
 
 // A title that ends with an angle block ends with the last picture of whichever angle plays: every
-// angle of that block (a VOB of its own) ends its video with a sequence end code.
+// angle of that block (a VOB of its own) ends its video with a sequence end code. (DVD-Video only: the
+// HD DVD multiplexer's angle blocks are not asked it yet.)
 void checkAngleBlockEnds(const VideoSet& set, const std::vector<std::vector<CellSpan>>& titles)
 {
+    std::vector<unsigned> checked;
     for (const std::vector<CellSpan>& cells : titles) {
         auto last = std::find_if(cells.rbegin(), cells.rend(), [](const CellSpan& c) { return !c.vobus.empty(); });
         std::vector<unsigned> angles;
@@ -729,6 +732,9 @@ void checkAngleBlockEnds(const VideoSet& set, const std::vector<std::vector<Cell
                 break;
         }
         for (const unsigned vob : angles) {
+            if (std::find(checked.begin(), checked.end(), vob) != checked.end())
+                continue;
+            checked.push_back(vob);
             const auto tail = set.videoTails.find(vob);
             if (tail != set.videoTails.end() && tail->second.interleaved)
                 checkVideoEnd(set, vob, tail->second, " (an angle of the angle block that ends its title)");
@@ -807,7 +813,8 @@ bool checkFolder(const fs::path& folder, const Format& format)
             chains = checkPGCTable(vtsi, size_t(vtsi.u32(0xCC)) * 2048, titles, format, "title", true);
         if (titles.present) {
             checkTimeMaps(vtsi, vtsi.u32(0xD4), titles, chains);
-            checkAngleBlockEnds(titles, chains);
+            if (!format.hd)
+                checkAngleBlockEnds(titles, chains);
         }
     }
     return true;

@@ -348,6 +348,9 @@ public:
     // cell is left without its picture (the still's sound would otherwise go on in VOBUs of sound
     // alone). The still of an angle block keeps VOBUs of the standard length.
     bool HoldsWholeStill(long pictures) const;
+    // The end (27 MHz) of a still menu's sound, when the session is a menu of one picture and one
+    // angle with sound (IsAudioMenuMuxing); 0 otherwise. The menu's one VOBU lasts until then.
+    uint64_t HeldMenuSoundEnd();
     bool IsNormalSingleFrameMultiplexing() const;
     bool IsAudioMenuMuxing() const;
     bool IsAudioOnlyVOBU() const;
@@ -481,6 +484,7 @@ public:
     double m_dFieldDuration = 0;
     uint8_t m_bTitleMuxActive = 0;
     uint8_t m_bTitleMux = 0;
+    bool m_bMenuSoundHeld = false; // the VOBU being made is a still menu's picture holding its sound
     std::deque<uint64_t> m_dCellStartPTS;
     uint8_t m_bRefPicFlags[3] = {};
     std::map<uint32_t, uint32_t> m_AudioTimeMap;

@@ -391,6 +391,25 @@ bool CDVDMuxer::HoldsWholeStill(long pictures) const
            (info->rCurrVUDesc.userData & kPresentationTypeMask) == kStillPresentationType;
 }
 
+uint64_t CDVDMuxer::HeldMenuSoundEnd()
+{
+    if (m_bTitleMux || m_nCurrAngleID != 0 || IsMultiAngleMuxing() || IsMixedAngleMultiplexing() ||
+        !IsAudioMenuMuxing())
+        return 0;
+    uint64_t end = 0;
+    uint32_t k = 0;
+    for (auto it = m_AudioAssetList.begin(); it != m_AudioAssetList.end() && k < MAX_NUM_AUDIO; ++it, ++k) {
+        DVDAudioAsset* audio = *it;
+        _AudioAttributes attributes;
+        _AudioAccessUnitDescriptor last{};
+        if (!audio || !m_nLastAAUID[k] || !audio->getAudioAttributes(&attributes) ||
+            audio->getAudioAUDescAtauID(m_nLastAAUID[k] - 1, &last) != 0)
+            continue;
+        end = std::max<uint64_t>(end, last.pts + m_nAudioStartOffset[k] + attributes.durationPerFrame);
+    }
+    return end;
+}
+
 bool CDVDMuxer::IsNormalSingleFrameMultiplexing() const
 {
     const VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];

@@ -67,10 +67,11 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
                 return true;
         return false;
     };
-    // Whether stream k's next packet may go in this VOBU: at the title's end every unit that starts
-    // before the end goes (no VOBU follows to take it).
+    // Whether stream k's next packet may go in this VOBU: at the title's end, and in the VOBU that holds
+    // a still menu's sound, every unit that starts before the end goes (no VOBU follows to take it).
     const auto pushable = [&](uint32_t k) {
-        return titleSoundLeft() ? m_AAUList[k].pts < info->nVobuEndTime : IsNextAudioPushable(k, uint8_t(audioOnly), 0);
+        return (m_bMenuSoundHeld && !audioOnly) || titleSoundLeft() ? m_AAUList[k].pts < info->nVobuEndTime
+                                                                    : IsNextAudioPushable(k, uint8_t(audioOnly), 0);
     };
     UpdateNextCycles();
     while (m_bSPMultiplexable || ((pictures > 0 || audioOnly || tail) && !exhausted())) {

@@ -207,6 +207,7 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
     const uint64_t stillDuration = MuxerVOBURules::StillVOBUDuration(m_eCellTimeCodeFormat == kTimeCode25);
     audioOnly = 0;
     pictures = 0;
+    m_bMenuSoundHeld = false;
 
     if (info->bAngleEnded) {
         // ---- Audio-only VOBUs, driven by one audio stream ----
@@ -357,6 +358,15 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
         const uint64_t still = MuxerVOBURules::StillVOBUDuration(m_eCellTimeCodeFormat == kTimeCode25);
         info->nVobuDuration = still;
         info->nVobuEndTime = current.pts + still;
+        // A still menu's one picture holds its sound: the VOBU lasts until the sound ends, and every
+        // unit of it goes in, so that no VOBU of the menu's cell is left without its picture.
+        const uint64_t soundEnd = HeldMenuSoundEnd();
+        if (soundEnd > info->nVobuEndTime) {
+            info->nVobuDuration = soundEnd - current.pts;
+            info->nVobuEndTime = soundEnd;
+            m_pVobFile->SetPCI_VOBU_EPTM(soundEnd);
+            m_bMenuSoundHeld = true;
+        }
     }
     pictures = count;
     return 0;

@@ -14,6 +14,7 @@
 #include "DVDUtils/RLEncoder/SubPictureUnit.h"
 #include "../Muxer/MuxerClipFixtures.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -343,18 +344,8 @@ protected:
         LogFixture::SetUp();
         menu = addMenus(project, 1).front();
         const DVDOID track = addTrack(project, 1);
-        QImage background(720, 480, QImage::Format_ARGB32_Premultiplied);
-        background.fill(QColor(0x40, 0x40, 0x40));
-        QImage overlay(720, 480, QImage::Format_ARGB32_Premultiplied);
-        overlay.fill(Qt::white);
-        {
-            QPainter painter(&overlay);
-            for (const QRect& box : boxes)
-                painter.fillRect(box, Qt::black);
-        }
         const DVDOID backgroundID = project.add({}), overlayID = project.add({});
-        project.pictures[backgroundID] = background;
-        project.pictures[overlayID] = overlay;
+        paintPictures(backgroundID, overlayID, 480);
         for (int i = 0; i < 3; ++i) {
             DVDCompileProjectInMemory::Object button;
             button.classID = eDVDButton_CLASSID;
@@ -388,6 +379,29 @@ protected:
         project.paletteColors[palette][3] = 0xFFFFFF;
         project.menuCompileFacts[menu].palette = palette;
         project.addTitleSet({track}, {menu});
+    }
+
+    // The menu's background (grey) and its overlay (white, the buttons' boxes black), `lines` high.
+    void paintPictures(DVDOID backgroundID, DVDOID overlayID, int lines)
+    {
+        QImage background(720, lines, QImage::Format_ARGB32_Premultiplied);
+        background.fill(QColor(0x40, 0x40, 0x40));
+        QImage overlay(720, lines, QImage::Format_ARGB32_Premultiplied);
+        overlay.fill(Qt::white);
+        {
+            QPainter painter(&overlay);
+            for (const QRect& box : boxes)
+                painter.fillRect(box, Qt::black);
+        }
+        project.pictures[backgroundID] = background;
+        project.pictures[overlayID] = overlay;
+    }
+
+    void makePAL()
+    {
+        project.ntsc = false;
+        const auto& pictures = project.menuPictureFacts[menu];
+        paintPictures(pictures.background, pictures.overlay, 576);
     }
 
     QString videoTs(const QString& name) const { return dir.path() + QStringLiteral("/VIDEO_TS/") + name; }
@@ -514,44 +528,93 @@ TEST_F(StillMenuBuild, AMenuWithoutButtonsCarriesNoHighlightLibdvdreadRefuses)
 #endif
 }
 
+// A still menu whose sound outlasts its picture: the sound plays for the menu's duration (a shorter
+// sound looped), in VOBUs that all hold the menu's picture, so that the menu's cell ends with its
+// picture and every VOBU carries the buttons.
+struct MenuSoundCase {
+    const char* what;
+    bool ntsc;
+    const char* file;
+    const char* codec;
+    std::vector<std::string> options;
+    const char* seconds; // of the sound; the menu lasts 4 s
+};
+
+const MenuSoundCase kMenuSoundCases[] = {
+    {"NTSC, 1.5 s of AC-3 played two and a half times", true, "menu.ac3", "ac3", {"-b:a", "192k"}, "1.5"},
+    {"PAL, 1.5 s of AC-3 played two and a half times", false, "menu.ac3", "ac3", {"-b:a", "192k"}, "1.5"},
+    {"NTSC, 4 s of LPCM", true, "menu.wav", "pcm_s16le", {}, "4"},
+    {"PAL, 2.5 s of LPCM played once and a half", false, "menu.wav", "pcm_s16le", {}, "2.5"},
+};
+
 TEST_F(StillMenuBuild, MenuAudioFillsTheMenuDuration)
 {
     if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
         GTEST_SKIP() << "ffmpeg/ffprobe missing";
-    // 1.5 s of AC-3 under a 4 s menu: played two and a half times.
-    const QString ac3 = media.filePath(QStringLiteral("menu.ac3"));
-    ASSERT_EQ(MuxerTest::makeTestTone(ac3.toStdString(), 440, "1.5", "ac3", {"-b:a", "192k"}), 0);
     const DVDOID clip = project.add({});
     project.object(menu)->audioStreams.push_back({project.add({}), true, {{clip, 0, 0, false}}});
-    project.assetFiles[clip] = ac3;
     project.object(menu)->duration = 27000000ull * 4;
     project.menuCompileFacts[menu].audioAsset = clip;
-    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    for (const MenuSoundCase& c : kMenuSoundCases) {
+        SCOPED_TRACE(c.what);
+        if (!c.ntsc)
+            makePAL();
+        const QString sound = media.filePath(QString::fromLatin1(c.file));
+        ASSERT_EQ(MuxerTest::makeTestTone(sound.toStdString(), 440, c.seconds, c.codec, c.options), 0);
+        project.assetFiles[clip] = sound;
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
 
-    const QString vob = videoTs(QStringLiteral("VTS_01_0.VOB"));
-    const QString packets = runToolMerged(QStringLiteral("ffprobe"),
-                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a"),
-                                 QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,duration_time"),
-                                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
-    const QStringList rows = packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_GT(rows.size(), 100) << packets.toStdString();
-    const double first = rows.front().section(QLatin1Char(','), 0, 0).toDouble();
-    const double last = rows.back().section(QLatin1Char(','), 0, 0).toDouble() +
-                        rows.back().section(QLatin1Char(','), 1, 1).toDouble();
-    EXPECT_NEAR(last - first, 4.0, 0.1) << packets.toStdString();
-    const QString errors = runToolMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
-                                                          QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"),
-                                                          QStringLiteral("null"), QStringLiteral("-")});
-    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+        const QString vob = videoTs(QStringLiteral("VTS_01_0.VOB"));
+        const QString packets =
+            runToolMerged(QStringLiteral("ffprobe"),
+                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a"),
+                           QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,duration_time"),
+                           QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
+        const QStringList rows = packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GT(rows.size(), 100) << packets.toStdString();
+        const double first = rows.front().section(QLatin1Char(','), 0, 0).toDouble();
+        const double last = rows.back().section(QLatin1Char(','), 0, 0).toDouble() +
+                            rows.back().section(QLatin1Char(','), 1, 1).toDouble();
+        EXPECT_NEAR(last - first, 4.0, 0.1) << packets.toStdString();
+        const QString errors =
+            runToolMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
+                                                     QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"),
+                                                     QStringLiteral("null"), QStringLiteral("-")});
+        EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+
+        // libdvdread's reading of every navigation pack: each VOBU holds the picture, and the VOBUs
+        // together last the menu's duration.
+        const QString walker = builtDiscTool(QStringLiteral("SolvaneVobuWalkCheck"));
+        if (!walker.isEmpty()) {
+            const ToolRun walked = runTool(walker, {vob});
+            ASSERT_EQ(walked.exitCode, 0) << walked.output.toStdString();
+            const QRegularExpression line(QStringLiteral("^nav (\\d+) .* s (\\d+) e (\\d+) .* ref (\\d+) "),
+                                          QRegularExpression::MultilineOption);
+            double start = -1, end = 0;
+            int vobus = 0;
+            for (auto it = line.globalMatch(walked.output); it.hasNext(); ++vobus) {
+                const auto m = it.next();
+                EXPECT_NE(m.captured(4).toUInt(), 0u) << "the VOBU at block " << m.captured(1).toStdString()
+                                                      << " holds no picture:\n" << walked.output.toStdString();
+                if (start < 0)
+                    start = m.captured(2).toDouble();
+                end = m.captured(3).toDouble();
+            }
+            ASSERT_GT(vobus, 0) << walked.output.toStdString();
+            EXPECT_NEAR((end - start) / 90000.0, 4.0, 0.1) << walked.output.toStdString();
+        }
 
 #ifdef SOLVANE_MENU_HLI_READ_CHECK
-    // The audio spans several VOBUs: every navigation pack carries the same three buttons.
-    const ToolRun hli = runTool(QStringLiteral(SOLVANE_MENU_HLI_READ_CHECK), {vob});
-    ASSERT_EQ(hli.exitCode, 0) << hli.output.toStdString();
-    EXPECT_TRUE(hli.output.contains(QStringLiteral(" btn_ns 3 "))) << hli.output.toStdString();
-    const QStringList counts = hli.output.trimmed().split(QLatin1Char('\n')).last().split(QLatin1Char(' '));
-    ASSERT_EQ(counts.size(), 4) << hli.output.toStdString();
-    EXPECT_GT(counts[1].toInt(), 2);
-    EXPECT_EQ(counts[3].toInt(), counts[1].toInt() - 1) << hli.output.toStdString();
+        // Every navigation pack carries the same three buttons.
+        const ToolRun hli = runTool(QStringLiteral(SOLVANE_MENU_HLI_READ_CHECK), {vob});
+        ASSERT_EQ(hli.exitCode, 0) << hli.output.toStdString();
+        EXPECT_TRUE(hli.output.contains(QStringLiteral(" btn_ns 3 "))) << hli.output.toStdString();
+        const QStringList counts = hli.output.trimmed().split(QLatin1Char('\n')).last().split(QLatin1Char(' '));
+        ASSERT_EQ(counts.size(), 4) << hli.output.toStdString();
+        EXPECT_GE(counts[1].toInt(), 1);
+        EXPECT_EQ(counts[3].toInt(), counts[1].toInt() - 1) << hli.output.toStdString();
 #endif
+    }
 }

@@ -22,8 +22,8 @@
 //     rate, lie at or before the unit's PTS;
 //   - every cell of a title that carries video ends with a VOBU that holds video: the cell ends with its
 //     pictures, and no VOBU carries sound after the video it belongs to has ended. A held still (a
-//     slide: video in its first VOBU only) is no exception, and the cells of an angle block neither.
-//     With --menus-end-with-video, the cells of menus are asked it too;
+//     slide: video in its first VOBU only) is no exception, and the cells of an angle block neither;
+//     so is every cell of a menu that carries video (a still menu's sound lasts in its picture's VOBU);
 //   - the MPEG-2 video of every VOB (its packets of stream E0 under the VOB's navigation packs) ends
 //     with a sequence end code (00 00 01 B7); of a DVD-Video angle block (VOBs of interleaved units), each
 //     angle of a block that ends its title ends with one, and the angles of a block that more cells of
@@ -33,7 +33,7 @@
 //     unit, its next-unit address names the first VOBU of the next unit of its own VOB (angle) and
 //     that unit's size, the last unit of a VOB says it has none, and every seamless angle address
 //     lands on the first VOBU of a unit, with that unit's size.
-// Usage: SolvaneDiscStructureCheck [--menus-end-with-video] FOLDER
+// Usage: SolvaneDiscStructureCheck FOLDER
 //        (FOLDER holds VIDEO_TS and/or HVDVD_TS, or is one of them)
 // Prints "error SET: ..." per fault and "checked sets S packs P cells C" at the end; exits 0 when the
 // disc is sound, 1 when a fault was found, 2 when there is no disc in the folder or a file cannot be read.
@@ -53,7 +53,6 @@ namespace fs = std::filesystem;
 namespace {
 
 int gFaults = 0;
-bool gMenusEndWithVideo = false;
 int gSets = 0;
 long gPacks = 0;
 long gCells = 0;
@@ -651,7 +650,7 @@ void checkMenuUnits(const Bytes& ifo, uint32_t sector, const VideoSet& set, cons
     for (unsigned i = 0; i < units; ++i) {
         const size_t srp = t + 8 + 8 * size_t(i);
         const std::string where = table + str(" unit %u (%c%c)", i + 1, char(ifo.u8(srp)), char(ifo.u8(srp + 1)));
-        checkPGCTable(ifo, t + ifo.u32(srp + 4), set, format, where, gMenusEndWithVideo);
+        checkPGCTable(ifo, t + ifo.u32(srp + 4), set, format, where, true);
     }
 }
 
@@ -824,13 +823,8 @@ bool checkFolder(const fs::path& folder, const Format& format)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--menus-end-with-video") {
-        gMenusEndWithVideo = true;
-        --argc;
-        ++argv;
-    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [--menus-end-with-video] FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
     const fs::path folder = argv[1];

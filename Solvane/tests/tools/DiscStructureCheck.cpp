@@ -23,7 +23,8 @@
 //   - every cell of a title that carries video ends with a VOBU that holds video: the cell ends with its
 //     pictures, and no VOBU carries sound after the video it belongs to has ended. A held still (a
 //     slide: video in its first VOBU only) is no exception, and the cells of an angle block neither;
-//     so is every cell of a menu that carries video (a still menu's sound lasts in its picture's VOBU);
+//     and so is every cell of a still menu (video in its first VOBU only: its one VOBU holds its
+//     sound). A motion menu's cell whose sound outlasts its moving pictures is left out;
 //   - the MPEG-2 video of every VOB (its packets of stream E0 under the VOB's navigation packs) ends
 //     with a sequence end code (00 00 01 B7); of a DVD-Video angle block (VOBs of interleaved units), each
 //     angle of a block that ends its title ends with one, and the angles of a block that more cells of
@@ -511,6 +512,10 @@ bool timeStatesSpan(const PlaybackTime& t, uint64_t span)
     return false;
 }
 
+// Which cells of a PGC must end with a VOBU that holds video: none, those of a still (video in their
+// first VOBU only), or every cell that carries video.
+enum class EndsWithVideo { No, Stills, Always };
+
 struct CellSpan {
     unsigned vob = 0, cell = 0;
     bool interleaved = false, angleFollower = false, blockFirst = false;
@@ -520,7 +525,7 @@ struct CellSpan {
 
 // The cells of one program chain, checked against the set; answers them for the time map.
 std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, const Format& format,
-                               const std::string& where, bool endsWithVideo = false)
+                               const std::string& where, EndsWithVideo endsWithVideo = EndsWithVideo::No)
 {
     std::vector<CellSpan> spans;
     const size_t giSize = format.hd ? 304 : 236;
@@ -591,7 +596,10 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
         // a still (one VOBU of video) is held for as long as the VOBUs after it play.
         const auto withVideo = std::count_if(span.vobus.begin(), span.vobus.end(),
                                              [&](uint32_t v) { return set.navs.at(v).video; });
-        if (endsWithVideo && withVideo > 0 && !set.navs.at(span.vobus.back()).video)
+        const bool asked = endsWithVideo == EndsWithVideo::Always ? withVideo > 0
+                           : endsWithVideo == EndsWithVideo::Stills ? withVideo == 1 && a.video
+                                                                     : false;
+        if (asked && !set.navs.at(span.vobus.back()).video)
             fault(set.name, cellWhere + str(": its last VOBU (block %u) holds no video", span.vobus.back()));
         const auto lastPicture = std::find_if(span.vobus.rbegin(), span.vobus.rend(),
                                               [&](uint32_t v) { return set.navs.at(v).video; });
@@ -625,7 +633,7 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
 
 // The PGCs of a table of search pointers at t (a title PGC table or a menu language unit).
 std::vector<std::vector<CellSpan>> checkPGCTable(const Bytes& ifo, size_t t, const VideoSet& set, const Format& format,
-                                                 const std::string& where, bool endsWithVideo = false)
+                                                 const std::string& where, EndsWithVideo endsWithVideo = EndsWithVideo::No)
 {
     std::vector<std::vector<CellSpan>> out;
     const unsigned n = ifo.u16(t);
@@ -650,7 +658,7 @@ void checkMenuUnits(const Bytes& ifo, uint32_t sector, const VideoSet& set, cons
     for (unsigned i = 0; i < units; ++i) {
         const size_t srp = t + 8 + 8 * size_t(i);
         const std::string where = table + str(" unit %u (%c%c)", i + 1, char(ifo.u8(srp)), char(ifo.u8(srp + 1)));
-        checkPGCTable(ifo, t + ifo.u32(srp + 4), set, format, where, true);
+        checkPGCTable(ifo, t + ifo.u32(srp + 4), set, format, where, EndsWithVideo::Stills);
     }
 }
 
@@ -809,7 +817,7 @@ bool checkFolder(const fs::path& folder, const Format& format)
         checkSetTables(titles, vtsi, existing(folder, parts), format, vtsi.u32(0xE0), vtsi.u32(0xE4));
         std::vector<std::vector<CellSpan>> chains;
         if (vtsi.u32(0xCC))
-            chains = checkPGCTable(vtsi, size_t(vtsi.u32(0xCC)) * 2048, titles, format, "title", true);
+            chains = checkPGCTable(vtsi, size_t(vtsi.u32(0xCC)) * 2048, titles, format, "title", EndsWithVideo::Always);
         if (titles.present) {
             checkTimeMaps(vtsi, vtsi.u32(0xD4), titles, chains);
             if (!format.hd)

@@ -232,6 +232,8 @@ uint32_t CCompileController::PreCompile()
 
     if (const uint32_t result = mDVDMapper.BuildMap(mProject, 1, 0))
         return result;
+    if (const uint32_t result = CheckTitleDataRates())
+        return result;
 
     if (const uint32_t result = PrepareTargetFolders())
         return result;

@@ -132,6 +132,11 @@ public:
     uint32_t CheckMovieAudioIntegrity(unsigned long vts);
     // The track checks of every title set, or the empty-title-set warning.
     uint32_t CheckTitleSetIntegrity();
+    // Refuses a title whose subtitles cannot reach the player in time beside its video and audio at
+    // the rates the encode is set to (Compiler/TitleRateCheck.h): logs what is due by when, what it
+    // needs and the video rate that would fit, then answers MCA_MUX_BITRATE_TOO_HIGH (angles) or
+    // MUX_BITRATE_TOO_HIGH. Before anything is encoded.
+    uint32_t CheckTitleDataRates();
 
     // ---- Target folder ----
     // Settles the disc's size (recomputed from its parts) before comparing it with the space the

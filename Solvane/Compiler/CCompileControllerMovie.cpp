@@ -323,6 +323,10 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
             CompileAssetPhase::ReportLateSubPicture(*mProject, *this, mProject->getTrackName(track),
                                                     muxer.m_LateSubPicture.stream + 1u, muxer.m_LateSubPicture.time90,
                                                     muxer.m_LateSubPicture.cause);
+        if (run.code == uint32_t(VIDEO_BITRATE_TOO_HIGH) && muxer.m_LateVideo.angle >= 0)
+            CompileAssetPhase::ReportLateVideo(*mProject, *this, mProject->getTrackName(track),
+                                               uint32_t(muxer.m_LateVideo.angle) + 1u, muxer.m_LateVideo.time,
+                                               muxer.m_LateVideo.oversizeBytes);
         if (!run.code)
             for (const DELAYED_SUBPICTURE& delayed : muxer.m_DelayedSubPictures)
                 CompileAssetPhase::ReportDelayedSubPicture(*mProject, mProject->getTrackName(track), delayed.stream + 1u,

@@ -105,6 +105,20 @@ uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
     return uint32_t(std::floor(rate * double(duration) / 27000000.0 + 0.49));
 }
 
+uint32_t CSubPictureClipFeeder::MeasureUnit(const SubtitlePictureSource& source, bool ntsc, uint32_t frames)
+{
+    const CodedPicture coded = CodeSource(source, ntsc ? 480 : 576);
+    if (coded.status)
+        return 0;
+    CSPUnit unit{uint8_t(ntsc ? 1 : 0)};
+    bool drop = false;
+    if (AddUnitCommands(unit, coded, source.colorInfo, frames, source.fadeIn, source.fadeOut, source.forced, false,
+                        drop) != 0 ||
+        drop || unit.PreCompile() != 0)
+        return 0;
+    return unit.Size();
+}
+
 uint32_t CSubPictureClipFeeder::ScaleContrast(uint32_t colorInfo, uint32_t num, uint32_t den)
 {
     if (den == 0)

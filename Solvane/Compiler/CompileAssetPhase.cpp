@@ -199,6 +199,56 @@ void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& mess
     DVDInterThreadMessenger::SendMessageStringForProject(&project, text("Subtitle_Late"), &args, eCompilerErrorMessage);
 }
 
+void ReportLateVideo(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
+                     uint32_t angle, uint64_t time, uint64_t oversizeBytes)
+{
+    messenger.SetSupplementalErrorString(QString());
+    messenger.SetSupplementalErrorString2(QString());
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const auto text = [&](const char* name) {
+        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
+                                      QStringLiteral("CompilerNonLegacyErrors"));
+    };
+    const QString why = oversizeBytes ? Platform::stringWithFormat(text("Video_Late_Picture"),
+                                                                   QString::number((oversizeBytes + 512) / 1024))
+                                      : text("Video_Late_Rate");
+    const Platform::FormatArgList args{Platform::FormatArg(title), Platform::FormatArg(QString::number(angle)),
+                                       Platform::FormatArg(damageTime(time)), Platform::FormatArg(why)};
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, text("Video_Late"), &args, eCompilerErrorMessage);
+}
+
+void ReportShortTitleRate(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
+                          const TitleRates& rates, const TitleRateCheck::Verdict& verdict)
+{
+    messenger.SetSupplementalErrorString(QString());
+    messenger.SetSupplementalErrorString2(QString());
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const auto text = [&](const char* name) {
+        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
+                                      QStringLiteral("CompilerNonLegacyErrors"));
+    };
+    const auto megabits = [](double rate, int decimals) { return QString::number(rate / 1e6, 'f', decimals); };
+    const QString share = rates.angles > 1 ? Platform::stringWithFormat(text("Title_Rate_Angles"), QString::number(rates.angles))
+                                           : text("Title_Rate_No_Angles");
+    const QString remedy = verdict.fittingVideoBitRate > 0
+                               ? Platform::stringWithFormat(text("Title_Rate_Fits"), megabits(verdict.fittingVideoBitRate, 1))
+                               : text("Title_Rate_None");
+    const Platform::FormatArgList args{
+        Platform::FormatArg(title),
+        Platform::FormatArg(QString::number(verdict.units)),
+        Platform::FormatArg(QString::number(verdict.streams)),
+        Platform::FormatArg(damageTime(verdict.time90 * 300)),
+        Platform::FormatArg(QString::number((verdict.subtitleBytes + 512) / 1024)),
+        Platform::FormatArg(megabits(rates.videoBitRate, 2)),
+        Platform::FormatArg(QString::number(rates.audioStreams)),
+        Platform::FormatArg(megabits(rates.audioBitRate, 2)),
+        Platform::FormatArg(megabits(verdict.neededBitRate, 2)),
+        Platform::FormatArg(share),
+        Platform::FormatArg(megabits(verdict.muxBitRate, 2)),
+        Platform::FormatArg(remedy)};
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, text("Title_Rate_Short"), &args, eCompilerErrorMessage);
+}
+
 void ReportDelayedSubPicture(DVDCompileProject& project, const QString& title, uint32_t stream, uint64_t time90,
                              uint64_t delay90, uint32_t frameTicks90)
 {

@@ -4,6 +4,7 @@
 // for an asset that another thread still parses, and the angles' video streams a title takes.
 #pragma once
 
+#include "Compiler/TitleRateCheck.h"
 #include "Support/CDVDProgressManager.h"
 
 #include <chrono>
@@ -88,6 +89,26 @@ void ReportMuxerFailure(DVDCompileProject& project, const QString& what, const Q
 // of this failure.
 void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
                           uint32_t stream, uint64_t time90, uint32_t cause);
+
+// The build log's line for a picture whose data a multiplexer could not bring to the video decoder in
+// time (VIDEO_BITRATE_TOO_HIGH): the title, the angle (1-9), the picture's time (27 MHz from the
+// title's first picture) and, for a picture larger than the decoder's buffer, its size (else 0). The
+// supplemental strings are cleared.
+void ReportLateVideo(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
+                     uint32_t angle, uint64_t time, uint64_t oversizeBytes);
+
+// The build log's line for a title whose subtitles cannot arrive in time beside its video and audio
+// (TitleRateCheck's verdict): the title, what is due by when and what it needs, what the angle's
+// share of the disc carries, and the video rate at which it would fit (or that none does). The
+// supplemental strings are cleared.
+struct TitleRates {
+    uint32_t angles = 1;
+    double videoBitRate = 0;
+    uint32_t audioStreams = 0;
+    double audioBitRate = 0; // all streams together
+};
+void ReportShortTitleRate(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
+                          const TitleRates& rates, const TitleRateCheck::Verdict& verdict);
 
 // The build log's line for a subtitle of a title's first cell shown later than its cue (DELAYED_SUBPICTURE,
 // Muxer/MuxerDefs.h): the title, the subtitle stream (1-32), the cue and the delay (90 kHz) and the

@@ -450,6 +450,22 @@ public:
     int32_t m_nLastError = 0;
     // The first subpicture unit that could not arrive in time, for the build's message.
     LATE_SUBPICTURE m_LateSubPicture;
+    // The picture whose data could not reach the video decoder in time (VIDEO_BITRATE_TOO_HIGH), for
+    // the build's message: its angle (0-based; -1 for none), its decoding time from the title's first
+    // picture (27 MHz) and, for a picture larger than the decoder's buffer, its size (else 0).
+    // NoteLateVideo keeps the first one.
+    struct LateVideo {
+        int32_t angle = -1;
+        uint64_t time = 0;
+        uint64_t oversizeBytes = 0;
+    };
+    LateVideo m_LateVideo;
+    uint64_t m_nFirstPictureDTS = 0;
+    void NoteLateVideo(uint16_t angle, uint64_t dts, uint64_t oversizeBytes = 0)
+    {
+        if (m_LateVideo.angle < 0)
+            m_LateVideo = {int32_t(angle), dts > m_nFirstPictureDTS ? dts - m_nFirstPictureDTS : 0, oversizeBytes};
+    }
     // The first queued unit waited for its stream's decoder buffer; the clock at the current cell's start.
     uint8_t m_bSPBufferWait = 0;
     double m_dProgramStartTime90 = 0;

@@ -98,13 +98,17 @@ bool CDVDMuxer::PrepareFirstDescriptors(uint16_t angle)
     if (status != 0 && !(status == EOF_ERR && info->nTotalPictures == 1))
         throw CStdException(VIDEO_INPUTFILE_READ_ERR);
     _VideoAccessUnitDescriptor& d = info->rCurrVUDesc;
-    if (d.size > kVideoBufferSize)
+    if (d.size > kVideoBufferSize) {
+        NoteLateVideo(angle, 0, d.size);
         throw CStdException(VIDEO_BITRATE_TOO_HIGH);
+    }
     info->nPicturesDone = 1;
     info->nCurrAUBufSize = info->nCurrAUReadSize = uint32_t(d.size);
     info->nSeqHeaderStart = info->nVideoReadEnd = d.gopInfo.seqHeaderOffset;
     info->nVideoInputFilePos = d.gopInfo.seqHeaderOffset;
     AddAngleOffset(d, m_nAnglePTSOffset[angle]);
+    if (angle == 0)
+        m_nFirstPictureDTS = d.dts;
     info->rVAUSizeList[d.dts] = uint32_t(d.size);
     info->nVidStdBufFull = kVideoBufferSize;
 
@@ -288,8 +292,10 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
         d.size = info->rAUSizeOverrideMap.begin()->second;
         info->rAUSizeOverrideMap.erase(info->rAUSizeOverrideMap.begin());
     }
-    if (d.size > kVideoBufferSize)
+    if (d.size > kVideoBufferSize) {
+        NoteLateVideo(A, d.dts + m_nAnglePTSOffset[A], d.size);
         throw CStdException(VIDEO_BITRATE_TOO_HIGH);
+    }
     info->nCurrAUBufSize = uint32_t(d.size);
     AddAngleOffset(d, m_nAnglePTSOffset[A]);
     if (A == 0)

@@ -95,6 +95,7 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
                 if (uint64_t(info->nVidStdBufFull) + list.begin()->second > kVideoBufferSize) {
                     if (IsAudioUnderflow(info->nNumBytesWritten + 2048, uint8_t(audioOnly))) {
                         m_nWarning = BUFFER_UNDERFLOW_DUE_TO_HIGH_BITRATE;
+                        NoteLateVideo(angle, list.begin()->first);
                         throw CStdException(VIDEO_BITRATE_TOO_HIGH);
                     }
                     break;

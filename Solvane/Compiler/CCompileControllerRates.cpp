@@ -1,14 +1,13 @@
 // The check before the encode that every title's subtitles can reach the player in time beside its
 // video and audio (Compiler/TitleRateCheck.h): the rates are those the encode is set to make (a movie's
-// encoding rate) or the streams carry, the subtitles' units are measured by coding their pictures as
-// the feed will.
+// encoding rate) or the parse measured (an MPEG-2 stream's data over its length), the subtitles' units
+// are measured by coding their pictures as the feed will.
 #include "Compiler/CCompileController.h"
 #include "Compiler/CSubPictureClipFeeder.h"
 #include "Compiler/CompileAssetPhase.h"
 #include "Compiler/TitleRateCheck.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAudioAsset.h"
-#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/MuxerDefs.h"
 #include "Muxer/MuxerPackRules.h"
@@ -21,16 +20,9 @@
 
 namespace {
 
-// The subtitle clips of a track, each with what its unit is measured from.
-struct SubtitleClip {
-    uint32_t stream;
-    uint64_t start;
-    uint64_t duration;
-};
-
 // Every unit's size, the pictures coded on a few threads (each picture is drawn from a copy of what
 // it is made of, so any thread may draw it).
-void MeasureUnits(std::vector<SubtitlePictureSource>& sources, bool ntsc, std::vector<uint32_t>& sizes)
+void MeasureUnits(const std::vector<SubtitlePictureSource>& sources, bool ntsc, std::vector<uint32_t>& sizes)
 {
     sizes.assign(sources.size(), 0);
     const double rate = ntsc ? 30000.0 / 1001.0 : 25.0;
@@ -51,21 +43,6 @@ void MeasureUnits(std::vector<SubtitlePictureSource>& sources, bool ntsc, std::v
     work();
     for (std::thread& thread : pool)
         thread.join();
-}
-
-// The rate a clip's video takes on the disc: a movie's, the rate its encode is set to; an MPEG-2
-// stream's, what its data take over its length where that is below the peak its header states (a
-// variable rate's header names its peak, which the stream seldom holds).
-double VideoRate(const DVDVideoAsset& video)
-{
-    const _VideoAttributes* a = video.getVideoAttributes();
-    double rate = double(a->bitRate);
-    if (dynamic_cast<const DVDMPEGVideoAsset*>(&video) && a->encodedFileSize && a->duration) {
-        const double mean = double(a->encodedFileSize) * 8.0 * 27000000.0 / double(a->duration);
-        if (mean > 0 && mean < rate)
-            rate = mean;
-    }
-    return rate;
 }
 
 } // namespace
@@ -104,7 +81,7 @@ uint32_t CCompileController::CheckTitleDataRates()
             for (uint32_t c = 0, clips = mProject->getNumStreamClips(stream); c < clips; ++c) {
                 const std::shared_ptr<DVDAsset> asset = mProject->getObjectPtr(mProject->getClipAssetID(mProject->getStreamClipID(stream, c)));
                 if (const auto* video = dynamic_cast<const DVDVideoAsset*>(asset.get()))
-                    title.videoBitRate = std::max(title.videoBitRate, VideoRate(*video));
+                    title.videoBitRate = std::max(title.videoBitRate, double(video->getVideoAttributes()->bitRate));
             }
         }
         rates.angles = std::max<uint32_t>(rates.angles, 1);

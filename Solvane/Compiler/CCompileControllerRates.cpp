@@ -68,18 +68,22 @@ uint32_t CCompileController::CheckTitleDataRates()
         if (ranges.empty())
             continue;
 
+        const auto clipAsset = [&](DVDOID stream, uint32_t clip) {
+            return mProject->getObjectPtr(mProject->getClipAssetID(mProject->getStreamClipID(stream, clip)));
+        };
         TitleRateCheck::Title title;
         CompileAssetPhase::TitleRates rates;
         title.frameTicks90 = ntsc ? 3003 : 3600;
         rates.angles = 0;
         // The angles as the player counts them, and the largest of their video rates.
         for (uint32_t i = 0, streams = mProject->getNumTrackVideoStreams(track, true); i < streams; ++i) {
-            const DVDOID stream = mProject->getTrackVideoStreamID(track, mProject->getTrackVideoStreamByUsedIndex(track, i));
+            const DVDOID stream =
+                mProject->getTrackVideoStreamID(track, mProject->getTrackVideoStreamByUsedIndex(track, i));
             if (!stream || (i > 0 && mProject->getStreamContinuity(stream) == 1))
                 continue;
             ++rates.angles;
             for (uint32_t c = 0, clips = mProject->getNumStreamClips(stream); c < clips; ++c) {
-                const std::shared_ptr<DVDAsset> asset = mProject->getObjectPtr(mProject->getClipAssetID(mProject->getStreamClipID(stream, c)));
+                const std::shared_ptr<DVDAsset> asset = clipAsset(stream, c);
                 if (const auto* video = dynamic_cast<const DVDVideoAsset*>(asset.get()))
                     title.videoBitRate = std::max(title.videoBitRate, double(video->getVideoAttributes()->bitRate));
             }
@@ -88,10 +92,11 @@ uint32_t CCompileController::CheckTitleDataRates()
         title.angles = rates.angles;
         // Each audio stream at the highest rate among its clips.
         for (uint32_t i = 0, streams = mProject->getNumTrackAudioStreams(track, true); i < streams; ++i) {
-            const DVDOID stream = mProject->getTrackAudioStreamID(track, mProject->getTrackAudioStreamByUsedIndex(track, i));
+            const DVDOID stream =
+                mProject->getTrackAudioStreamID(track, mProject->getTrackAudioStreamByUsedIndex(track, i));
             double rate = 0;
             for (uint32_t c = 0, clips = stream ? mProject->getNumStreamClips(stream) : 0; c < clips; ++c) {
-                const std::shared_ptr<DVDAsset> asset = mProject->getObjectPtr(mProject->getClipAssetID(mProject->getStreamClipID(stream, c)));
+                const std::shared_ptr<DVDAsset> asset = clipAsset(stream, c);
                 if (const auto* audio = dynamic_cast<const DVDAudioAsset*>(asset.get()))
                     rate = std::max(rate, double(audio->getAudioBitRate()));
             }
@@ -118,7 +123,8 @@ uint32_t CCompileController::CheckTitleDataRates()
             title.units.clear();
             for (size_t i = 0; i < sources.size(); ++i)
                 if (sources[i].clip && sizes[i])
-                    title.units.push_back({streamOf[i], sources[i].start / 300, sizes[i], sources[i].start < firstCellEnd});
+                    title.units.push_back(
+                        {streamOf[i], sources[i].start / 300, sizes[i], sources[i].start < firstCellEnd});
             return TitleRateCheck::Judge(title);
         };
         // Units as large as a stream's buffer allows seldom fill the disc's rate: only a title they

@@ -535,10 +535,11 @@ TEST_F(SubtitleRateProject, NineAnglesAtSixMegabitsAreRefusedBeforeTheEncodeAndB
     buildAndCheck(2, rateTestPlan(named + QLatin1Char('M'), true, 375));
 }
 
-// The known fault: with three angles or more the multiplexer sends the subtitles' data later than
-// with two (a unit's closest lead 1.07 s at 5.1 Mbit/s with two angles; with nine it fails at 4.8
-// Mbit/s, "Video bitrate too high." a little after the first cue, and builds at 4.0): at the rate the
-// check names the nine-angle title stops in the multiplexer.
+// The known fault: with three angles or more the multiplexer stops below the rate the check names
+// (with nine angles it fails at 4.8 Mbit/s, "Video bitrate too high." a little after the first cue,
+// and builds at 4.4). The main angle's clock is moved on at each interleaved unit's end to that of the
+// angle that took longest, and the time skipped carries nothing: by the first cue about 0.9 s of the
+// main angle's channel with nine angles, 0.1 s with two, more than the cue's subtitles need.
 TEST_F(SubtitleRateProject, DISABLED_NineAnglesBuildAtTheRateNamed)
 {
     buildAndCheck(9, rateTestPlan(QStringLiteral("5.1M"), true, 375));

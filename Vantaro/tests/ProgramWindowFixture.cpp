@@ -170,7 +170,9 @@ void ProgramWindowFixture::launch(const QStringList& files)
     delegate->applicationWillFinishLaunching();
     delegate->openFilesOrUntitled(files);
     delegate->applicationDidFinishLaunching();
-    programRunLoop();
+    ASSERT_TRUE(programAwait("a project opens",
+                             [] { return VEZIDocumentController::sharedDocumentController().currentDocument() != nullptr; }));
+    programRunUntilIdle();
     ASSERT_NO_FATAL_FAILURE(adopt(VEZIDocumentController::sharedDocumentController().currentDocument()));
 }
 
@@ -188,7 +190,7 @@ void ProgramWindowFixture::adopt(VEZIProjectDocument* doc)
     }
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 void ProgramWindowFixture::quit()
@@ -282,7 +284,7 @@ DVDOID ProgramWindowFixture::populateFirstTrack(DVDOID asset)
     if (tracks.getNumTrackVideoStreams(track, false) == 0)
         tracks.createEmptyStreamsForTrack(track);
     tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
-    programRunLoop();
+    programRunUntilIdle();
     return track;
 }
 
@@ -295,7 +297,7 @@ void ProgramWindowFixture::clickInOutline(DVDOID oid, bool twice)
     NorvExtendedOutlineView* view = hierarchy->outlineView();
     ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); })) << "the outline shows in the window";
     view->expandAll();
-    programRunLoop();
+    programRunUntilIdle();
     const QModelIndex found = hierarchy->outlineModel()->indexForOID(oid);
     ASSERT_TRUE(found.isValid());
     view->scrollTo(found);
@@ -305,7 +307,7 @@ void ProgramWindowFixture::clickInOutline(DVDOID oid, bool twice)
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
     }
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 QAction* ProgramWindowFixture::menuItem(const QString& title, const QString& item) const
@@ -323,8 +325,9 @@ void ProgramWindowFixture::closeWithFileMenu()
     QAction* close = menuItem(QStringLiteral("File"), QStringLiteral("Close"));
     ASSERT_NE(close, nullptr);
     close->trigger();
-    programRunLoop(300);
-    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().documents().isEmpty());
+    ASSERT_TRUE(programAwait("the project closes",
+                             [] { return VEZIDocumentController::sharedDocumentController().documents().isEmpty(); }));
+    programRunUntilIdle();
     document = nullptr;
     workspace = nullptr;
     window = nullptr;
@@ -387,7 +390,7 @@ void ProgramWindowFixture::clickTheme(const QString& name)
     ASSERT_EQ(rows.size(), 1) << name.toStdString();
     themes->scrollToItem(rows.front());
     QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(rows.front()).center());
-    programRunLoop(200);
+    programRunUntilIdle();
 }
 
 std::vector<QImage> ProgramWindowFixture::exportedStills(DVDOID menu, uint8_t languages)

@@ -37,7 +37,7 @@ protected:
         ASSERT_NE(bin, nullptr);
         bin->importFiles({file}, 0);
         bin->runScheduledImport();
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_EQ(bin->lastImportedObjects().size(), 1);
         view = bin->outlineView();
         ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
@@ -48,17 +48,27 @@ protected:
         ASSERT_TRUE(view->selectionModel()->isRowSelected(index.row(), index.parent())) << "the import selects it";
         view->setFocus();
         // The user's first click on it: the rename waits for a second click.
-        xdotool({"mousemove", QString::number(name.x()), QString::number(name.y()), "click", "1"});
-        programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + QApplication::doubleClickInterval() + 300);
+        xdotool(firstClick());
         ASSERT_FALSE(renaming()) << "the first click on the asset the import selected renames nothing";
     }
     static void xdotool(const QStringList& arguments)
     {
         ASSERT_TRUE(programXdotool(arguments));
-        programRunLoop(80);
+        programRunUntilIdle();
     }
-    // A name field open over the row.
-    bool renaming() const { return openNameField(view) != nullptr; }
+    // A click on the name and the user's pause after it, long enough that the next click is no
+    // double click.
+    QStringList firstClick() const
+    {
+        return {"mousemove", QString::number(name.x()), QString::number(name.y()), "click", "1",
+                "sleep", QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)};
+    }
+    // A name field open over the row, once a slow click's wait for its rename is over.
+    bool renaming() const
+    {
+        EXPECT_TRUE(programAwait("a slow click's rename starts or is let go", [&] { return !view->isSlowClickRenamePending(); }));
+        return openNameField(view) != nullptr;
+    }
 
     VEZIProjectBinModule* bin = nullptr;
     VEZIBinOutlineView* view = nullptr;
@@ -78,13 +88,12 @@ TEST_F(ProgramAssetRename, ARightClickAfterTheSecondClickOpensTheMenuAndNoRename
     xdotool({"click", "3"});
     EXPECT_TRUE(programAwait("the bin's menu pops up", [&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
     // The rename a second click would start comes after the slow-click time; the menu is there by then.
-    programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + 300);
     EXPECT_FALSE(renaming());
     QWidget* popup = QApplication::activePopupWidget();
     EXPECT_NE(qobject_cast<QMenu*>(popup), nullptr) << "the bin's menu";
     if (popup)
         xdotool({"key", "Escape"});
-    programRunLoop(200);
+    ASSERT_TRUE(programAwait("the bin's menu closes", [] { return !QApplication::activePopupWidget(); }));
     EXPECT_FALSE(renaming());
 }
 
@@ -102,8 +111,7 @@ TEST_F(ProgramAssetRename, TheClickThatBringsTheKeyboardBackRenamesNothingAndDel
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ASSERT_TRUE(programWaitFor([&] { return view->hasFocus(); })) << "the bin has the keyboard again";
-    xdotool({"mousemove", QString::number(name.x()), QString::number(name.y()), "click", "1"});
-    programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + QApplication::doubleClickInterval() + 300);
+    xdotool(firstClick());
     EXPECT_FALSE(renaming()) << "the click after the keyboard came back is a first click";
     const int rows = view->model()->rowCount(view->rootIndex());
     xdotool({"key", "Delete"});
@@ -121,7 +129,7 @@ TEST_F(ProgramAssetRename, APressOnTheSelectedNameDraggedAwayRenamesNothing)
         gesture << "mousemove" << QString::number(name.x()) << QString::number(name.y() + step * 25) << "sleep" << "0.1";
     gesture << "mouseup" << "1";
     ASSERT_TRUE(programXdotool(gesture, ProgramXdotoolWait::Serving));
-    programRunLoop(1500);
+    programRunUntilIdle();
     EXPECT_FALSE(renaming());
 }
 

@@ -47,7 +47,7 @@ protected:
         movie = importMovie(30, false);
         sound_ = importFile(sound);
         ASSERT_TRUE(isValidOID(picture_) && isValidOID(movie) && isValidOID(sound_));
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_TRUE(programWaitFor([&] { return bin->outlineView()->isVisible() && rowName(sound_) == QStringLiteral("Tone.wav"); }))
             << rowName(sound_).toStdString();
     }
@@ -56,7 +56,7 @@ protected:
         QProcess run;
         run.start(QStringLiteral("xdotool"), arguments);
         ASSERT_TRUE(run.waitForFinished(10000));
-        programRunLoop(150);
+        programRunUntilIdle();
     }
     // The name the bin's row of the asset shows.
     QString rowName(DVDOID asset) const
@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(index.isValid());
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->visualRect(index).left() + 5, view->visualRect(index).center().y()));
-        programRunLoop();
+        programRunUntilIdle();
     }
     VEZIInspectorControllerModule& openInspector()
     {
@@ -80,7 +80,7 @@ protected:
         if (!inspector.isVisible())
             inspector.toggleWindow();
         EXPECT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
-        programRunLoop(300);
+        programRunUntilIdle();
         return inspector;
     }
     // The inspector's name field of what it shows.
@@ -157,7 +157,7 @@ TEST_F(ProgramInspectorAssets, AnAssetDeletedInTheBinLeavesTheInspector)
         xdotool({"key", "Delete"});
         ASSERT_TRUE(programWaitFor([&] { return !bin->indexForOID(asset).isValid(); }, 5000)) << "Delete removes it";
         EXPECT_TRUE(programWaitFor([&] { return shown(inspector) != asset; })) << "the inspector no longer shows the deleted asset";
-        programRunLoop();
+        programRunUntilIdle();
         const QList<DVDOID> selected = bin->selectedObjects();
         const DVDOID now = shown(inspector);
         EXPECT_TRUE(selected.isEmpty() ? !isValidOID(now) || !selected.contains(now) : selected.contains(now))

@@ -112,7 +112,8 @@ protected:
         if (!video)
             return nullptr;
         video->doParse();
-        programRunLoop(500);
+        EXPECT_TRUE(programAwait("the movie is parsed", [&] { return video->isReadyForUse(); }, 60000));
+        programRunUntilIdle();
         populateFirstTrack(id);
         return video;
     }

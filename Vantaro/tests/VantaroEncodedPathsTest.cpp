@@ -154,7 +154,7 @@ TEST_F(ProgramEncodedPaths, AnEditedBundleNeitherRemovesNorWritesTheUsersFilesAn
     // hands their results over has ended, nothing more comes.
     ASSERT_TRUE(programWaitFor([&] { return videoAsset->isReadyForUse() && soundAsset->isReadyForUse(); }, 120000))
         << "the opened project's movie was not parsed";
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(contentsOf(victims), before) << "encoding off: " << listed(contentsOf(victims)) << " instead of " << listed(before);
     EXPECT_NE(videoAsset->getAssetEncodedPath().toStdString(), video.toStdString());
     EXPECT_NE(soundAsset->getAssetEncodedPath().toStdString(), sound.toStdString());
@@ -164,7 +164,7 @@ TEST_F(ProgramEncodedPaths, AnEditedBundleNeitherRemovesNorWritesTheUsersFilesAn
     const bool encoded = programWaitFor([&] { return videoAsset->getAssetIsEncoded() && soundAsset->getAssetIsEncoded(); }, 240000);
     VEZIUserPreferences().setEncodingMode(1);
     ASSERT_TRUE(encoded) << "the background encodes did not end";
-    programRunLoop(500);
+    programRunUntilIdle();
     EXPECT_EQ(contentsOf(victims), before) << "encoding on: " << listed(contentsOf(victims)) << " instead of " << listed(before);
     EXPECT_EQ(contentsOf(foreign), foreignBefore) << "nothing goes into a folder that is not the user's own: "
                                                   << listed(contentsOf(foreign));

@@ -64,7 +64,7 @@ TEST_F(ProgramKeyboardReturn, AMessageBoxAnsweredWithEscape)
     auto shown = std::make_shared<ShownAlerts>();
     VEZIShellPanels::setShared(shown);
     ASSERT_TRUE(isValidOID(DVDDiskInterface(*document->project()).newTrack(~0u, false))); // a change to save
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(document->isDocumentEdited());
     QAction* close = menuItem(QStringLiteral("File"), QStringLiteral("Close"));
     ASSERT_NE(close, nullptr);

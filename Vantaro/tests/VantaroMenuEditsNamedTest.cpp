@@ -47,7 +47,7 @@ protected:
         while (disc.getNumDiskMenus() > 0)
             ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
         menu = disc.newMenu(~0u);
-        programRunLoop();
+        programRunUntilIdle();
         editor = openMenuEditor(menu);
         ASSERT_NE(editor, nullptr);
         ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Ember")));

@@ -81,7 +81,7 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     menus.setMenuLoopPoint(menu, 0);
     menus.setMenuMotionDuration(menu, 120 * F);
     menus.setMenuPlaybackEndState(menu, 2);
-    programRunLoop();
+    programRunUntilIdle();
     QStringList tones;
     for (int i = 1; i <= 2; ++i) {
         const QString file = home.filePath(QStringLiteral("tone%1.ac3").arg(i));
@@ -112,7 +112,7 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     ASSERT_NE(tab, nullptr) << "the General tab comes first";
     tabs->selectTabViewItemAtIndex(0);
     ASSERT_TRUE(programWaitFor([&] { return tab->loopTimecodeText()->isVisible(); }));
-    programRunLoop();
+    programRunUntilIdle();
 
     // The loop point typed: the last GOP start at least the minimum VOBU time before the end.
     DVDTimecodeTextField* loop = tab->loopTimecodeText();
@@ -123,7 +123,7 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     loop->selectAll();
     QTest::keyClicks(loop, writer.text());
     QTest::keyClick(loop, Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     const uint64_t loopPoint = menus.getMenuLoopPoint(menu);
     EXPECT_GT(loopPoint, 0u);
     EXPECT_LE(loopPoint, 120 * F - DVDDiskInterface(project).getDVDMinVOBUTime());
@@ -133,14 +133,14 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     QComboBox* endState = tab->endStatePopUp();
     endState->setFocus();
     QTest::keyClick(endState, Qt::Key_Up);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(menus.getMenuPlaybackEndState(menu), 1);
     ASSERT_TRUE(programWaitFor([&] { return tab->secondsText()->isEnabled(); }));
     QTest::mouseDClick(tab->secondsText(), Qt::LeftButton);
     tab->secondsText()->selectAll();
     QTest::keyClicks(tab->secondsText(), QStringLiteral("300"));
     QTest::keyClick(tab->secondsText(), Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(menus.getMenuTimeoutValue(menu), 254);
 
     // The end slider dragged to the left by the mouse: a shorter motion range, still V after the loop point.
@@ -154,7 +154,7 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     for (int step = 1; step <= 5; ++step)
         QTest::mouseMove(endSlider, handle + (further - handle) * step / 5);
     QTest::mouseRelease(endSlider, Qt::LeftButton, {}, further);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_NE(tab->endSCR(), endBefore) << "the drag moved the end";
     EXPECT_GE(tab->endSCR(), loopPoint + DVDDiskInterface(project).getDVDMinVOBUTime());
 
@@ -166,7 +166,7 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setText(QStringLiteral("\"tone1.ac3\" \"tone2.ac3\""));
-    programRunLoop(100);
+    programRunUntilIdle();
     QPushButton* choose = nullptr;
     if (auto* box = panel->findChild<QDialogButtonBox*>())
         for (QAbstractButton* b : box->buttons())
@@ -182,13 +182,13 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     // needs the window under the pointer, which the offscreen platform of the suite does not track).
     std::unique_ptr<QMimeData> dragged(audio->mimeData({audio->index(1, 0)}));
     ASSERT_TRUE(audio->dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, QModelIndex()));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(audio->index(0, 0).data().toString(), QStringLiteral("tone2.ac3"));
     EXPECT_EQ(audio->index(1, 0).data().toString(), QStringLiteral("tone1.ac3"));
 
     const QString folder = programTestOutputFolder();
     QDir().mkpath(folder);
-    programRunLoop(100);
+    programRunUntilIdle();
     const QString shot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-inspector-menu-general.png"));
     EXPECT_TRUE(inspector.window()->grab().toImage().save(shot));
     std::cout << "screenshot: " << shot.toStdString() << std::endl;
@@ -198,7 +198,7 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     EXPECT_EQ(undo->undoCount(), savedSteps + 6);
     while (undo->undoCount() > savedSteps)
         undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(menus.getMenuLoopPoint(menu), 0u);
     EXPECT_EQ(loop->scrTime(), 0u) << "the tab follows the undo";
     EXPECT_EQ(menus.getNumMenuAudioAssets(menu), 0u);
@@ -206,5 +206,5 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     ASSERT_TRUE(document->saveDocument());
     EXPECT_EQ(generalTabObjectData(document->fileName()), saved) << "undone, the project saves as it was";
     inspector.toggleWindow();
-    programRunLoop();
+    programRunUntilIdle();
 }

@@ -102,7 +102,7 @@ TEST_F(ProgramMultichannelSound, AFiveOneWavIsMixedDownToStereoOnTheDiscAndTheLo
     DVDTrackInterface tracks(project);
     const DVDOID row = tracks.getTrackAudioStreamID(track, 0);
     ASSERT_TRUE(isValidOID(DVDStreamInterface(project).newStreamClipAt(row, surround, 0)));
-    programRunLoop();
+    programRunUntilIdle();
     const QString target = home.filePath(QStringLiteral("Build"));
     ASSERT_NO_FATAL_FAILURE(build(target)) << logText(workspace).toStdString();
 

@@ -31,7 +31,7 @@ protected:
     {
         ASSERT_TRUE(index.isValid());
         view->scrollTo(index);
-        programRunLoop(50);
+        programRunUntilIdle();
         ASSERT_NE(dynamic_cast<ImageAndTextCell*>(view->itemDelegateForIndex(index)), nullptr);
         const QImage icon = index.data(Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(icon.size(), QSize(16, 16));
@@ -56,7 +56,7 @@ protected:
             return;
         ++edited;
         view->edit(index);
-        programRunLoop(50);
+        programRunUntilIdle();
         QLineEdit* field = nullptr;
         for (QLineEdit* f : view->viewport()->findChildren<QLineEdit*>())
             if (f->isVisible())
@@ -65,7 +65,7 @@ protected:
         EXPECT_EQ(field->geometry().x(), cell.x() + 19) << "the name field keeps clear of the icon";
         EXPECT_EQ(field->text(), index.data(Qt::EditRole).toString());
         QTest::keyClick(field, Qt::Key_Escape);
-        programRunLoop(50);
+        programRunUntilIdle();
     }
 };
 
@@ -79,7 +79,7 @@ TEST_F(ProgramNameCell, TheBinsNameColumnDrawsTheAssetsIconLeftOfItsName)
     ASSERT_NE(bin, nullptr);
     bin->importFiles({file}, 0);
     bin->runScheduledImport();
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(bin->lastImportedObjects().size(), 1);
     VEZIBinOutlineView* view = bin->outlineView();
     ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
@@ -104,7 +104,7 @@ TEST_F(ProgramNameCell, TheProjectOutlineDrawsEachItemsIconLeftOfItsName)
     ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
     // Every row of the outline's first two levels that shows an icon: rows at the top and indented ones.
     view->expandToDepth(0);
-    programRunLoop(50);
+    programRunUntilIdle();
     QAbstractItemModel* model = view->model();
     int edited = 0;
     int rows = 0;

@@ -37,7 +37,7 @@ protected:
         if (preferences->applyButton()->isEnabled())
             preferences->applyButton()->click();
         preferences->close();
-        programRunLoop();
+        programRunUntilIdle();
     }
 };
 
@@ -59,8 +59,12 @@ TEST_F(ProgramNewProjectFormat, FileNewMakesTheDiscFormatAndStandardChosenInPref
         SCOPED_TRACE(testing::Message() << "format cell " << c.formatCell << ", standard cell " << c.standardCell);
         ASSERT_NO_FATAL_FAILURE(chooseForNewProjects(c.formatCell, c.standardCell));
         EXPECT_EQ(VEZIUserPreferences().getDefaultDVDStandardVersion(), c.version);
+        VEZIProjectDocument* before = controller.currentDocument();
         controller.newDocument();
-        programRunLoop();
+        ASSERT_TRUE(programAwait("the new project is the current one", [&] {
+            return controller.currentDocument() && controller.currentDocument() != before;
+        }));
+        programRunUntilIdle();
         ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
         DVDDiskInterface disc(*document->project());
         EXPECT_EQ(disc.getDVDStandardVersion(), c.version);

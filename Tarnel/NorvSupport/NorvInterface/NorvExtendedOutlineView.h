@@ -100,6 +100,8 @@ public:
     ~NorvExtendedOutlineView() override;
 
     // ---- Options ----
+    // Whether a slow click on the selected name is waiting out the time after which it renames.
+    bool isSlowClickRenamePending() const { return m_slowClick.isActive(); }
     bool optionClickCausesEditing() const { return m_optionClickCausesEditing; }
     void setOptionClickCausesEditing(bool on) { m_optionClickCausesEditing = on; }
     bool optionClickEditsAnyCell() const { return m_optionClickEditsAnyCell; }

@@ -53,7 +53,7 @@ protected:
         }
         bin->importFiles(files, 0);
         bin->runScheduledImport();
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_EQ(bin->lastImportedObjects().size(), 2);
         first = bin->lastImportedObjects().at(0);
         second = bin->lastImportedObjects().at(1);
@@ -66,14 +66,21 @@ protected:
         QProcess run;
         run.start(QStringLiteral("xdotool"), arguments);
         ASSERT_TRUE(run.waitForFinished(10000));
-        programRunLoop(80);
+        programRunUntilIdle();
     }
     // The user picks the first picture (the import selected both).
     void pickFirst()
     {
-        xdotool({"mousemove", QString::number(nameOf(first).x()), QString::number(nameOf(first).y()), "click", "1"});
-        programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + QApplication::doubleClickInterval() + 300);
+        xdotool(firstClickOn(first));
         ASSERT_EQ(bin->selectedObjects(), QList<DVDOID>{first});
+    }
+    // A click on the object's name and the user's pause after it, long enough that the next click is no
+    // double click.
+    QStringList firstClickOn(DVDOID oid) const
+    {
+        const QPoint at = nameOf(oid);
+        return {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1",
+                "sleep", QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)};
     }
     // On the name of the object's row, in screen coordinates.
     QPoint nameOf(DVDOID oid) const
@@ -97,7 +104,7 @@ protected:
         QProcess run;
         run.start(QStringLiteral("xdotool"), gesture);
         ASSERT_TRUE(programWaitFor([&] { return run.state() == QProcess::NotRunning; }, 15000));
-        programRunLoop(500);
+        programRunUntilIdle();
     }
     // What a new selection shows keeps the program from reading the pointer for a while, once (the
     // gestures above take less).
@@ -110,7 +117,12 @@ protected:
         });
     }
     DVDOID parentOf(DVDOID oid) const { return MethodsFromInterfaceLayer(*document->project()).getParentID(oid); }
-    bool renaming() const { return openNameField(view) != nullptr; }
+    // A name field open over a row, once a slow click's wait for its rename is over.
+    bool renaming() const
+    {
+        EXPECT_TRUE(programAwait("a slow click's rename starts or is let go", [&] { return !view->isSlowClickRenamePending(); }));
+        return openNameField(view) != nullptr;
+    }
 
     VEZIProjectBinModule* bin = nullptr;
     VEZIBinOutlineView* view = nullptr;
@@ -146,12 +158,11 @@ TEST_F(ProgramBinDrag, TheSelectedAssetDragsAndRenamesNothing)
     ASSERT_NO_FATAL_FAILURE(pressAndDrag(first, folder));
     EXPECT_TRUE(programWaitFor([&] { return parentOf(first) == folder; }, 5000));
     EXPECT_NE(parentOf(second), folder);
-    programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + 300);
     EXPECT_FALSE(renaming());
     // The drag took the release: Return renames the asset at once.
     view->expandAll();
     bin->selectOIDs({first});
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(bin->selectedObjects(), QList<DVDOID>{first});
     xdotool({"key", "Return"});
     EXPECT_TRUE(programWaitFor([&] { return renaming(); }, 3000)) << "Return after the drag renames";
@@ -166,8 +177,7 @@ TEST_F(ProgramBinDrag, AClickOnAnAssetThatIsNotSelectedSelectsItAndRenamesNothin
     EXPECT_FALSE(renaming()) << "a first click on an asset the import selected";
     if (renaming())
         xdotool({"key", "Escape"});
-    xdotool({"mousemove", QString::number(nameOf(second).x()), QString::number(nameOf(second).y()), "click", "1"});
-    programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + QApplication::doubleClickInterval() + 300);
+    xdotool(firstClickOn(second));
     EXPECT_EQ(bin->selectedObjects(), QList<DVDOID>{second});
     EXPECT_FALSE(renaming()) << "a first click selects";
 }

@@ -139,8 +139,12 @@ protected:
         VEZIUserPreferences().setDefaultDVDStandardVersion(2);
         VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
         document->setDocumentEdited(false);
+        VEZIProjectDocument* before = controller.currentDocument();
         controller.newDocument();
-        programRunLoop();
+        ASSERT_TRUE(programAwait("the new project is the current one", [&] {
+            return controller.currentDocument() && controller.currentDocument() != before;
+        }));
+        programRunUntilIdle();
         ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
         ASSERT_EQ(DVDDiskInterface(*document->project()).getDVDStandardVersion(), 2);
     }
@@ -165,12 +169,12 @@ TEST_F(ProgramDiscFormatWindows, TheFormatWindowOffersTheMediaOfTheProjectsForma
     // Switched to DVD in its Disc pane (the pane's call), and back to HD DVD.
     DVDDiskInterface disc(*document->project());
     ASSERT_TRUE(disc.setDVDStandardVersion(1));
-    programRunLoop();
+    programRunUntilIdle();
     shown = formatWindowMedia();
     EXPECT_EQ(shown.first, QStringLiteral("DVD")) << "switched to DVD";
     EXPECT_EQ(shown.second, QStringLiteral("DVD-5 (4.7 GB)"));
     ASSERT_TRUE(disc.setDVDStandardVersion(2));
-    programRunLoop();
+    programRunUntilIdle();
     shown = formatWindowMedia();
     EXPECT_EQ(shown.first, QStringLiteral("HD DVD")) << "switched back to HD DVD";
     EXPECT_EQ(shown.second, QStringLiteral("HD DVD-15 (15 GB)"));
@@ -274,7 +278,7 @@ TEST_F(ProgramDiscFormatWindows, ATargetPopUpKeepsTheListsOrderAndAClickChoosesT
             submenuTitle = item->text();
     ASSERT_FALSE(insideTitle.isEmpty()) << order.join(u'|').toStdString();
     ASSERT_TRUE(picker->chooseItemValue(inside));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(value(), inside);
 
     // Opened with a click: its rows read, then the last plain row of the top level clicked.

@@ -98,7 +98,7 @@ TEST_F(ProgramEditorTabsTest, TheViewerPausesWhileItsTabIsDraggedAndPlaysOnWhere
     ASSERT_TRUE(programWaitFor([&] { return rider->isExposed() && (!programUnderWindowManager() || !rider->frameMargins().isNull()); }))
         << "the torn tab's window shows";
     send(bar, QEvent::MouseMove, away, Qt::LeftButton);
-    programRunLoop(300);
+    programRunUntilIdle();
     EXPECT_FALSE(shown->isPlaying()) << "still paused over empty space";
     send(bar, QEvent::MouseButtonRelease, away, Qt::NoButton);
     auto* floating = dynamic_cast<QAVFloatingModule*>(shown->supermodule());
@@ -180,7 +180,7 @@ TEST_F(ProgramEditorTabsTest, EachTabShowsItsWholeLabelBesideTheSelectedEditorsA
     const DVDOID track = DVDTrackInterface(project).getDiskTrackID(0);
     ASSERT_TRUE(isValidOID(menu) && isValidOID(track));
     VEZIDocumentCommands(*document, workspace).addSlideshow();
-    programRunLoop();
+    programRunUntilIdle();
     const DVDOID slideshow = DVDDiskInterface(project).getDiskSlideShowID(0);
     ASSERT_TRUE(isValidOID(slideshow));
     for (const char* module : {"VEZIProjectLogModule", "VEZIProjectGraphModule"})
@@ -198,7 +198,7 @@ TEST_F(ProgramEditorTabsTest, EachTabShowsItsWholeLabelBesideTheSelectedEditorsA
         view->selectTab(i);
         QWidget* accessory = view->selectedAccessoryView();
         ASSERT_TRUE(programWaitFor([&] { return !accessory || accessory->isVisible(); }));
-        programRunLoop(100);
+        programRunUntilIdle();
         SCOPED_TRACE(testing::Message() << "tab " << bar->tabText(i).toStdString() << ", header " << view->width()
                                         << " wide, bar " << bar->width() << " of " << bar->sizeHint().width());
         EXPECT_GE(bar->width(), bar->sizeHint().width()) << "the tabs' whole labels";

@@ -45,7 +45,7 @@ TEST_F(ProgramMovieShape, AWidescreenFirstLaunchAndAMoviesEncoderSettings)
     DVDDiskInterface disc(project);
     DVDTrackInterface tracks(project);
     disc.setNTSC(1);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(VEZIUserPreferences().getDefaultDisplayModeForStandardVersion(1), 2) << "16:9 was clicked at first launch";
     ASSERT_GE(disc.getNumDiskTracks(), 1u);
     const DVDOID track = tracks.getDiskTrackID(0);
@@ -73,18 +73,22 @@ TEST_F(ProgramMovieShape, AWidescreenFirstLaunchAndAMoviesEncoderSettings)
     ASSERT_NE(asset, nullptr);
     EXPECT_EQ(asset->getVideoAspectRatio(), 3) << "a 16:9 movie is a 16:9 video";
     tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(tracks.getTrackAspectRatio(track), 1);
 
     // "Encoder Settings…" of the bin's selected movie: the sheet, read and answered as the author does.
     bin->selectOIDs({video});
-    programRunLoop();
+    programRunUntilIdle();
     QString source, target, letterbox;
     bool answered = false;
-    QTimer::singleShot(100, qApp, [&] {
+    // Looked for while the sheet's own loop runs, and answered once it is up.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* sheet = dynamic_cast<VEZIEncodingPrefsAsset*>(QApplication::activeModalWidget());
-        if (!sheet)
+        if (!sheet || !sheet->isVisible())
             return;
+        answer.stop();
         answered = true;
         source = sheet->sourceLabel()->text();
         target = sheet->targetLabel()->text();
@@ -100,8 +104,10 @@ TEST_F(ProgramMovieShape, AWidescreenFirstLaunchAndAMoviesEncoderSettings)
         else
             sheet->reject();
     });
+    answer.start();
     bin->showEncoderSettings();
-    programRunLoop();
+    answer.stop();
+    programRunUntilIdle();
     ASSERT_TRUE(answered) << "no sheet came up";
     EXPECT_TRUE(source.contains(QStringLiteral("320 × 180")) && source.contains(QStringLiteral("16:9"))) << source.toStdString();
     EXPECT_TRUE(target.contains(QStringLiteral("The movie's 30 fps are converted to 29.97 fps."))) << target.toStdString();

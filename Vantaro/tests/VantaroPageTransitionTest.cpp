@@ -35,7 +35,7 @@ protected:
     {
         ColourSlideshow made = makeColourSlideshow(*document->project(), home, {QColor(Qt::red), QColor(Qt::green)}, 3);
         slides = made.slides;
-        programRunLoop();
+        programRunUntilIdle();
         return made.track;
     }
     std::vector<DVDOID> slides;
@@ -74,9 +74,9 @@ TEST_F(ProgramPageTransitionTest, APageFlipIsChosenFromTheSlideshowEditorsTransi
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(transitions).center());
     QMenu* submenu = transitions->menu();
     ASSERT_TRUE(programWaitFor([&] { return submenu->isVisible(); })) << "the Transition submenu opens";
-    programRunLoop(100);
+    programRunUntilIdle();
     QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(pageFlip).center());
-    programRunLoop();
+    programRunUntilIdle();
     DVDClipInterface clips(*project);
     DVDTransitionInterface transitionsOf(*project);
     const DVDOID transition = clips.getSlideTransitionID(slides[0]);

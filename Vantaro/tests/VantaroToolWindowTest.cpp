@@ -173,7 +173,7 @@ TEST_F(ProgramInspectorWindow, CtrlZInAFieldUndoesTheTypingNotEndedThenTheProjec
     // Keys through the X server, to the inspector's window.
     const auto xdotool = [](const QStringList& arguments) {
         ASSERT_TRUE(programXdotool(arguments));
-        programRunLoop(150);
+        programRunUntilIdle();
     };
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "30", "Other"});
@@ -278,7 +278,7 @@ TEST_F(ProgramInspectorWindow, NoTabOfAMenuWithLongNamesIsWiderThanTheScreen)
     for (int i = 0; i < 2; ++i)
         DVDTrackInterface(project).setTrackName(disc.newTrack(~0u, false), QStringLiteral("Track %1 ").arg(i + 1) + longName);
     const DVDOID language = disc.newLanguage(~0u);
-    programRunLoop();
+    programRunUntilIdle();
     if (isValidOID(language))
         DVDLanguageInterface(project).setLanguageName(language, QStringLiteral("Language ") + longName);
     // Window > Themes, the first theme on the menu in its editor.
@@ -298,7 +298,7 @@ TEST_F(ProgramInspectorWindow, NoTabOfAMenuWithLongNamesIsWiderThanTheScreen)
     ASSERT_TRUE(picture.save(pictureFile));
     const DVDOID background = importFile(pictureFile);
     ASSERT_TRUE(isValidOID(background));
-    programRunLoop();
+    programRunUntilIdle();
 
     const auto showMenu = [&] {
         ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));

@@ -63,7 +63,7 @@ void chooseByClicks(QMainWindow* window, const QString& title, const QString& te
     const QRect at = window->menuBar()->actionGeometry(top);
     ASSERT_TRUE(programXdotool(clickAt(window->menuBar()->mapToGlobal(at.center()))));
     ASSERT_TRUE(programWaitFor([&] { return menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed(); }));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(programXdotool(clickAt(menu->mapToGlobal(menu->actionGeometry(item).center())), ProgramXdotoolWait::Serving));
 }
 
@@ -73,7 +73,7 @@ void click(QWidget* w)
 {
     const QPoint local = qobject_cast<QRadioButton*>(w) ? QPoint(8, w->height() / 2) : w->rect().center();
     ASSERT_TRUE(programXdotool(clickAt(w->mapToGlobal(local))));
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 class ProgramFirstLaunch : public ProgramWindowFixture {
@@ -292,7 +292,7 @@ TEST_F(ProgramNewMenuShape, ChosenInPreferencesANewMenuIsOfThatShape)
     ASSERT_TRUE(programWaitFor([&] {
         return preferences->isVisible() && preferences->windowHandle()->isExposed() && preferences->isActiveWindow();
     }));
-    programRunLoop();
+    programRunUntilIdle();
     QWidget* buildItem = nullptr;
     for (QAction* a : preferences->toolbar()->actions())
         if (a->text() == QLatin1String("Build"))

@@ -164,7 +164,7 @@ void expectOnBothSets(VEZIProjectDocument& document, DVDOID oid, bool video, QRg
         expectLetterboxed(onFourByThree, colour, qPrintable(name + QStringLiteral(" on a 4:3 set")));
 
         module.setSimulatorDisplayMode(displayModeIndex(module, 2));
-        programRunLoop();
+        programRunUntilIdle();
         QImage onWide;
         programWaitFor([&] {
             onWide = view.grab().toImage();
@@ -190,7 +190,7 @@ TEST_F(ProgramSimulatorShape, AWidescreenMenuAndTitleAreLetterboxedOnAFourByThre
     ASSERT_EQ(menus.getMenuAspectRatio(menu), 1) << "a 16:9 first launch makes a 16:9 letterbox menu";
     // The menu's picture is the menus' default background colour, white here.
     VEZIUserPreferences().setMenuDefaultBackgroundColor(VEZIColor::fromRGB255(250, 250, 250));
-    programRunLoop();
+    programRunUntilIdle();
     const QRgb white = qRgb(250, 250, 250);
 
     expectOnBothSets(*document, menu, false, white, QStringLiteral("menu"));
@@ -208,7 +208,7 @@ TEST_F(ProgramSimulatorShape, AWidescreenMenuAndTitleAreLetterboxedOnAFourByThre
     if (tracks.getNumTrackVideoStreams(track, false) == 0)
         tracks.createEmptyStreamsForTrack(track);
     tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(tracks.getTrackAspectRatio(track), 1) << "the 16:9 movie's track is 16:9 letterbox";
 
     expectOnBothSets(*document, track, true, white, QStringLiteral("title"));
@@ -244,7 +244,7 @@ TEST_F(ProgramSimulatorShape, ASlideshowsPhotosKeepTheirShape)
     } discs[] = {{"NTSC 4:3", true, false}, {"NTSC 16:9", true, true}, {"PAL 4:3", false, false}, {"PAL 16:9", false, true}};
     for (const auto& kind : discs) {
         disc.setNTSC(kind.ntsc ? 1 : 0);
-        programRunLoop();
+        programRunUntilIdle();
         for (const auto& photo : photos) {
             const QString name = QStringLiteral("%1 %2").arg(QString::fromLatin1(kind.name), QString::fromLatin1(photo.name));
             SCOPED_TRACE(qPrintable(name));
@@ -253,11 +253,11 @@ TEST_F(ProgramSimulatorShape, ASlideshowsPhotosKeepTheirShape)
             tracks.createEmptyStreamsForTrack(slideshow);
             ASSERT_TRUE(isValidOID(tracks.newSlideshowClip(slideshow, assets[photo.name], 0)));
             ASSERT_TRUE(tracks.setTrackAspectRatio(slideshow, kind.wide ? 1 : 0));
-            programRunLoop();
+            programRunUntilIdle();
             simulate(*document, slideshow, true, [&](SimulatorModule& module, QWidget& view) {
                 if (kind.wide) {
                     module.setSimulatorDisplayMode(displayModeIndex(module, 2));
-                    programRunLoop();
+                    programRunUntilIdle();
                 }
                 QImage shot;
                 programWaitFor([&] {

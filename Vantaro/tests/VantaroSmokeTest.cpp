@@ -87,7 +87,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         programAcceptFirstLaunchDialog(&dialogs);
         delegate.openFilesOrUntitled({});
         delegate.applicationDidFinishLaunching();
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_EQ(dialogs, 1);
         VEZIProjectDocument* document = VEZIDocumentController::sharedDocumentController().currentDocument();
         ASSERT_NE(document, nullptr);
@@ -121,7 +121,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         delegate.applicationWillFinishLaunching();
         delegate.openFilesOrUntitled({});
         delegate.applicationDidFinishLaunching();
-        programRunLoop();
+        programRunUntilIdle();
         VEZIProjectDocument* document = VEZIDocumentController::sharedDocumentController().currentDocument();
         ASSERT_NE(document, nullptr);
         EXPECT_EQ(QFileInfo(document->fileName()).canonicalFilePath(), QFileInfo(panels->savePath).canonicalFilePath());
@@ -133,7 +133,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         Platform::NotificationCenter::defaultCenter().postNotification(
             VEZIBuildWillBeginNotification, nullptr, {{VEZIOutputTextKey, QStringLiteral("Smoke build")}});
         OZR::theContext()->textReporter()->logString(QStringLiteral("Reopened with the same frames\n"), 2, 0);
-        programRunLoop();
+        programRunUntilIdle();
         const QString transcript = logModule(document)->buildTextView()->toPlainText();
         EXPECT_TRUE(transcript.contains(QRegularExpression("Smoke build\\n.*\\d+:\\d\\d.*Reopened with the same frames",
                                                                            QRegularExpression::DotMatchesEverythingOption)))
@@ -165,28 +165,22 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     QImage after;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 30000) {
-        programRunLoop(500);
+    EXPECT_TRUE(programAwait("the program shows a window", [&] {
         after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        if (after != before)
-            break;
-    }
-    EXPECT_NE(after, before) << "the program showed no window";
+        return after != before;
+    }, 30000));
     // The instance's encoder servers answer on ports of its own scope.
     const QString scope = QStringLiteral("%1/vantaro-ports/instance-%2").arg(runtime.path()).arg(program.processId());
     for (const char* port : {"QAV Client Application", "QAV Encoder Server", "QAV Audio Encoder Server"}) {
-        waited.restart();
-        while (!QFileInfo::exists(scope + u'/' + QLatin1String(port)) && waited.elapsed() < 30000)
-            programRunLoop(100);
-        EXPECT_TRUE(QFileInfo::exists(scope + u'/' + QLatin1String(port))) << port;
+        EXPECT_TRUE(programAwait("the server's port", [&] { return QFileInfo::exists(scope + u'/' + QLatin1String(port)); },
+                                 30000))
+            << port;
     }
     // The picture kept once the program's window holds still on the screen (three looks alike).
     QImage last;
     int alike = 0;
     EXPECT_TRUE(programAwait("the program's screen holds still", [&] {
-        programRunLoop(50);
+        programRunLoop(50); // the looks' spacing: another process draws the screen
         after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         alike = !last.isNull() && after == last ? alike + 1 : 0;
         last = after;

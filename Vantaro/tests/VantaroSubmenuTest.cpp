@@ -50,7 +50,7 @@ TEST_F(ProgramSubmenus, ASubmenuOfASubmenuNeverOpensOverTheMenusBeforeIt)
             menu->setActiveAction(levels[level + 1]->menuAction());
             QTest::keyClick(menu, Qt::Key_Right);
             ASSERT_TRUE(programWaitFor([&] { return levels[level + 1]->isVisible(); })) << "level " << level + 1 << " opens";
-            programRunLoop(100);
+            programRunUntilIdle();
         }
         QString places;
         for (QMenu* menu : levels)
@@ -65,7 +65,7 @@ TEST_F(ProgramSubmenus, ASubmenuOfASubmenuNeverOpensOverTheMenusBeforeIt)
         top.close();
         for (QMenu* menu : levels)
             menu->hide();
-        programRunLoop(200);
+        programRunUntilIdle();
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(ProgramSubmenus, TheFirstPlayPickersSubmenusOpenBesideTheirParentsWhereve
             << "the inspector stands at " << right;
         SCOPED_TRACE(testing::Message() << "inspector's right edge at " << right);
         std::vector<QRect> places;
-        bool opened = false;
+        bool opened = false, read = false;
         // The picker's menu runs its own loop: the levels are opened and read from inside it, once it
         // shows (looked for from that loop: a wait nested in an event the click handles would hold it up).
         QTimer reader;
@@ -110,6 +110,7 @@ TEST_F(ProgramSubmenus, TheFirstPlayPickersSubmenusOpenBesideTheirParentsWhereve
             if (!top || !top->isVisible())
                 return;
             reader.stop();
+            read = true;
             std::vector<QMenu*> levels{top};
             QString title = tracksTitle;
             for (int level = 1; level < 3; ++level) {
@@ -124,7 +125,7 @@ TEST_F(ProgramSubmenus, TheFirstPlayPickersSubmenusOpenBesideTheirParentsWhereve
                 QTest::keyClick(from, Qt::Key_Right);
                 if (!programWaitFor([&] { return next->isVisible(); }, 5000))
                     break;
-                programRunLoop(100);
+                programRunUntilIdle();
                 levels.push_back(next);
                 title.clear(); // the track, whatever its name
             }
@@ -136,7 +137,8 @@ TEST_F(ProgramSubmenus, TheFirstPlayPickersSubmenusOpenBesideTheirParentsWhereve
         });
         reader.start(20);
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
-        programRunLoop(100);
+        ASSERT_TRUE(programAwait("the picker's menu opens and is read", [&] { return read; }));
+        programRunUntilIdle();
         ASSERT_TRUE(opened) << "three levels opened";
         QString shown;
         for (const QRect& r : places)

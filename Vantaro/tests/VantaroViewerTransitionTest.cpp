@@ -80,12 +80,12 @@ protected:
         DVDClipInterface clips(project);
         DVDTransitionInterface transitions(project);
         clips.setSlideTransitionMode(slides[0], DVDTransition::kModeStill);
-        programRunLoop(50);
+        programRunUntilIdle();
         transition = clips.getSlideTransitionID(slides[0]);
         transitions.setTransitionTypeKey(transition, type, false);
-        programRunLoop(50);
+        programRunUntilIdle();
         transitions.setTransitionDuration(transition, 4 * second);
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_EQ(transitions.getActualTransitionTypeKey(transition), type);
         EXPECT_TRUE(transitions.isActualTransitionActive(transition));
         return slideshow;
@@ -137,7 +137,7 @@ protected:
         if (viewer->isPlaying())
             viewer->pause();
         EXPECT_TRUE(programWaitFor([&] { return !viewer->isPlaying(); }));
-        programRunLoop(200);
+        programRunUntilIdle();
         paused = view->readFrameBuffer().convertToFormat(QImage::Format_RGB32);
         EXPECT_FALSE(picture.isNull()) << "no picture read inside the transition; playback was at " << at;
         const QString shot =

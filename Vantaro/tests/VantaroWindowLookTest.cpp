@@ -91,7 +91,7 @@ TEST_F(ProgramWindowLook, TheScriptsCountsTheLogAndTheThemesListReadOnTheirGroun
     VEZIProject& project = *document->project();
     const DVDOID script = DVDDiskInterface(project).newScript(~0u);
     ASSERT_TRUE(isValidOID(script));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NE(showInspector(), nullptr);
     ASSERT_NO_FATAL_FAILURE(clickInOutline(script, false));
     VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
@@ -134,7 +134,7 @@ TEST_F(ProgramWindowLook, TheSaveQuestionIsInItsBoxNotOnlyInItsTitle)
     // The real alert box (not the fixture's answers).
     VEZIShellPanels::setShared(std::make_shared<VEZIShellPanels>());
     ASSERT_TRUE(isValidOID(DVDDiskInterface(*document->project()).newTrack(~0u, false))); // a change to save
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(document->isDocumentEdited());
     QAction* close = menuItem(QStringLiteral("File"), QStringLiteral("Close"));
     ASSERT_NE(close, nullptr);
@@ -177,7 +177,7 @@ TEST_F(ProgramWindowLook, TheMenuSelectorNamesTheShownMenuAfterItPoppedUpAndTheM
     const DVDOID second = disc.newMenu(~0u);
     ASSERT_TRUE(isValidOID(first) && isValidOID(second));
     MethodsFromInterfaceLayer layer(project);
-    programRunLoop();
+    programRunUntilIdle();
     VEZIMenuEditorModule* editor = openMenuEditor(second);
     ASSERT_NE(editor, nullptr);
     QComboBox* selector = editor->menuSelector();
@@ -215,7 +215,7 @@ TEST_F(ProgramWindowLook, TheInspectorMovedToTheScreensEdgeStaysOnTheScreenWhenI
     const DVDOID script = disc.newScript(~0u);
     const DVDOID menu = disc.newMenu(~0u);
     ASSERT_TRUE(isValidOID(script) && isValidOID(menu));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NE(showInspector(), nullptr);
     VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
     QWidget* panel = inspector.window();

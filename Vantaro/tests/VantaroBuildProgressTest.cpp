@@ -74,18 +74,18 @@ protected:
         }
         const uint64_t second = DVDDiskInterface(project).getDVDTimePerSecond();
         DVDSlide::setDurations(3 * second, slides, slideshow, &project);
-        programRunLoop(50);
+        programRunUntilIdle();
         DVDTransitionInterface transitions(project);
         for (size_t k = 0; k + 1 < slides.size(); ++k) {
             clips.setSlideTransitionMode(slides[k], DVDTransition::kModeStill);
-            programRunLoop(50);
+            programRunUntilIdle();
             transitions.setTransitionTypeKey(clips.getSlideTransitionID(slides[k]), QStringLiteral("Dissolve"), false);
-            programRunLoop(50);
+            programRunUntilIdle();
             transitions.setTransitionDuration(clips.getSlideTransitionID(slides[k]), 2 * second);
-            programRunLoop(50);
+            programRunUntilIdle();
         }
         DVDDiskInterface(project).setDiskStartupAction(slideshow);
-        programRunLoop();
+        programRunUntilIdle();
         return slideshow;
     }
 };
@@ -288,7 +288,7 @@ TEST_F(ProgramBuildProgress, AnEmptySlideshowStopsTheBuildAsASlideshowWithNoSlid
     const DVDOID emptyTrack = tracks.getDiskTrackID(0);
     const DVDOID slideshow = DVDDiskInterface(project).newTrack(~0u, true);
     tracks.createEmptyStreamsForTrack(slideshow);
-    programRunLoop();
+    programRunUntilIdle();
     const QString target = home.filePath(QStringLiteral("Build"));
     ASSERT_TRUE(QDir().mkpath(target));
 
@@ -304,7 +304,7 @@ TEST_F(ProgramBuildProgress, AnEmptySlideshowStopsTheBuildAsASlideshowWithNoSlid
         SCOPED_TRACE(c.expected.toStdString());
         if (!c.keepTrack) {
             ASSERT_TRUE(DVDDiskInterface(project).deleteTrack(emptyTrack));
-            programRunLoop();
+            programRunUntilIdle();
         }
         panels->chosenFiles = {target};
         panels->alerts.clear();
@@ -340,7 +340,8 @@ protected:
         auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
         ASSERT_NE(video, nullptr);
         video->doParse();
-        programRunLoop(500);
+        EXPECT_TRUE(programAwait("the movie is parsed", [&] { return video->isReadyForUse(); }, 60000));
+        programRunUntilIdle();
         populateFirstTrack(asset);
         ASSERT_TRUE(isValidOID(dissolvingSlideshow(true)));
     }

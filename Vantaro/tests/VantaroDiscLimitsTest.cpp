@@ -59,7 +59,7 @@ protected:
         ASSERT_NE(item, nullptr) << itemPrefix.toStdString();
         ASSERT_TRUE(item->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        programRunLoop();
+        programRunUntilIdle();
     }
     // Project > Add Menu or Add Script as the program's own command that the item runs, chosen
     // until the disc holds that many, in one turn of the event loop: the window's views answer
@@ -75,7 +75,7 @@ protected:
             (commands.*add)();
             ASSERT_EQ(held(), before + 1) << alertsShown().join(u'\n').toStdString();
         }
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_TRUE(alertsShown().isEmpty());
     }
     // Opens the menu from the menu bar and chooses the item with the real mouse (xdotool through
@@ -102,7 +102,7 @@ protected:
         QObject::disconnect(watch);
         ASSERT_TRUE(clicked);
         ASSERT_TRUE(done) << "the click chose " << itemPrefix.toStdString();
-        programRunLoop();
+        programRunUntilIdle();
     }
     // The alerts the program showed since the last look (the test's panels answer them as a person would).
     QStringList alertsShown()
@@ -134,7 +134,7 @@ TEST_F(ProgramDiscLimitsTest, AHundredthTitleIsRefusedAndTheWindowSaysWhy)
         tracks.createEmptyStreamsForTrack(track);
         tracks.addCreatedTrack(track, ~0u);
     }
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(tracks.getNumDiskTracks(), 99u);
 
     for (const char* item : {"Add Track", "Add Slideshow", "Add Story"}) {
@@ -156,13 +156,13 @@ TEST_F(ProgramDiscLimitsTest, AHundredthTitleSetIsRefusedAndTheWindowSaysWhy)
     DVDVideoTitleSetInterface sets(*project);
     while (sets.numVideoTitleSets() < 99)
         ASSERT_TRUE(isValidOID(sets.createVideoTitleSet()));
-    programRunLoop();
+    programRunUntilIdle();
     QToolButton* add = window->findChild<QToolButton*>(QStringLiteral("addVTSButton"));
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(programWaitFor([add] { return add->isVisible(); }));
     ASSERT_TRUE(add->isEnabled()) << "the button says why when it is clicked";
     QTest::mouseClick(add, Qt::LeftButton);
-    programRunLoop();
+    programRunUntilIdle();
     const QStringList said = alertsShown();
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said.front().contains(QStringLiteral("A disc holds at most 99 video title sets."))) << said.front().toStdString();
@@ -224,7 +224,7 @@ TEST_F(ProgramDiscLimitsSubmenus, SubmenuButtonsSpreadOverTheMenuAndTheOnePastTh
     ASSERT_GE(disc.getNumDiskMenus(), 1u);
     const DVDOID menu = disc.getDiskMenuID(0);
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
-    programRunLoop();
+    programRunUntilIdle();
     QAction* add = nullptr;
     for (QAction* item : delegate->allMenuItems())
         if (NorvActionName(item) == QLatin1String("addSubmenuWithMenuButton:"))
@@ -247,7 +247,7 @@ TEST_F(ProgramDiscLimitsSubmenus, SubmenuButtonsSpreadOverTheMenuAndTheOnePastTh
         else
             ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); })) << "the button past the limit is refused";
     }
-    programRunLoop();
+    programRunUntilIdle();
     const QStringList said = alertsShown();
     EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said.join(u'\n').contains(QStringLiteral("holds at most %1 buttons").arg(limit)))

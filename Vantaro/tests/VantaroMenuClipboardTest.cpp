@@ -63,7 +63,7 @@ protected:
             return nullptr;
         EXPECT_TRUE(programWaitFor([&] { return editor->canvasWidget()->isVisible() && editor->currentMenu() == menu; }));
         editor->canvasWidget()->setFocus(Qt::MouseFocusReason);
-        programRunLoop();
+        programRunUntilIdle();
         return editor;
     }
     void select(const std::vector<DVDOID>& selected, const std::vector<DVDOID>& others)
@@ -73,14 +73,14 @@ protected:
             ui.setSelected(oid, false);
         for (DVDOID oid : selected)
             ui.setSelected(oid, true);
-        programRunLoop();
+        programRunUntilIdle();
     }
     // A key with Ctrl on the focus widget of the window: the Edit menu's shortcut takes it.
     void ctrl(QWidget* target, Qt::Key key)
     {
         target->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(target, key, Qt::ControlModifier);
-        programRunLoop();
+        programRunUntilIdle();
     }
     QString run(const QString& program, const QStringList& arguments)
     {
@@ -109,7 +109,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     buttons.setButtonRect(a, QRectF(100, 60, 120, 40));
     buttons.setButtonRect(b, QRectF(250, 90, 120, 40));
     buttons.setButtonRect(target, QRectF(400, 300, 60, 40));
-    programRunLoop();
+    programRunUntilIdle();
 
     // Ctrl+C on the first menu's canvas copies its two selected buttons.
     VEZIMenuEditorModule* editor = openMenu(first);
@@ -138,7 +138,8 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     QWidget* canvas = editor->canvasWidget();
     const QPoint empty(canvas->width() - 5, canvas->height() - 5);
     bool shown = false;
-    QTimer::singleShot(300, qApp, [&] {
+    // Answered from the menu's own loop, which the event below runs.
+    QTimer::singleShot(0, qApp, [&] {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!popup)
             return;
@@ -158,7 +159,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     QTest::keyClicks(sheet->nameField(), QStringLiteral("Evening"));
     sheet->sharedCheckBox()->setChecked(true);
     sheet->accept();
-    programRunLoop();
+    programRunUntilIdle();
     QStringList bundles;
     for (QDirIterator it(home.path(), {"*.qavtemplate"}, QDir::Dirs, QDirIterator::Subdirectories); it.hasNext();)
         bundles << it.next();
@@ -200,7 +201,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     const uint64_t second27 = tracks.getDVDTimePerSecond();
     const DVDOID clip = DVDStreamInterface(project).newStreamClipAt(subtitles, 0, 4 * second27, 2 * second27);
     ASSERT_TRUE(isValidOID(clip));
-    programRunLoop();
+    programRunUntilIdle();
     auto* subtitleEditor = dynamic_cast<VEZISubtitleEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(clip));
     ASSERT_NE(subtitleEditor, nullptr);
     ASSERT_TRUE(programWaitFor([&] { return subtitleEditor->canvasWidget()->isVisible(); }));
@@ -233,7 +234,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     ASSERT_FALSE(isValidOID(buttons.getButtonRight(firstCopy)));
     subtitleCanvas->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(subtitleCanvas, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-    programRunLoop();
+    programRunUntilIdle();
     // The two buttons sit side by side: each leads to the other.
     EXPECT_EQ(buttons.getButtonRight(firstCopy), secondCopy) << "Ctrl+Shift+A reached the subtitle editor";
     EXPECT_EQ(buttons.getButtonLeft(secondCopy), firstCopy);
@@ -241,7 +242,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     // The theme saved above, clicked in the palette (Window > Themes), dresses an empty menu with its
     // buttons; one Ctrl+Z takes them off again.
     const DVDOID bare = menus.newMenu(~0u);
-    programRunLoop();
+    programRunUntilIdle();
     VEZIMenuEditorModule* bareEditor = openMenu(bare);
     ASSERT_NE(bareEditor, nullptr);
     ASSERT_EQ(menus.getNumMenuDVDButtons(bare), 0u);
@@ -262,7 +263,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     ASSERT_EQ(evening.size(), 1);
     QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(evening.front()).center());
     EXPECT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(bare) > 0; })) << "the theme's buttons came";
-    programRunLoop(100);
+    programRunUntilIdle();
     palette.window()->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-theme-palette.png"));
     window->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-theme-applied.png"));
     // The author goes back to the project window to undo.
@@ -287,7 +288,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     bareEditor->creatorSheet()->nameField()->setText(QStringLiteral("Headline"));
     bareEditor->creatorSheet()->sharedCheckBox()->setChecked(true);
     bareEditor->creatorSheet()->accept();
-    programRunLoop();
+    programRunUntilIdle();
     palette.tabs()->setCurrentIndex(1);
     QListWidget* styles = palette.styleList();
     const QList<QListWidgetItem*> headline = styles->findItems(QStringLiteral("Headline"), Qt::MatchExactly);

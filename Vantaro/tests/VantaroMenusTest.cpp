@@ -101,7 +101,7 @@ protected:
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         ASSERT_TRUE(programWaitFor([menu] { return menu->isVisible(); })) << plain(menu->title()).toStdString();
-        programRunLoop(150);
+        programRunUntilIdle();
         const QRect area = window->frameGeometry().united(menu->geometry()).adjusted(-4, -4, 4, 4);
         const QImage shot = QGuiApplication::primaryScreen()
                                 ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
@@ -115,14 +115,14 @@ protected:
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled()) << plain(item->text()).toStdString();
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        programRunLoop();
+        programRunUntilIdle();
     }
     void closeMenu(QMenu* menu)
     {
         QTest::keyClick(menu, Qt::Key_Escape);
         programWaitFor([menu] { return !menu->isVisible(); });
         QTest::keyClick(window->menuBar(), Qt::Key_Escape); // leaves the menu bar too
-        programRunLoop(50);
+        programRunUntilIdle();
     }
 
 };
@@ -288,11 +288,11 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
         if (tracks.getNumTrackVideoStreams(track, false) == 0)
             tracks.createEmptyStreamsForTrack(track);
         tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
-        programRunLoop();
+        programRunUntilIdle();
         return tracks.getNumTrackVideoStreams(track, true) == 1u;
     };
     ASSERT_TRUE(giveMovie(tracks.getDiskTrackID(0)));
-    programRunLoop();
+    programRunUntilIdle();
 
     // The toolbar: the disc author's usual items, with labels and images.
     ASSERT_NE(toolbar(), nullptr);
@@ -338,10 +338,10 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
 
     // The keys do what the menu does.
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(disc.getNumDiskTracks(), 1u);
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(disc.getNumDiskTracks(), 2u);
     ASSERT_TRUE(giveMovie(tracks.getDiskTrackID(1)));
 

@@ -123,7 +123,7 @@ TEST_F(ProgramProjectWindow, AReopenedProjectIsUnchangedAndTheTitleNamesIt)
             EXPECT_TRUE(isValidOID(editor->oid())) << cls;
 
     MethodsFromInterfaceLayer(*document->project()).setPropertyName(track, QStringLiteral("Renamed"));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(window->isWindowModified()) << "the title shows the mark";
     // A label changing in the workspace names the window from the document again: the mark keeps its place.
@@ -143,17 +143,17 @@ TEST_F(ProgramProjectWindow, TheOutlineOpensWhatItShowsAndOffersItsCommands)
     NorvExtendedOutlineView* view = outline->outlineView();
     const DVDOID slideshows = discChild(eDVDSlideShowFolder_CLASSID);
     ASSERT_TRUE(isValidOID(slideshows));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_FALSE(view->isExpanded(outline->outlineModel()->indexForOID(slideshows))) << "empty: closed";
     VEZIDocumentCommands(*document, workspace).addSlideshow();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(view->isExpanded(outline->outlineModel()->indexForOID(slideshows))) << "the new slideshow shows";
 
     // The Log's tab in front of the track editor's, as after a build.
     auto* log = dynamic_cast<QAVModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectLogModule"), true));
     ASSERT_NE(log, nullptr);
     log->makeVisible();
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
     auto* editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
     ASSERT_NE(editor, nullptr);
@@ -179,7 +179,7 @@ TEST_F(ProgramProjectWindow, TheOutlineOpensWhatItShowsAndOffersItsCommands)
         }
     EXPECT_EQ(titles, (QStringList{"Open in Editor", "Rename", "Duplicate", "Delete", "First Play"}));
     menu->close();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 // Space in an expanded editor floats the viewer out of its hidden quadrant. With the floating viewer
@@ -198,21 +198,21 @@ TEST_F(ProgramProjectWindow, TheViewerFloatedFromAnExpandedEditorComesBackFromTh
     ASSERT_TRUE(dynamic_cast<QAVTabModule*>(home)) << "the viewer starts in a quadrant's tabs";
     QWidget* keyView = editor->firstKeyView() ? editor->firstKeyView() : editor->view();
     keyView->setFocus(Qt::MouseFocusReason);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(workspace->windowController()->activeModule(), editor);
 
     QTest::keyClick(window->focusWidget(), Qt::Key_Space, Qt::ShiftModifier);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(workspace->isMaximized(editor)) << "Shift+Space expanded the editor";
     QTest::keyClick(window->focusWidget(), Qt::Key_Space);
-    programRunLoop();
+    programRunUntilIdle();
     QWidget* floating = viewer->view()->window();
     ASSERT_NE(floating, window) << "Space floated the viewer out of its hidden quadrant";
     ASSERT_TRUE(floating->isVisible());
     floating->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(floating));
     QTest::keyClick(floating, Qt::Key_Space); // pauses again
-    programRunLoop();
+    programRunUntilIdle();
 
     QMenu* windowMenu = delegate->menuWithTag(kWindowMenuTag);
     emit windowMenu->aboutToShow();
@@ -233,7 +233,7 @@ TEST_F(ProgramProjectWindow, TheViewerFloatedFromAnExpandedEditorComesBackFromTh
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     emit windowMenu->aboutToShow();
     showViewer->trigger();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(workspace->isMaximized(editor));
     EXPECT_TRUE(floating->isVisible());
     const QRect screen = floating->screen()->availableGeometry();
@@ -241,14 +241,14 @@ TEST_F(ProgramProjectWindow, TheViewerFloatedFromAnExpandedEditorComesBackFromTh
 
     // Restored: Show Viewer docks it in its quadrant again, where it shows.
     QTest::keyClick(editor->view(), Qt::Key_Space, Qt::ShiftModifier);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_FALSE(workspace->isMaximized(editor));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     emit windowMenu->aboutToShow();
     ASSERT_TRUE(showViewer->isEnabled());
     showViewer->trigger();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(viewer->supermodule(), home) << "back in its quadrant's tabs";
     EXPECT_EQ(viewer->view()->window(), window);
     EXPECT_TRUE(viewer->view()->isVisible());
@@ -291,13 +291,13 @@ TEST_F(ProgramProjectWindow, TheWindowMenuNamesTheTimelineByItsTrackAsTheTrackIs
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, QStringLiteral("Feature"));
     QTest::keyClick(field, Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(ui.getPropertyName(track), QStringLiteral("Feature"));
     EXPECT_EQ(timelineItem(), QStringLiteral("Show Timeline %1 Feature").arg(dash).toStdString());
     EXPECT_EQ(editor->label().toStdString(), QStringLiteral("Timeline %1 Feature").arg(dash).toStdString());
 
     document->project()->getUndoManager()->getKorrelUndoManager()->undo();
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(ui.getPropertyName(track), before);
     EXPECT_EQ(timelineItem(), QStringLiteral("Show Timeline %1 %2").arg(dash, before).toStdString());
 }
@@ -315,7 +315,7 @@ TEST_F(ProgramProjectWindow, TheFirstTrackOpenedShowsItsTabInFrontOfTheLog)
     ASSERT_NE(outline, nullptr);
     NorvExtendedOutlineView* view = outline->outlineView();
     view->expandAll();
-    programRunLoop();
+    programRunUntilIdle();
     const QModelIndex found = outline->outlineModel()->indexForOID(track);
     ASSERT_TRUE(found.isValid());
     const QPoint at = view->visualRect(found).center();

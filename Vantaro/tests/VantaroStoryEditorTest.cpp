@@ -70,7 +70,7 @@ protected:
             DVDMarkerInterface(project).setMarkerName(tracks.getTrackChapterID(track, i), QString::fromLatin1(names[i]));
         const DVDOID story = tracks.newTrackStory(track);
         DVDStoryInterface(project).setStoryName(story, QStringLiteral("Tour"));
-        programRunLoop();
+        programRunUntilIdle();
         return story;
     }
     VEZIStoryEditorModule* editor() const
@@ -89,12 +89,12 @@ protected:
     static void clickRow(QAbstractItemView* table, int row, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->visualRect(table->model()->index(row, 1)).center());
-        programRunLoop(50);
+        programRunUntilIdle();
     }
     static void key(QWidget* to, Qt::Key k, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(to, k, modifiers);
-        programRunLoop(50);
+        programRunUntilIdle();
     }
     void shot(const char* name)
     {
@@ -147,12 +147,12 @@ TEST_F(ProgramStoryEditorTest, AnAuthorBuildsReordersSimulatesSavesAndReopensASt
     const QStringList order{"Opening Entry", "Harbour Entry", "Storm Entry", "Home Entry", "Market Entry"};
     ASSERT_EQ(entryNames(story), order);
     KorrelUndoManager* undo = document->project()->getUndoManager()->getKorrelUndoManager();
-    programRunLoop();
+    programRunUntilIdle();
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(entryNames(story).size(), 4) << "undo takes the paste back";
     undo->redo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(entryNames(story), order);
     EXPECT_EQ(entries->model()->rowCount(), 5);
     EXPECT_EQ(entries->model()->index(4, 2).data(Qt::UserRole).toULongLong(), DVDStoryInterface(*document->project()).getStoryLength(story))
@@ -160,7 +160,7 @@ TEST_F(ProgramStoryEditorTest, AnAuthorBuildsReordersSimulatesSavesAndReopensASt
 
     // A double click shows the entry in the viewer.
     QTest::mouseDClick(entries->viewport(), Qt::LeftButton, {}, entries->visualRect(entries->model()->index(2, 1)).center());
-    programRunLoop(300);
+    programRunUntilIdle();
     auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(programWaitFor([&] { return viewer->shownObject() == story; })) << "the viewer shows the story";
@@ -184,11 +184,19 @@ TEST_F(ProgramStoryEditorTest, AnAuthorBuildsReordersSimulatesSavesAndReopensASt
             return;
         }
         simulatorShown = true;
-        QTimer::singleShot(1500, modal, [modal] { modal->close(); });
+        // Closed once its window is on the screen.
+        auto* shownYet = new QTimer(modal);
+        QObject::connect(shownYet, &QTimer::timeout, modal, [modal, shownYet] {
+            if (modal->isVisible() && modal->windowHandle() && modal->windowHandle()->isExposed()) {
+                shownYet->stop();
+                modal->close();
+            }
+        });
+        shownYet->start(20);
     };
     QTimer::singleShot(100, qApp, closeSimulator);
     simulateItem->trigger();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(simulatorShown) << "the simulator played the story";
 
     // Saved: plistutil reads the entries' names in the story's order.
@@ -240,10 +248,10 @@ TEST_F(ProgramStoryEditorTest, TheViewerShowsTheSelectedEntryWhenTheTableTakesTh
     DVDTrackInterface tracks(project);
     for (int32_t chapter : {3, 0, 4, 1}) {
         const DVDOID entry = stories.newStoryEntry(story, -1);
-        programRunLoop();
+        programRunUntilIdle();
         stories.setEntryMarkerRef(entry, tracks.getTrackChapterID(track, chapter));
     }
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(story));
     VEZIStoryEditorModule* e = editor();
     ASSERT_NE(e, nullptr);
@@ -253,7 +261,7 @@ TEST_F(ProgramStoryEditorTest, TheViewerShowsTheSelectedEntryWhenTheTableTakesTh
 
     // A double click on the first entry shows the story in the viewer at its start.
     QTest::mouseDClick(entries->viewport(), Qt::LeftButton, {}, entries->visualRect(entries->model()->index(0, 1)).center());
-    programRunLoop(300);
+    programRunUntilIdle();
     auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(programWaitFor([&] { return viewer->shownObject() == story; }));
@@ -266,9 +274,9 @@ TEST_F(ProgramStoryEditorTest, TheViewerShowsTheSelectedEntryWhenTheTableTakesTh
     // The keyboard goes to the marker table, and the third entry is selected meanwhile: the viewer
     // stays where it is until the entry table takes the keyboard again.
     markers->setFocus(Qt::OtherFocusReason);
-    programRunLoop(100);
+    programRunUntilIdle();
     entries->selectionModel()->select(entries->model()->index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    programRunLoop(100);
+    programRunUntilIdle();
     const uint64_t third = uint64_t(e->currentTime());
     ASSERT_GT(third, 0u);
     EXPECT_EQ(view->currentTime(), 0u);
@@ -278,7 +286,7 @@ TEST_F(ProgramStoryEditorTest, TheViewerShowsTheSelectedEntryWhenTheTableTakesTh
     // The viewer moved away; the movie under the third entry's marker changes (its file's date, as
     // a refresh of the asset writes it): the entry is shown again.
     viewer->setCurrentTime(0);
-    programRunLoop(100);
+    programRunUntilIdle();
     ASSERT_EQ(view->currentTime(), 0u);
     uint64_t offset = 0;
     const DVDOID marker = stories.getEntryMarkerRef(stories.getStoryEntryID(story, 2));

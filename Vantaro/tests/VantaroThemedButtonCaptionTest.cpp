@@ -77,14 +77,14 @@ protected:
         while (disc.getNumDiskMenus() > 0)
             ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
         menu = disc.newMenu(~0u);
-        programRunLoop();
+        programRunUntilIdle();
         editor = openMenuEditor(menu);
         ASSERT_NE(editor, nullptr);
         ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Ember")));
         DVDMenuInterface menus(*document->project());
         ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) >= 3; })) << "the theme's buttons came";
         disc.setDiskStartupAction(menu);
-        programRunLoop();
+        programRunUntilIdle();
     }
     std::vector<DVDOID> menuButtons(DVDOID of) const
     {
@@ -117,7 +117,7 @@ protected:
         ASSERT_TRUE(programWaitFor([&] { return menuButtons(menu).size() >= 3; })) << "the theme's buttons came";
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop(300);
+        programRunUntilIdle();
     }
     // The screen point of a point of the editor's menu.
     QPoint onCanvas(QPointF menuPoint) const
@@ -136,10 +136,10 @@ protected:
             return {};
         NorvExtendedOutlineView* view = hierarchy->outlineView();
         view->expandAll();
-        programRunLoop();
+        programRunUntilIdle();
         const QModelIndex row = hierarchy->outlineModel()->indexForOID(oid);
         view->scrollTo(row);
-        programRunLoop();
+        programRunUntilIdle();
         return view->viewport()->mapToGlobal(view->visualRect(row).center());
     }
 
@@ -161,7 +161,7 @@ TEST_F(ProgramThemedCaptions, ThemedButtonsShowTheirNameOrTextAsCaptionInTheEdit
         buttons.setButtonTarget(button, track);
     buttons.setButtonName(themed[0], QStringLiteral("Play Movie – Début"));
     buttons.setButtonText(themed[1], QStringLiteral("Kapitel Zwei"));
-    programRunLoop(300);
+    programRunUntilIdle();
 
     EXPECT_EQ(buttons.getButtonTextForRendering(themed[0]).string(), QStringLiteral("Play Movie – Début"));
     EXPECT_EQ(buttons.getButtonTextForRendering(themed[1]).string(), QStringLiteral("Kapitel Zwei"))
@@ -239,7 +239,7 @@ TEST_F(ProgramThemedCaptions, ACaptionIsEditedInAFieldThatShowsItWhole)
     DVDButtonInterface buttons(*document->project());
     const std::vector<DVDOID> themed = menuButtons(menu);
     buttons.setButtonText(themed[0], QStringLiteral("Trois Ζωή ñ"));
-    programRunLoop(300);
+    programRunUntilIdle();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
@@ -248,7 +248,8 @@ TEST_F(ProgramThemedCaptions, ACaptionIsEditedInAFieldThatShowsItWhole)
         if (!object)
             return nullptr;
         object->beginTextEditSessionWithSelection(false);
-        programRunLoop(200);
+        programRunUntilIdle();
+        programWaitFor([&] { return editor->menuRenderer()->menuRenderer()->currentEditor() != nullptr; }, 5000);
         return qobject_cast<QTextEdit*>(editor->menuRenderer()->menuRenderer()->currentEditor());
     };
     const auto showsWhole = [](QTextEdit* field) {
@@ -262,12 +263,12 @@ TEST_F(ProgramThemedCaptions, ACaptionIsEditedInAFieldThatShowsItWhole)
                                    << ", scrolled by " << field->horizontalScrollBar()->value();
     QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(field, QStringLiteral(" Wow"));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonText(themed[0]).string(), QStringLiteral("Trois Ζωή ñ Wow"));
     EXPECT_TRUE(showsWhole(field)) << "field " << field->viewport()->width() << " for text " << field->document()->idealWidth()
                                    << ", scrolled by " << field->horizontalScrollBar()->value();
     QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(editor->menuRenderer()->menuRenderer()->currentEditor(), nullptr);
 
     // The second button shows its name: the field starts with it; leaving it unchanged gives no text.
@@ -277,7 +278,7 @@ TEST_F(ProgramThemedCaptions, ACaptionIsEditedInAFieldThatShowsItWhole)
     EXPECT_EQ(field->toPlainText(), name);
     EXPECT_TRUE(showsWhole(field));
     QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(buttons.getButtonText(themed[1]).isEmpty());
     EXPECT_EQ(buttons.getButtonTextForRendering(themed[1]).string(), name);
 }
@@ -298,10 +299,10 @@ TEST_F(ProgramThemedCaptions, SubmenuButtonsLandClearOfTheThemesButtonsAndOpenTh
     const size_t themed = menuButtons(menu).size();
     for (int i = 0; i < 3; ++i) {
         ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
-        programRunLoop();
+        programRunUntilIdle();
         add->trigger();
         ASSERT_TRUE(programWaitFor([&] { return menuButtons(menu).size() == themed + i + 1; })) << "new button " << i + 1;
-        programRunLoop(200);
+        programRunUntilIdle();
     }
     // (The new ones cascade from one another, each shown apart from the one before by the cascade's step.)
     const std::vector<DVDOID> all = menuButtons(menu);
@@ -333,7 +334,7 @@ TEST_F(ProgramThemedCaptions, SubmenuButtonsLandClearOfTheThemesButtonsAndOpenTh
     EXPECT_EQ(editor->menuSelector()->currentText(), menus.getPropertyName(menu));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    programRunLoop(300);
+    programRunUntilIdle();
     const QPoint spot = canvasPoint(buttons.getButtonRect(button).center());
     QWidget* canvas = editor->canvasWidget();
     // Through the window system where xdotool is installed, as the author's mouse gives it.
@@ -346,11 +347,11 @@ TEST_F(ProgramThemedCaptions, SubmenuButtonsLandClearOfTheThemesButtonsAndOpenTh
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, spot);
     }
     ASSERT_TRUE(programWaitFor([&] { return editor->currentMenu() == submenu; })) << "the submenu opened";
-    programRunLoop(300);
+    programRunUntilIdle();
     EXPECT_EQ(editor->menuSelector()->currentText(), menus.getPropertyName(submenu)) << "the header names the submenu";
     EXPECT_EQ(editor->menuSelector()->currentData().toULongLong(), submenu);
     inspector.toggleWindow();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 // Tracks dragged from the project outline onto the buttons of a themed menu with the mouse, through the
@@ -373,7 +374,7 @@ TEST_F(ProgramThemedCaptions, ATrackDroppedFromTheOutlineLinksTheButtonItLandsOn
         tracks.createEmptyStreamsForTrack(made);
         tracks.addCreatedTrack(made, ~0u);
     }
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NO_FATAL_FAILURE(slateMenuShown());
     const std::vector<DVDOID> themed = menuButtons(menu);
     for (uint32_t i = 0; i < 3; ++i) {
@@ -381,7 +382,7 @@ TEST_F(ProgramThemedCaptions, ATrackDroppedFromTheOutlineLinksTheButtonItLandsOn
         const DVDOID dragged = tracks.getDiskTrackID(i);
         ASSERT_TRUE(programXdotoolDrag(outlineRow(dragged), {onCanvas(buttons.getButtonRect(themed[i]).center())}, 12, 0.03));
         ASSERT_TRUE(programWaitFor([&] { return buttons.getButtonTarget(themed[i]) != 0; }));
-        programRunLoop(300);
+        programRunUntilIdle();
         for (uint32_t j = 0; j < themed.size(); ++j) {
             const uint64_t target = buttons.getButtonTarget(themed[j]);
             if (j <= i) {
@@ -410,7 +411,7 @@ TEST_F(ProgramThemedCaptions, AButtonShowingAMovieKeepsItsPictureAfterItsTextFie
     while (disc.getNumDiskMenus() > 0)
         ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
     menu = disc.newMenu(~0u);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NO_FATAL_FAILURE(slateMenuShown());
     const DVDOID button = menuButtons(menu).front();
     const QPoint centre = onCanvas(buttons.getButtonRect(button).center());
@@ -427,12 +428,14 @@ TEST_F(ProgramThemedCaptions, AButtonShowingAMovieKeepsItsPictureAfterItsTextFie
 
     // The first click selects the button, the next one (well apart from it) opens its text field.
     VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
-    ASSERT_TRUE(programXdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
-    programRunLoop(1200);
+    // The user's pause after the first click keeps the next from being a double click.
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1", "sleep",
+                                QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)}));
+    programRunUntilIdle();
     if (!renderer->currentEditor())
         ASSERT_TRUE(programXdotool({"click", "1"}));
     ASSERT_TRUE(programWaitFor([&] { return renderer->currentEditor() != nullptr; })) << "the text field opened";
-    programRunLoop(300);
+    programRunUntilIdle();
     ASSERT_TRUE(programXdotool({"key", "Escape"}));
     EXPECT_TRUE(programWaitFor([&] { return renderer->currentEditor() == nullptr; })) << "Escape closed the text field";
     EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Movie One"));

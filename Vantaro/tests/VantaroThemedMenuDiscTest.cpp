@@ -74,10 +74,10 @@ TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnT
     const DVDOID track = DVDTrackInterface(project).getDiskTrackID(0);
     // A second disc language, French.
     const DVDOID french = disc.newLanguage(~0u);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(isValidOID(french));
     DVDLanguageInterface(project).setLanguageCode(french, uint16_t('f' << 8 | 'r'));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(disc.getNumDiskLanguages(), 2u);
 
     QAVThemeManager& manager = QAVThemeManager::getSharedThemeManager();
@@ -102,7 +102,7 @@ TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnT
         while (disc.getNumDiskMenus() > 0)
             ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
         const DVDOID menu = disc.newMenu(~0u);
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_NE(openMenuEditor(menu), nullptr);
         ASSERT_NO_FATAL_FAILURE(clickTheme(QString::fromLatin1(name)));
         ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; })) << "the theme's buttons came";
@@ -120,7 +120,7 @@ TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnT
             EXPECT_EQ(font.pointSizeF(), themeFont.value(QStringLiteral("Size")).toDouble()) << "button " << i + 1;
         }
         disc.setDiskStartupAction(menu);
-        programRunLoop();
+        programRunUntilIdle();
         const auto outsideButtons = [&](double s) {
             return [&rects, s](int x, int y) {
                 for (const QRectF& r : rects)
@@ -197,19 +197,19 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
     while (disc.getNumDiskMenus() > 0)
         ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
     const DVDOID menu = disc.newMenu(~0u);
-    programRunLoop();
+    programRunUntilIdle();
     VEZIMenuEditorModule* editor = openMenuEditor(menu);
     ASSERT_NE(editor, nullptr);
     editor->addSubmenuWithMenuButton();
-    programRunLoop();
+    programRunUntilIdle();
     {
         QMimeData drag;
         VEZIProjectItem::writeToMimeData(drag, {*VEZIProjectItem::projectItemFromOID(track, project)});
         const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_TRUE(manager->performDefaultDragOperation(drag, 0, QPointF(80, 380)));
         ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) == 2u; }));
-        programRunLoop();
+        programRunUntilIdle();
     }
     const DVDOID submenu = menus.getMenuDVDButtonID(menu, 0), play = menus.getMenuDVDButtonID(menu, 1);
     EXPECT_EQ(buttons.getButtonTarget(play), track);
@@ -218,7 +218,7 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
         EXPECT_TRUE(buttons.getButtonText(button).isEmpty()) << "the default style gives no text";
     }
     disc.setDiskStartupAction(menu);
-    programRunLoop();
+    programRunUntilIdle();
 
     // The menu's picture as the build's renderer draws it.
     const auto still = [&] {
@@ -238,7 +238,7 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
     // Texts typed for both buttons, in the default style's look.
     buttons.setButtonText(submenu, QStringLiteral("Chapters"));
     buttons.setButtonText(play, QStringLiteral("Play Film"));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_FALSE(buttons.getButtonText(submenu).isEmpty());
     const QImage texted = still();
     ASSERT_EQ(texted.size(), QSize(720, 576));
@@ -273,13 +273,13 @@ TEST_F(ThemedMenuDisc, AnHDDVDMenuKeepsItsHDSizeUnderAFactoryTheme)
     DVDMenuInterface menus(project);
     DVDButtonInterface buttons(project);
     ASSERT_TRUE(disc.setDVDStandardVersion(2));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(isValidOID(movieTrack(30, false)));
     const DVDOID track = DVDTrackInterface(project).getDiskTrackID(0);
     while (disc.getNumDiskMenus() > 0)
         ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
     const DVDOID menu = disc.newMenu(~0u);
-    programRunLoop();
+    programRunUntilIdle();
     const auto size = [&] {
         const DVDResolutionSpecPtr spec = menus.getMenuResolutionSpec(menu);
         return spec ? QSize(int(spec->width()), int(spec->height())) : QSize();
@@ -299,7 +299,7 @@ TEST_F(ThemedMenuDisc, AnHDDVDMenuKeepsItsHDSizeUnderAFactoryTheme)
         rects.push_back(buttons.getButtonRect(button).adjusted(-12, -12, 12, 12));
     }
     disc.setDiskStartupAction(menu);
-    programRunLoop();
+    programRunUntilIdle();
     const auto outsideButtons = [&rects](int x, int y) {
         for (const QRectF& r : rects)
             if (inside(r)(x, y))
@@ -372,10 +372,10 @@ TEST_F(ThemedMenuDisc, ShowingASavedProjectsMenuLeavesTheProjectUnchanged)
     if (menus.getNumMenuDVDButtons(menu) > 1)
         DVDButtonInterface(*document->project()).setButtonTarget(menus.getMenuDVDButtonID(menu, 1), slideshow.track);
     disc.setDiskStartupAction(menu);
-    programRunLoop();
+    programRunUntilIdle();
     panels->savePath = home.filePath(QStringLiteral("Looked At.qavproj"));
     ASSERT_TRUE(document->saveDocumentAs());
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_FALSE(document->isDocumentEdited());
     const QString bundle = document->fileName();
     ASSERT_NO_FATAL_FAILURE(quit());
@@ -392,17 +392,17 @@ TEST_F(ThemedMenuDisc, ShowingASavedProjectsMenuLeavesTheProjectUnchanged)
     if (!inspector.isVisible())
         inspector.toggleWindow();
     ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
-    programRunLoop(300);
+    programRunUntilIdle();
     // A click on the first button selects it.
     QWidget* canvas = editor->canvasWidget();
     const QRectF box = DVDButtonInterface(*document->project()).getButtonRect(DVDMenuInterface(*document->project()).getMenuDVDButtonID(menu, 0));
     QTest::mouseClick(canvas, Qt::LeftButton, {},
                       QPoint(int(box.center().x() * canvas->width() / 720.0), int(box.center().y() * canvas->height() / 480.0)));
-    programRunLoop(300);
+    programRunUntilIdle();
     EXPECT_FALSE(document->isDocumentEdited()) << "the last undo step: " << undo->undoActionName().toStdString();
     EXPECT_EQ(undo->undoCount(), steps);
     inspector.toggleWindow();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 // The program itself opens a saved project whose themed menu shows in its editor, and quits as on SIGTERM:
@@ -464,7 +464,7 @@ TEST_F(ThemedMenuDisc, TheProgramShowingASavedThemedMenuQuitsWithNoLeakReported)
     QElapsedTimer looking;
     looking.start();
     for (int alike = 0; alike < 3 && program.state() == QProcess::Running && looking.elapsed() < 30000;) {
-        programRunLoop(200);
+        programRunLoop(200); // the looks' spacing: another process draws the screen
         const QImage now = QGuiApplication::primaryScreen()->grabWindow(shown).toImage();
         alike = !now.isNull() && now == last ? alike + 1 : 0;
         last = now;

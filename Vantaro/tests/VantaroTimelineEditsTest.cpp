@@ -72,14 +72,14 @@ protected:
         first = streams.newStreamClipAt(subtitles, 0, 1 * kSecond, 2 * kSecond);
         second = streams.newStreamClipAt(subtitles, 0, 5 * kSecond, 2 * kSecond);
         ASSERT_TRUE(isValidOID(first) && isValidOID(second));
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
         e = editor();
         ASSERT_NE(e, nullptr);
         ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && e->primaryRow()->visibleRect().width() > 300; }));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop(300);
+        programRunUntilIdle();
     }
     // What the screen shows of the widget.
     static QImage onScreen(QWidget* w)
@@ -103,17 +103,17 @@ protected:
                 images.push_back(onScreen(w));
             return images;
         };
-        programRunLoop(300);
+        programRunUntilIdle();
         shown = look();
         for (int same = 0, tries = 0; same < 3 && tries < 50; ++tries) {
-            programRunLoop(200);
+            programRunUntilIdle();
             std::vector<QImage> again = look();
             same = again == shown ? same + 1 : 0;
             shown = std::move(again);
         }
         for (const auto& [name, w] : parts)
             w->repaint();
-        programRunLoop(100);
+        programRunUntilIdle();
         std::string stale;
         for (size_t i = 0; i < std::size(parts); ++i) {
             const QImage now = onScreen(parts[i].second);
@@ -216,7 +216,7 @@ TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce
          [&] {
              const QRect r = row->getMediaClipRect(first).toRect();
              QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(r.center().x(), rowY));
-             programRunLoop();
+             programRunUntilIdle();
              DVDTimecodeTextField* field = e->startField();
              DVDTimecodeTextField writer;
              writer.setTimecodeFormat(field->getTimecodeFormat());
@@ -230,7 +230,7 @@ TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce
         {"the rows zoomed in and scrolled",
          [&] {
              e->setZoomValue(0.5f, nullptr);
-             programRunLoop();
+             programRunUntilIdle();
              QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
              scroller->setValue(scroller->maximum() / 2);
          },
@@ -329,7 +329,7 @@ TEST_F(ProgramTimelineEditsTest, SubtitleClipsDraggedTrimmedDeletedUndoneAndRedo
     QTest::mouseMove(row, QPoint(from.center().x() - 10, y));
     QTest::mouseMove(row, QPoint(onto.center().x(), y));
     QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(onto.center().x(), y));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(placed(), "0+1 1+2") << "the dragged clip in the gap before its neighbour, shortened";
     // The first clip's tail dragged out to 4 s.
     onto = row->getMediaClipRect(first).toRect();
@@ -338,33 +338,33 @@ TEST_F(ProgramTimelineEditsTest, SubtitleClipsDraggedTrimmedDeletedUndoneAndRedo
     QTest::mouseMove(row, QPoint(onto.right() + 5, y));
     QTest::mouseMove(row, QPoint(four, y));
     QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(four, y));
-    programRunLoop();
+    programRunUntilIdle();
     const std::string trimmed = placed();
     EXPECT_NE(trimmed, "0+1 1+2") << "the trim";
     // The dragged clip clicked and deleted with the Delete key.
     QTest::mouseClick(row, Qt::LeftButton, {}, row->getMediaClipRect(second).toRect().center());
-    programRunLoop();
+    programRunUntilIdle();
     QTest::keyClick(row, Qt::Key_Delete);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(streams.getNumStreamClips(subtitles), 1u) << "Delete deleted it";
     const std::string deleted = placed();
 
     // Undone step by step back to the start, and redone.
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(placed(), trimmed) << "undo brings the deleted clip back";
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(placed(), "0+1 1+2") << "undo takes the trim back";
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(placed(), "1+2 5+2") << "undo takes the drag back";
     undo->redo();
     undo->redo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(placed(), trimmed);
     undo->redo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(placed(), deleted);
     Platform::setLogSink(previous);
 
@@ -389,7 +389,7 @@ TEST_F(ProgramTimelineEditsTest, ASubtitleClipDroppedOnAnotherLeavesNoClipsOverE
     ASSERT_TRUE(isValidOID(other));
     const DVDOID third = streams.newStreamClipAt(other, 0, 4 * kSecond, 3 * kSecond);
     ASSERT_TRUE(isValidOID(third));
-    programRunLoop();
+    programRunUntilIdle();
     VEZIStreamView* row = e->subtitleRow(0);
     ASSERT_EQ(row->streamID(), subtitles);
     const int y = row->height() / 2;
@@ -453,12 +453,12 @@ TEST_F(ProgramTimelineEditsTest, ASubtitleClipDroppedOnAnotherLeavesNoClipsOverE
     };
     for (const Case& c : cases) {
         c.drop();
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_FALSE(overlap()) << c.what << ": " << placed();
         EXPECT_EQ(placed(), c.expected) << c.what;
         if (placed() != start)
             undo->undo();
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_EQ(placed(), start) << c.what << ": undo takes it back";
     }
 }

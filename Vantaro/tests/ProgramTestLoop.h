@@ -223,6 +223,14 @@ inline void programRunUntilIdle(int ms = 20000)
     EXPECT_TRUE(programIdle(ms));
 }
 
+// The user's own pause, part of the input and not a wait for the program: a double click's interval
+// let pass between two clicks that must not make one, a menu let play a moment before it is stopped.
+// The loop runs meanwhile, as it does while the user waits.
+inline void programUserPause(int ms)
+{
+    programRunLoop(ms);
+}
+
 // Runs the loop until done() holds or the milliseconds have passed; whether it holds.
 template <class Done>
 bool programWaitFor(Done done, int ms = 20000)

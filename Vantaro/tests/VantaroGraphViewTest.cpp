@@ -77,7 +77,7 @@ protected:
         if (!g)
             return nullptr;
         EXPECT_TRUE(programWaitFor([&] { return g->isViewLoaded() && g->canvas() && g->canvas()->isVisible(); }));
-        programRunLoop(100);
+        programRunUntilIdle();
         return g->canvas();
     }
     QPoint centreOf(DVDOID oid)
@@ -88,14 +88,14 @@ protected:
             return {};
         DVDGraphView* canvas = graph()->canvas();
         canvas->scrollRectToVisibleCenter(tile->drawingBounds());
-        programRunLoop(50);
+        programRunUntilIdle();
         return canvas->canvasToWidget().map(tile->hitRectForPart(QAVGraphTile::kBody).center()).toPoint();
     }
     void clickTile(DVDOID oid, Qt::KeyboardModifiers modifiers = {})
     {
         const QPoint at = centreOf(oid);
         QTest::mouseClick(graph()->canvas(), Qt::LeftButton, modifiers, at);
-        programRunLoop(50);
+        programRunUntilIdle();
     }
     QSet<DVDOID> documentSelection() const
     {
@@ -144,9 +144,9 @@ protected:
     }
     void undo()
     {
-        programRunLoop(50);
+        programRunUntilIdle();
         document->project()->getUndoManager()->getKorrelUndoManager()->undo();
-        programRunLoop();
+        programRunUntilIdle();
     }
     void shot(const char* name)
     {
@@ -194,7 +194,7 @@ protected:
         ui.setSingleChoiceProperty(slides, QStringLiteral("JumpWhenActivated"), slideshow);
         const DVDOID back = menus.newMenuButton(scenesMenu, -1);
         ui.setSingleChoiceProperty(back, QStringLiteral("JumpWhenActivated"), mainMenu);
-        programRunLoop();
+        programRunUntilIdle();
     }
     // Spreads the tiles in rows of three as an author would have them, and fits them in.
     void spreadTiles()
@@ -206,9 +206,9 @@ protected:
         for (size_t i = 0; i < order.size(); ++i)
             DVDViewInfoInterface(*document->project())
                 .setViewScreenPosition(order[i], QPointF(80 + 200.0 * (i % 3), -80 - 180.0 * (i / 3)));
-        programRunLoop();
+        programRunUntilIdle();
         canvas->zoomToFit();
-        programRunLoop();
+        programRunUntilIdle();
     }
 
     DVDOID track = 0, mainMenu = 0, scenesMenu = 0, slideshow = 0, script = 0;
@@ -221,7 +221,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     ASSERT_NO_FATAL_FAILURE(makeProject());
     VEZIProject& project = *document->project();
     DVDDiskInterface disc(project);
-    programRunLoop();
+    programRunUntilIdle();
 
     DVDGraphView* canvas = showGraph();
     ASSERT_NE(canvas, nullptr);
@@ -242,9 +242,9 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     // Spread the tiles out as an author would have them.
     for (size_t i = 0; i < order.size(); ++i)
         DVDViewInfoInterface(project).setViewScreenPosition(order[i], QPointF(80 + 200.0 * (i % 3), -80 - 180.0 * (i / 3)));
-    programRunLoop();
+    programRunUntilIdle();
     canvas->zoomToFit();
-    programRunLoop();
+    programRunUntilIdle();
 
     // A click selects in the project; Shift-click adds.
     clickTile(mainMenu);
@@ -261,7 +261,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     clickTile(mainMenu);
     clickTile(scenesMenu, Qt::ShiftModifier);
     g->runGraphAction(QStringLiteral("group:"));
-    programRunLoop();
+    programRunUntilIdle();
     QAVGraphGroupTile* group = nullptr;
     for (const auto& tile : canvas->items())
         if (auto* each = dynamic_cast<QAVGraphGroupTile*>(tile.get()))
@@ -270,14 +270,14 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     const DVDOID groupID = group->oid();
     EXPECT_EQ(group->getChildren().size(), 2u);
     canvas->scrollRectToVisibleCenter(group->calcGroupRect());
-    programRunLoop(50);
+    programRunUntilIdle();
     const QRectF area = group->calcGroupRect();
     const QPoint square = canvas->canvasToWidget().map(QPointF(area.right() - 4, area.bottom() - 4)).toPoint();
     QTest::mousePress(canvas, Qt::LeftButton, {}, square);
     QTest::mouseMove(canvas, square + QPoint(20, -10));
     QTest::mouseMove(canvas, square + QPoint(40, -25));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, square + QPoint(40, -25));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_GT(group->groupSize().width(), area.width() + 10);
     const QPointF storedSize = DVDViewInfoInterface(project).getViewSize(groupID);
     EXPECT_EQ(QSizeF(storedSize.x(), storedSize.y()), group->groupSize());
@@ -307,7 +307,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     canvas->setZoomValue(1.0);
     const QRectF content = canvas->contentBounds();
     canvas->scrollRectToVisibleCenter(QRectF(content.right() + 200, content.center().y(), 10, 10));
-    programRunLoop(50);
+    programRunUntilIdle();
     const QRectF visible = canvas->visibleRect().adjusted(150, 150, -150, -150);
     std::optional<QPointF> empty;
     for (double x = visible.left(); !empty && x <= visible.right(); x += 20)
@@ -339,7 +339,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     EXPECT_EQ(g->itemWithOID(dropped), nullptr);
     EXPECT_EQ(canvas->items().size(), tilesBefore);
     document->project()->getUndoManager()->getKorrelUndoManager()->redo();
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(disc.getNumDiskTracks(), tracksBefore + 1);
     ASSERT_NE(g->itemWithOID(dropped), nullptr);
     EXPECT_EQ(g->itemWithOID(dropped)->location(), droppedAt);
@@ -377,7 +377,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     const QPoint onDropped = centreOf(dropped);
     QContextMenuEvent droppedMenu(QContextMenuEvent::Mouse, onDropped, canvas->mapToGlobal(onDropped));
     QApplication::sendEvent(canvas, &droppedMenu);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NE(simulate, nullptr) << "the tile's menu offers Simulate";
     EXPECT_TRUE(programWaitFor([&] { return simulated != 0 && !SimulatorModule::runningModule(); }));
     EXPECT_EQ(simulated, dropped) << "the simulator played the dropped track";
@@ -391,7 +391,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
             QTimer::singleShot(50, qApp, answerMenu);
             return;
         }
-        programRunLoop(100);
+        programRunUntilIdle();
         const QString png = QDir(programTestOutputFolder()).absoluteFilePath(QStringLiteral("vantaro-graph-menu.png"));
         popup->grab().toImage().save(png);
         QAction* firstPlay = nullptr;
@@ -407,7 +407,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     QTimer::singleShot(50, qApp, answerMenu);
     QContextMenuEvent context(QContextMenuEvent::Mouse, onScenes, canvas->mapToGlobal(onScenes));
     QApplication::sendEvent(canvas, &context);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(menuTexts.contains(QStringLiteral("First Play"))) << menuTexts.toStdString();
     EXPECT_TRUE(menuTexts.contains(QStringLiteral("Simulate"))) << menuTexts.toStdString();
     EXPECT_EQ(disc.getDiskStartupAction(), scenesMenu);
@@ -416,16 +416,16 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     // Small tiles (one undo step of its own), locked, zoomed and scrolled as left, then saved:
     // plistutil reads the graph's settings.
     g->runGraphAction(QStringLiteral("toggleTileSize:"));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(canvas->tileSize(), 1);
     EXPECT_EQ(document->project()->getUndoManager()->getKorrelUndoManager()->undoActionName(), QStringLiteral("Small Tiles"));
     g->runGraphAction(QStringLiteral("lockSelection:"));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(canvas->isLocked());
     canvas->setZoomValue(0.8);
-    programRunLoop();
+    programRunUntilIdle();
     canvas->scrollRectToVisibleCenter(g->itemWithOID(track)->drawingBounds());
-    programRunLoop();
+    programRunUntilIdle();
     const double zoom = canvas->zoomValue();
     const QPointF centre = canvas->visibleRect().center();
     // Ids are the project's own for each opening: the tiles are compared by their place in the list.
@@ -470,7 +470,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     ASSERT_NO_FATAL_FAILURE(launch({bundle}));
     canvas = showGraph();
     ASSERT_NE(canvas, nullptr);
-    programRunLoop(300);
+    programRunUntilIdle();
     EXPECT_NEAR(canvas->zoomValue(), zoom, 0.001);
     EXPECT_EQ(canvas->tileSize(), 1) << "small tiles as left";
     EXPECT_TRUE(canvas->isLocked()) << "locked as left";
@@ -508,7 +508,7 @@ TEST_F(ProgramGraphViewTest, TilesWithoutAPlaceAreLaidOutApartInSightWithoutChan
     const auto expectLaidOutAndUnchanged = [&](size_t tiles, const char* shotName) {
         DVDGraphView* canvas = showGraph();
         ASSERT_NE(canvas, nullptr);
-        programRunLoop(300);
+        programRunUntilIdle();
         std::vector<QAVGraphTile*> shown;
         for (const auto& tile : canvas->items())
             if (!dynamic_cast<QAVGraphGroupTile*>(tile.get()))
@@ -571,17 +571,17 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     QAVGraphTile* slidesTile = g->itemWithOID(slideshow);
     const QRectF both = trackTile->drawingBounds().united(slidesTile->drawingBounds());
     canvas->scrollRectToVisibleCenter(both);
-    programRunLoop(50);
+    programRunUntilIdle();
     const QPoint from = widgetPoint(QPointF(both.left() - 15, both.bottom() + 15));
     ASSERT_EQ(canvas->itemAtPoint(canvas->convertPointFromWidget(from)), nullptr) << "the marquee starts on empty canvas";
     const QPoint to = widgetPoint(QPointF(both.right() - 10, both.center().y()));
     QTest::mousePress(canvas, Qt::LeftButton, {}, from);
     QTest::mouseMove(canvas, from + (to - from) / 2);
     QTest::mouseMove(canvas, to);
-    programRunLoop(50);
+    programRunUntilIdle();
     shot("vantaro-graph-marquee.png");
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-    programRunLoop(50);
+    programRunUntilIdle();
     // What the marquee met: the top row of the spread tiles, the track, the new project's first menu
     // and the slideshow; the second row (the two menus made here and the script) is below it.
     const DVDOID firstMenu = DVDDiskInterface(project).getDiskMenuID(0);
@@ -598,7 +598,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     QTest::mouseMove(canvas, grab + QPoint(30, 20));
     QTest::mouseMove(canvas, grab + QPoint(60, 40));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, grab + QPoint(60, 40));
-    programRunLoop();
+    programRunUntilIdle();
     const double z = canvas->zoomValue();
     EXPECT_NEAR(stored(track).x() - trackAt.x(), 60 / z, 1.0);
     EXPECT_NEAR(stored(track).y() - trackAt.y(), -40 / z, 1.0);
@@ -637,7 +637,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     const double step = std::rint(1.0 / canvas->zoomValue());
     QTest::keyClick(canvas, Qt::Key_Right);
     QTest::keyClick(canvas, Qt::Key_Right);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(stored(script), scriptAt + QPointF(2 * step, 0));
     undo();
     EXPECT_EQ(stored(script), scriptAt);
@@ -647,10 +647,10 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     QTest::keyClick(canvas, Qt::Key_Return);
     ASSERT_NE(canvas->currentEditor(), nullptr);
     QTest::keyClicks(canvas->currentEditor(), QStringLiteral("Chapters"));
-    programRunLoop(50);
+    programRunUntilIdle();
     shot("vantaro-graph-rename.png");
     QTest::keyClick(canvas->currentEditor(), Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(MethodsFromInterfaceLayer(project).getPropertyName(scenesMenu), QStringLiteral("Chapters"));
     EXPECT_EQ(g->itemWithOID(scenesMenu)->title(), QStringLiteral("Chapters"));
     undo();
@@ -663,7 +663,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     for (const auto& tile : canvas->items())
         before[tile->oid()] = stored(tile->oid());
     g->runGraphAction(QStringLiteral("autoLayout:"));
-    programRunLoop();
+    programRunUntilIdle();
     int moved = 0;
     for (const auto& tile : canvas->items()) {
         EXPECT_EQ(stored(tile->oid()), tile->location()) << tile->title().toStdString();
@@ -675,7 +675,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     for (const auto& tile : canvas->items())
         EXPECT_EQ(stored(tile->oid()), before[tile->oid()]) << tile->title().toStdString();
     g->runGraphAction(QStringLiteral("autoLayout:"));
-    programRunLoop();
+    programRunUntilIdle();
 
     // Saved and opened again: every tile where it was left.
     std::map<QString, QPointF> locations;
@@ -687,7 +687,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     ASSERT_NO_FATAL_FAILURE(launch({bundle}));
     canvas = showGraph();
     ASSERT_NE(canvas, nullptr);
-    programRunLoop(300);
+    programRunUntilIdle();
     ASSERT_EQ(canvas->items().size(), locations.size());
     for (const auto& tile : canvas->items()) {
         ASSERT_TRUE(locations.count(tile->title())) << tile->title().toStdString();

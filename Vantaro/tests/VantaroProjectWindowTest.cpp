@@ -323,7 +323,7 @@ TEST_F(ProgramProjectWindow, TheFirstTrackOpenedShowsItsTabInFrontOfTheLog)
     int resets = 0;
     QObject::connect(outline->outlineModel(), &QAbstractItemModel::modelReset, view, [&resets] { ++resets; });
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    programRunLoop(80); // well inside the double-click interval
+    programUserPause(80); // well inside the double-click interval
     ASSERT_LT(80, QApplication::doubleClickInterval());
     // What the click set off reloads the outline: the same rows stay the rows the view holds (a
     // reset would forget the row under the mouse, and a drag begun on it would sweep a selection).

@@ -130,12 +130,12 @@ protected:
             buttons.setButtonRect(button, rect);
             buttons.setButtonText(button, QString::fromLatin1(text));
         }
-        programRunLoop();
+        programRunUntilIdle();
     }
     // A double click on the menu in the outline opens it in the editor, drawn, with the window in front.
     void openMenu(DVDOID menu)
     {
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
         VEZIMenuEditorModule* editor = menuEditor();
         ASSERT_NE(editor, nullptr);
@@ -146,7 +146,7 @@ protected:
         ASSERT_NE(renderer, nullptr);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop(300);
+        programRunUntilIdle();
     }
     // The canvas point of a point of the (NTSC, 720 × 480) menu.
     QPoint canvasPoint(QPointF menuPoint) const
@@ -176,25 +176,25 @@ protected:
             const QPoint at = from + by * step / 8;
             QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
             QApplication::sendEvent(canvas, &move);
-            programRunLoop(20);
+            programRunUntilIdle();
         }
         if (release)
             QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + by);
-        programRunLoop();
+        programRunUntilIdle();
     }
     void hideInspector()
     {
         VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
         if (inspector.isVisible())
             inspector.toggleWindow();
-        programRunLoop();
+        programRunUntilIdle();
     }
     // The theme's row clicked in Window > Themes, the palette put away after.
     void clickTheme(const QString& name)
     {
         ASSERT_NO_FATAL_FAILURE(ProgramWindowFixture::clickTheme(name));
         VEZIThemePaletteController::sharedThemePaletteController().window()->hide();
-        programRunLoop();
+        programRunUntilIdle();
     }
     // The item of the main menu with the tag, validated as when the menu opens.
     QAction* menuItem(int menuTag, const QString& prefix)
@@ -217,7 +217,7 @@ protected:
         ASSERT_NE(undo, nullptr);
         ASSERT_TRUE(undo->isEnabled()) << "there is a step to undo";
         undo->trigger();
-        programRunLoop();
+        programRunUntilIdle();
     }
 
     QWidget* canvas = nullptr;
@@ -245,12 +245,12 @@ TEST_F(ProgramUndoSteps, EachUndoTakesBackOneActionOfTheSession)
     green.fill(Qt::green);
     const QString picture = home.filePath(QStringLiteral("green.png"));
     ASSERT_TRUE(green.save(picture));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NO_FATAL_FAILURE(openMenu(menu));
     VEZIInspectorMainCategoryViewModule* inspector = showInspector();
     ASSERT_NE(inspector, nullptr);
     window->activateWindow();
-    programRunLoop();
+    programRunUntilIdle();
     DVDButtonInterface buttons(project);
     DVDTrackInterface tracks(project);
     const uint64_t strayBefore = DVDUndoManager::strayFramesClosed();
@@ -277,7 +277,7 @@ TEST_F(ProgramUndoSteps, EachUndoTakesBackOneActionOfTheSession)
              QTest::mouseClick(field->viewport(), Qt::LeftButton);
              QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
              QTest::keyClick(field, Qt::Key_S);
-             programRunLoop();
+             programRunUntilIdle();
          },
          [&] { return buttons.getButtonText(play).string() == QStringLiteral("Plays"); }},
         {"a word typed on the canvas",
@@ -285,19 +285,19 @@ TEST_F(ProgramUndoSteps, EachUndoTakesBackOneActionOfTheSession)
              window->activateWindow();
              ASSERT_TRUE(QTest::qWaitForWindowActive(window));
              QTest::mouseClick(canvas, Qt::LeftButton, {}, labelPoint(play));
-             programRunLoop(QApplication::doubleClickInterval() + 200);
+             programUserPause(QApplication::doubleClickInterval() + 200);
              if (!renderer->currentEditor()) {
                  QTest::mouseClick(canvas, Qt::LeftButton, {}, labelPoint(play));
-                 programRunLoop();
+                 programRunUntilIdle();
              }
              QWidget* field = renderer->currentEditor();
              ASSERT_NE(field, nullptr) << "a click on the selected button's text opens it in place";
              ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
              QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
              QTest::keyClicks(field, QStringLiteral("Go"));
-             programRunLoop();
+             programRunUntilIdle();
              QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
-             programRunLoop();
+             programRunUntilIdle();
              ASSERT_EQ(renderer->currentEditor(), nullptr) << "Enter ends the edit";
          },
          [&] { return buttons.getButtonText(play).string() == QStringLiteral("Go"); }},
@@ -317,7 +317,7 @@ TEST_F(ProgramUndoSteps, EachUndoTakesBackOneActionOfTheSession)
              ASSERT_TRUE(QTest::qWaitForWindowActive(window));
              row->setFocus();
              QTest::keyClick(row->window()->windowHandle(), Qt::Key_M);
-             programRunLoop();
+             programRunUntilIdle();
          },
          [&] { return tracks.getNumTrackMarkers(track) == markers + 1; }},
         {"a picture dropped on the slideshow's table",
@@ -338,7 +338,7 @@ TEST_F(ProgramUndoSteps, EachUndoTakesBackOneActionOfTheSession)
              QApplication::sendEvent(table->viewport(), &move);
              QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, {});
              QApplication::sendEvent(table->viewport(), &drop);
-             programRunLoop();
+             programRunUntilIdle();
          },
          [&] {
              auto* editor = dynamic_cast<VEZIProjectSlideShowEditorModule*>(
@@ -358,7 +358,7 @@ TEST_F(ProgramUndoSteps, EachUndoTakesBackOneActionOfTheSession)
              VEZIInspectorControllerModule::sharedInstance().window()->activateWindow();
              endState->setFocus();
              QTest::keyClick(endState, endState->currentIndex() > 0 ? Qt::Key_Up : Qt::Key_Down);
-             programRunLoop();
+             programRunUntilIdle();
          },
          [&, endState = menus.getMenuPlaybackEndState(menu)] { return menus.getMenuPlaybackEndState(menu) != endState; }},
         {"the menu opened again and a button dragged",
@@ -371,13 +371,13 @@ TEST_F(ProgramUndoSteps, EachUndoTakesBackOneActionOfTheSession)
     };
 
     KorrelUndoManager* undo = undoManager();
-    programRunLoop();
+    programRunUntilIdle();
     std::vector<QStringList> states{modelState()};
     for (const Action& action : actions) {
         SCOPED_TRACE(action.name);
         const size_t steps = undo->undoCount();
         ASSERT_NO_FATAL_FAILURE(action.perform());
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_TRUE(action.done()) << action.name;
         EXPECT_EQ(undo->undoCount(), steps + 1) << action.name << " is one step";
         states.push_back(modelState());
@@ -428,13 +428,13 @@ TEST_F(ProgramUndoSteps, APressWhoseReleaseIsLostKeepsNoStepOpen)
         ASSERT_NE(add, nullptr);
         ASSERT_TRUE(add->isEnabled());
         add->trigger();
-        programRunLoop();
+        programRunUntilIdle();
     }
     ASSERT_EQ(disc.getNumDiskTracks(), tracksBefore + 2);
     EXPECT_TRUE(undo->canUndo());
     // The author clicks on an empty spot of the canvas.
     QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(QPointF(600, 440)));
-    programRunLoop();
+    programRunUntilIdle();
 
     ASSERT_NO_FATAL_FAILURE(chooseUndo());
     EXPECT_EQ(disc.getNumDiskTracks(), tracksBefore + 1) << "one Undo takes back the last track only";
@@ -484,15 +484,15 @@ TEST_F(ProgramUndoSteps, SquarePixelsShowsTheSettingWhileATextIsTypedOnTheCanvas
 
     // The button selected, then its text opened in place.
     QTest::mouseClick(canvas, Qt::LeftButton, {}, labelPoint(play));
-    programRunLoop(QApplication::doubleClickInterval() + 200);
+    programUserPause(QApplication::doubleClickInterval() + 200);
     for (const bool on : {false, true}) {
         defaults.setBool(on, QAVDisplaySquarePixelsKey);
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_EQ(shown(), expected(on)) << "without an edit, the setting " << on;
     }
     if (!renderer->currentEditor())
         QTest::mouseClick(canvas, Qt::LeftButton, {}, labelPoint(play));
-    programRunLoop();
+    programRunUntilIdle();
     QWidget* field = renderer->currentEditor();
     ASSERT_NE(field, nullptr) << "the text opens in place";
     ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
@@ -505,22 +505,22 @@ TEST_F(ProgramUndoSteps, SquarePixelsShowsTheSettingWhileATextIsTypedOnTheCanvas
         for (const Qt::Key key : {Qt::Key_O, Qt::Key_X})
             QTest::keyClick(window->windowHandle(), key);
     }
-    programRunLoop(300);
+    programRunUntilIdle();
     // Keys the field leaves alone (with Alt or Ctrl held) reach the canvas behind it: the canvas's
     // letter keys are not taken from them while the text is edited.
     defaults.setBool(false, QAVDisplaySquarePixelsKey);
-    programRunLoop();
+    programRunUntilIdle();
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::AltModifier)},
                                          std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier)},
                                          std::pair{Qt::Key_Space, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
         QTest::keyClick(window->windowHandle(), key, modifiers);
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_FALSE(defaults.boolForKey(QAVDisplaySquarePixelsKey)) << "key " << key << " with " << modifiers;
         EXPECT_EQ(shown(), expected(false));
     }
     for (const bool on : {false, true, false}) {
         defaults.setBool(on, QAVDisplaySquarePixelsKey);
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_EQ(shown(), expected(on)) << "while typing, the setting " << on;
         EXPECT_NE(renderer->currentEditor(), nullptr) << "the edit goes on";
     }
@@ -558,17 +558,17 @@ TEST_F(ProgramUndoSteps, AReopenedProjectOnlyLookedAtStaysUnchanged)
     buttons.setButtonTarget(menus.getMenuDVDButtonID(menu, 0), track);
     buttons.setButtonTarget(menus.getMenuDVDButtonID(menu, 1), slideshow.track);
     DVDDiskInterface(project).setDiskStartupAction(menu);
-    programRunLoop();
+    programRunUntilIdle();
     panels->savePath = home.filePath(QStringLiteral("Looked At.qavproj"));
     ASSERT_TRUE(document->saveDocumentAs());
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_FALSE(document->isDocumentEdited());
     const QString bundle = document->fileName();
     const QStringList before = modelState();
     ASSERT_NO_FATAL_FAILURE(quit());
 
     ASSERT_NO_FATAL_FAILURE(launch({bundle}));
-    programRunLoop(500);
+    programRunUntilIdle();
     ASSERT_FALSE(document->isDocumentEdited()) << "just opened: " << stateDifference(modelState(), before);
     VEZIProject& reopened = *document->project();
     const DVDOID shownMenu = DVDDiskInterface(reopened).getDiskMenuID(0);
@@ -588,16 +588,16 @@ TEST_F(ProgramUndoSteps, AReopenedProjectOnlyLookedAtStaysUnchanged)
              if (!play->isEnabled())
                  return;
              QTest::mouseClick(play, Qt::LeftButton);
-             programRunLoop(800);
+             programUserPause(800); // the menu let play a moment
              QTest::mouseClick(play, Qt::LeftButton);
-             programRunLoop();
+             programRunUntilIdle();
          }},
         {"a button of the menu clicked", [&] {
              QTest::mouseClick(canvas, Qt::LeftButton, {}, buttonCentre(DVDMenuInterface(reopened).getMenuDVDButtonID(shownMenu, 0)));
-             programRunLoop(QApplication::doubleClickInterval() + 200);
+             programUserPause(QApplication::doubleClickInterval() + 200);
          }},
-        {"the slideshow shown in its editor", [&] { ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(shownSlideshow)); programRunLoop(500); }},
-        {"the track shown in its editor", [&] { ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(shownTrack)); programRunLoop(500); }},
+        {"the slideshow shown in its editor", [&] { ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(shownSlideshow)); programRunUntilIdle(); }},
+        {"the track shown in its editor", [&] { ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(shownTrack)); programRunUntilIdle(); }},
         {"every editor tab selected",
          [&] {
              VEZIProjectTimelineEditorModule* editor = trackEditor();
@@ -607,14 +607,14 @@ TEST_F(ProgramUndoSteps, AReopenedProjectOnlyLookedAtStaysUnchanged)
              QAVTabView* view = tabs->tabView();
              for (int i = 0; i < view->tabBar()->count(); ++i) {
                  view->selectTab(i);
-                 programRunLoop(300);
+                 programRunUntilIdle();
              }
          }},
         {"the inspector on the menu",
          [&] {
              ASSERT_NE(showInspector(), nullptr);
              ASSERT_NO_FATAL_FAILURE(clickInOutline(shownMenu, false));
-             programRunLoop(500);
+             programRunUntilIdle();
              hideInspector();
          }},
         {"the menu simulated",
@@ -639,13 +639,13 @@ TEST_F(ProgramUndoSteps, AReopenedProjectOnlyLookedAtStaysUnchanged)
              closer.start(50);
              EXPECT_TRUE(SimulatorModule::simulateItemWithOID(shownMenu, document));
              closer.stop();
-             programRunLoop();
+             programRunUntilIdle();
          }},
     };
     for (const auto& [name, look] : looks) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(look());
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_FALSE(document->isDocumentEdited()) << name << " marked the project changed";
         EXPECT_EQ(undo->undoCount(), steps) << name << " made a step: " << undo->undoActionName().toStdString();
         // The graphical view lays out its tiles when it first shows: their places are the view's, not the

@@ -71,6 +71,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDrag>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -103,7 +104,7 @@ protected:
             at = clips.getClipEndTime(clip);
         }
         DVDSlide::setDurations(DVDDiskInterface(project).getDVDTimePerSecond(), slides, slideshow, &project);
-        programRunLoop();
+        programRunUntilIdle();
         return slideshow;
     }
     // An AC-3 sine tone made by ffmpeg.
@@ -159,7 +160,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     // Two rows with a click and a Shift-click.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(table, "file", 1));
-    programRunLoop(100);
+    programRunUntilIdle();
     EXPECT_EQ(table->selectedRows().size(), 2);
 
     // The pause check box of the second slide, and undo.
@@ -172,10 +173,10 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible());
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-    programRunLoop(100);
+    programRunUntilIdle();
     EXPECT_TRUE(slideshows.getPauseForSlide(slideshow, second)) << "the click paused after the slide";
     project->getUndoManager()->getKorrelUndoManager()->undo();
-    programRunLoop(100);
+    programRunUntilIdle();
     EXPECT_FALSE(slideshows.getPauseForSlide(slideshow, second)) << "undo restores it";
 
     // Played in the viewer from the first slide: the selected row follows the slide on screen.
@@ -206,7 +207,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     EXPECT_TRUE(well->isHighlighted());
     QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, {});
     QApplication::sendEvent(well, &drop);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(DVDTrackInterface(*project).numSlideshowAudioClips(slideshow), 1u);
     EXPECT_TRUE(well->getFile().endsWith(QStringLiteral("tone.ac3")));
     EXPECT_EQ(well->glyphIndex(), 1);
@@ -240,7 +241,7 @@ TEST_F(ProgramSlideShowEditorTest, AReopenedProjectShowsItsSlideshowsSlides)
 
     VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
     ASSERT_TRUE(controller.closeAllQAVDocuments());
-    programRunLoop();
+    programRunUntilIdle();
     VEZIProjectDocument* reopened = controller.openDocumentWithContentsOfFile(path, true);
     ASSERT_NE(reopened, nullptr);
     ASSERT_NO_FATAL_FAILURE(adopt(reopened));
@@ -304,7 +305,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
         QApplication::sendEvent(table->viewport(), &drop);
         EXPECT_TRUE(drop.isAccepted());
     }
-    programRunLoop();
+    programRunUntilIdle();
     const DVDOID slideshow = editor->trackOID();
     ASSERT_TRUE(isValidOID(slideshow)) << "the drop made a slideshow";
     ASSERT_EQ(table->model()->rowCount(), 4);
@@ -334,14 +335,20 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     bool dragRan = false;
     // The drag runs its own loop: the moves and the release come from inside it; Escape ends it if
     // nothing else does.
-    QTimer::singleShot(300, port, [&] {
+    // Looked for from the drag's own loop, once the drag has begun.
+    QTimer mover;
+    mover.setInterval(20);
+    QObject::connect(&mover, &QTimer::timeout, port, [&] {
+        if (!table->window()->findChild<QDrag*>())
+            return;
+        mover.stop();
         dragRan = true;
         // The drag follows the window's pointer events.
         QWindow* handle = port->window()->windowHandle();
         const auto inWindow = [&](QPoint p) { return port->mapTo(port->window(), p); };
         for (int step = 1; step <= 6; ++step) {
             QTest::mouseMove(handle, inWindow(from + (to - from) * step / 6));
-            programRunLoop(50);
+            programRunUntilIdle();
         }
         QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow(to));
     });
@@ -352,11 +359,12 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
             QTest::keyClick(focus, Qt::Key_Escape);
     });
     escape.start(20000);
+    mover.start();
     QTest::mousePress(port, Qt::LeftButton, {}, from);
     QTest::mouseMove(port, from + QPoint(0, QApplication::startDragDistance() + 4));
     QTest::mouseMove(port, from + QPoint(0, 2 * QApplication::startDragDistance() + 8));
     programWaitFor([&] { return dragRan; }, 5000);
-    programRunLoop();
+    programRunUntilIdle();
     escape.stop();
     EXPECT_EQ(files(), (QStringList{"pic3.png", "pic1.png", "pic2.png", "pic4.png"})) << "the mouse drag moved the two rows";
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Reorder Slides"));
@@ -369,7 +377,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     duration->lineEdit()->selectAll();
     QTest::keyClicks(duration->lineEdit(), QStringLiteral("2.5"));
     QTest::keyClick(duration->lineEdit(), Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(duration->currentText(), QStringLiteral("2.5 seconds"));
     EXPECT_EQ(editor->slideItemAtRow(0)->getDuration(), editor->calculateSCRForSlideDuration(2.5f));
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Slide Duration"));
@@ -377,7 +385,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     // The pause after it.
     QAbstractButton* pause = editor->defaultPauseSwitchButton();
     QTest::mouseClick(pause, Qt::LeftButton, {}, QPoint(6, pause->height() / 2));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(editor->slideItemAtRow(0)->getPause());
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Pause After Slide"));
 
@@ -391,7 +399,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     ASSERT_NE(type, nullptr) << "the transition types are offered";
     menu->hide();
     type->trigger();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(DVDClipInterface(*project).getSlideTransitionMode(editor->slideItemAtRow(0)->getClipID()),
               VEZIProjectSlideShowEditorModule::kTransitionOwnType);
     EXPECT_TRUE(editor->transitionColumnText(0).startsWith(type->text() + QStringLiteral(" - ")));
@@ -409,7 +417,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
         QApplication::sendEvent(well, &enter);
         QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, {});
         QApplication::sendEvent(well, &drop);
-        programRunLoop();
+        programRunUntilIdle();
     };
     dropOnWell(tone);
     DVDSlideshowInterface slideshows(*project);
@@ -418,7 +426,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     QAbstractButton* fit = editor->durationOptionsRadioButtons()->button(0);
     ASSERT_TRUE(fit->isEnabled());
     QTest::mouseClick(fit, Qt::LeftButton, {}, QPoint(6, fit->height() / 2));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 2);
     EXPECT_FALSE(duration->isEnabled()) << "fitted to the audio, the durations are the model's";
     EXPECT_TRUE(pause->isEnabled());
@@ -434,7 +442,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Add Slideshow Audio"));
 
     // The picture of the editor.
-    programRunLoop(300);
+    programRunUntilIdle();
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(dir);
     const QString png = QDir(dir).absoluteFilePath(QStringLiteral("vantaro-slideshow-editing.png"));
@@ -477,7 +485,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
             convert = item;
     ASSERT_NE(convert, nullptr);
     convert->trigger();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(MethodsFromInterfaceLayer(*project).getClassID(slideshow), int32_t(eDVDTrack_CLASSID));
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Convert to Track"));
     if (plistutil)
@@ -489,7 +497,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     for (const QString& step : steps) {
         EXPECT_EQ(undo.undoActionName(), step);
         undo.undo();
-        programRunLoop();
+        programRunUntilIdle();
         if (step == QLatin1String("Convert to Track"))
             EXPECT_EQ(MethodsFromInterfaceLayer(*project).getClassID(slideshow), int32_t(eDVDSlideShow_CLASSID));
         if (step == QLatin1String("Slideshow Audio Mode"))
@@ -535,7 +543,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     const auto shoot = [&](const char* name) {
         // The panel takes the size of the shown category first.
         programWaitFor([&] { return inspector.window()->size() == inspector.window()->sizeHint(); }, 3000);
-        programRunLoop(100);
+        programRunUntilIdle();
         const QString shot = QDir(folder).absoluteFilePath(QString::fromLatin1(name));
         EXPECT_TRUE(inspector.window()->grab().toImage().save(shot));
         std::cout << "screenshot: " << shot.toStdString() << std::endl;
@@ -545,7 +553,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
         for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
             if (auto* p = dynamic_cast<Pane*>(tabs->tabViewItemAtIndex(i).module())) {
                 tabs->selectTabViewItemAtIndex(i);
-                programRunLoop(100);
+                programRunUntilIdle();
                 return p;
             }
         return nullptr;
@@ -553,10 +561,14 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     // A pop-up's menu item chosen with the pointer (the menu runs its own loop).
     const auto chooseInMenu = [&](DVDPopupButton* popUp, const std::function<bool(QAction*)>& wanted) {
         bool chosen = false;
-        QTimer::singleShot(300, qApp, [&] {
+        // Answered once the list is up, from its own loop.
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, qApp, [&] {
             auto* list = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!list)
+            if (!list || !list->isVisible())
                 return;
+            answer.stop();
             for (QAction* item : list->actions())
                 if (!item->isSeparator() && item->isEnabled() && wanted(item)) {
                     QTest::mouseClick(list, Qt::LeftButton, {}, list->actionGeometry(item).center());
@@ -565,8 +577,11 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
                 }
             list->close();
         });
+        answer.start();
         QTest::mouseClick(popUp, Qt::LeftButton);
-        programRunLoop();
+        programAwait("the list is answered", [&] { return !answer.isActive(); }, 5000);
+        answer.stop();
+        programRunUntilIdle();
         return chosen;
     };
 
@@ -586,13 +601,13 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
         EXPECT_TRUE(move.isAccepted()) << "the list takes audio";
         QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, {});
         QApplication::sendEvent(list->viewport(), &drop);
-        programRunLoop();
+        programRunUntilIdle();
     }
     ASSERT_EQ(tracks.numSlideshowAudioClips(slideshow), 1u) << "the drop became overall audio";
     const DVDOID toneAsset = DVDClipInterface(*project).getClipAssetID(tracks.getSlideshowAudioClipID(slideshow, 0));
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("overall.ac3"));
     QTest::mouseClick(general->loopAudioCheckbox(), Qt::LeftButton, {}, QPoint(8, general->loopAudioCheckbox()->height() / 2));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 1) << "loop audio";
     shoot("vantaro-inspector-slideshow-general.png");
 
@@ -622,7 +637,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
             QApplication::sendEvent(typeView->viewport(), &hover);
         }
         QTest::mouseClick(typeView->viewport(), Qt::LeftButton, {}, typeView->visualRect(item).center());
-        programRunLoop();
+        programRunUntilIdle();
     };
 
     // Transition: the first transition of the list, its duration slider dragged to the end.
@@ -650,7 +665,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
         for (int x = handle.center().x(); x <= slider->width() + 20; x += 10)
             QTest::mouseMove(slider, QPoint(x, handle.center().y()));
         QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() + 20, handle.center().y()));
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_EQ(transitions.getTransitionDuration(transition), max) << "dragged to the end: the longest it may be";
     }
     // Previewed in the tab's small view.
@@ -668,7 +683,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     ASSERT_TRUE(programWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(1, 0)).isValid(); }));
     const DVDOID slide = editor->slideItemAtRow(1)->getClipID();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 1));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == slide; })) << "the inspector shows the clicked slide";
     auto* slideTransitionTab = tabOf(static_cast<VEZIInspectorSlideshowTransitionModule*>(nullptr));
     ASSERT_NE(slideTransitionTab, nullptr);
@@ -701,7 +716,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     ASSERT_NE(general, nullptr);
     list->selectAll();
     QTest::mouseClick(general->removeAudioButton(), Qt::LeftButton);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(slideshows.getSlideShowAudioMode(slideshow), 3);
 
     // The slide clicked again in the slideshow editor; its own audio chosen from its tab's pop-up.
@@ -709,7 +724,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     ASSERT_TRUE(programWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(1, 0)).isValid(); }));
     ASSERT_EQ(editor->slideItemAtRow(1)->getClipID(), slide);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 1));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == slide; })) << "the inspector shows the clicked slide";
     auto* slideTab = tabOf(static_cast<VEZIInspectorSlideViewModule*>(nullptr));
     ASSERT_NE(slideTab, nullptr);
@@ -720,7 +735,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
         return action->data().isValid() && DVDChoiceListMenu::valueOfItem(action) == toneAsset;
     });
     EXPECT_TRUE(chosen) << "the pop-up offers the audio file; offered: " << offered.toStdString();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide)) << "the slide has its own audio";
     shoot("vantaro-inspector-slide.png");
 
@@ -729,14 +744,14 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     EXPECT_GE(undo->undoCount(), startSteps + 5);
     while (undo->undoCount() > startSteps)
         undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(tracks.numSlideshowAudioClips(slideshow), 0u);
     EXPECT_FALSE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide));
     EXPECT_NE(transitions.getTransitionMode(transition), VEZIInspectorTransitionModule::kModeTyped);
     EXPECT_FALSE(slideTab->audioAssetPopUp()->isEnabled() && tracks.hasAudioAtSlideshowClip(slideshow, slide));
     while (undo->redoCount() > 0)
         undo->redo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide));
     EXPECT_EQ(transitions.getTransitionDuration(transition), editedDuration);
 
@@ -752,7 +767,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     // slideshow is found by its name.
     const auto reopenSlideshow = [&](const QString& bundle, DVDOID* opened) {
         ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().closeAllQAVDocuments());
-        programRunLoop();
+        programRunUntilIdle();
         VEZIProjectDocument* reopened = VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(bundle, true);
         ASSERT_NE(reopened, nullptr);
         adopt(reopened);
@@ -802,7 +817,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
         EXPECT_FALSE(again.hasAudioAssetAtSlideshowClip(opened, slideAgain)) << "no slide has audio of its own yet";
     }
     inspector.toggleWindow();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 // Disc > Build of a saved project whose slideshow cross-fades from slide to slide (the transitions are
@@ -823,12 +838,12 @@ TEST_F(ProgramSlideShowEditorTest, ABuildThatRendersTransitionsLeavesTheProjectA
     for (uint32_t k = 0; k + 1 < 3; ++k) {
         const DVDOID slide = streams.getStreamClipID(slides, k);
         clips.setSlideTransitionMode(slide, DVDTransition::kModeStill);
-        programRunLoop(50);
+        programRunUntilIdle();
         transitions.setTransitionTypeKey(clips.getSlideTransitionID(slide), QStringLiteral("Dissolve"), false);
-        programRunLoop(50);
+        programRunUntilIdle();
         ASSERT_TRUE(transitions.isActualTransitionActive(clips.getSlideTransitionID(slide)));
         transitions.setTransitionDuration(clips.getSlideTransitionID(slide), DVDDiskInterface(project).getDVDTimePerSecond() / 2);
-        programRunLoop(50);
+        programRunUntilIdle();
     }
     DVDDiskInterface(project).setDiskStartupAction(slideshow);
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
@@ -836,7 +851,7 @@ TEST_F(ProgramSlideShowEditorTest, ABuildThatRendersTransitionsLeavesTheProjectA
     ASSERT_TRUE(document->saveDocumentAs());
     KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
     undo->removeAllActions();
-    programRunLoop(500);
+    programRunUntilIdle();
     ASSERT_FALSE(document->isDocumentEdited());
     // What the screen shows of the window, and how much of it is black.
     const auto onScreen = [&] { return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
@@ -858,7 +873,7 @@ TEST_F(ProgramSlideShowEditorTest, ABuildThatRendersTransitionsLeavesTheProjectA
     QImage last;
     int alike = 0;
     ASSERT_TRUE(programAwait("the window's picture on the screen holds still after the build", [&] {
-        programRunLoop(30);
+        programRunUntilIdle();
         const QImage now = onScreen();
         alike = !last.isNull() && now == last ? alike + 1 : 0;
         last = now;

@@ -152,7 +152,7 @@ double menuEditorPictureShare(const QImage& picture)
     // brought to the front as a window manager does on a click. Sets shown.
     void openInEditor(DVDOID menu)
     {
-        programRunLoop();
+        programRunUntilIdle();
         ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
         VEZIMenuEditorModule* editor = menuEditor();
         ASSERT_NE(editor, nullptr);
@@ -163,7 +163,7 @@ double menuEditorPictureShare(const QImage& picture)
         ASSERT_NE(shown.renderer, nullptr);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop(300);
+        programRunUntilIdle();
     }
     // The middle of the button's label as the canvas draws it.
     QPoint labelPoint(DVDOID button)
@@ -183,13 +183,13 @@ double menuEditorPictureShare(const QImage& picture)
         QTest::mouseClick(shown.canvas, Qt::LeftButton, {}, spot);
         QTest::mouseDClick(shown.canvas, Qt::LeftButton, {}, spot);
         QTest::mouseRelease(shown.canvas, Qt::LeftButton, {}, spot);
-        programRunLoop();
+        programRunUntilIdle();
     }
     // Clicks the canvas at a point of the menu.
     void clickOnCanvas(QPoint point)
     {
         QTest::mouseClick(shown.canvas, Qt::LeftButton, {}, point);
-        programRunLoop();
+        programRunUntilIdle();
     }
 
     // The editor that openInEditor opened, its canvas and the renderer behind it.
@@ -234,7 +234,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     buttons.setButtonRect(button, QRectF(200, 200, 240, 120));
     buttons.setButtonTarget(button, chapter);
     const QRectF placed = buttons.getButtonRect(button);
-    programRunLoop();
+    programRunUntilIdle();
 
 
     // A double click on the menu opens it in the menu editor, in sight.
@@ -248,7 +248,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     QAVMenuRenderer* renderer = editor->menuRenderer();
     ASSERT_TRUE(programWaitFor([&] { return renderer->menu() == menu; }));
     EXPECT_NEAR(double(canvas->width()) / canvas->height(), 4.0 / 3.0, 0.02) << "a 4:3 menu keeps its shape";
-    programRunLoop(500);
+    programRunUntilIdle();
 
     // The mouse drags the button 60 menu pixels right and 40 down.
     const QPointF centre = placed.center();
@@ -258,10 +258,10 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
                          canvas->mapToGlobal(canvasPoint(editor, centre + QPointF(6 * step, 4 * step))),
                          Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(canvas, &move);
-        programRunLoop(20);
+        programRunUntilIdle();
     }
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvasPoint(editor, centre + QPointF(60, 40)));
-    programRunLoop();
+    programRunUntilIdle();
     const QRectF moved = buttons.getButtonRect(button);
     EXPECT_NEAR(moved.x() - placed.x(), 60, 8) << "the button followed the mouse";
     EXPECT_NEAR(moved.y() - placed.y(), 40, 8);
@@ -269,7 +269,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
 
     // The drag is one step: Ctrl+Z puts the button back.
     QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonRect(button), placed) << "undo puts the button back";
 
     // The display states: background only, then the overlay with activated buttons, then back.
@@ -283,7 +283,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     QTest::mouseClick(editor->buttonStateButton(1), Qt::LeftButton);
     EXPECT_EQ(renderer->getRenderingState(), 1);
     ASSERT_TRUE(editor->startStopButton()->isEnabled());
-    programRunLoop(300);
+    programRunUntilIdle();
 
     // Play runs the motion and loops it at the loop point; Stop leaves it there.
     QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
@@ -319,17 +319,17 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     ASSERT_NE(playMenu, nullptr);
     playMenu->trigger();
     EXPECT_TRUE(editor->isPlaying());
-    programRunLoop();
+    programRunUntilIdle();
     playMenu->trigger();
     EXPECT_FALSE(editor->isPlaying());
-    programRunLoop();
+    programRunUntilIdle();
 
     // A double click on the button opens the track editor at the chapter.
     const QPoint at = canvasPoint(editor, centre);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, at);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, at);
-    programRunLoop();
+    programRunUntilIdle();
     auto* trackEditor = dynamic_cast<VEZIProjectTimelineEditorModule*>(
         workspace->moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
     ASSERT_NE(trackEditor, nullptr) << "the track editor opened";
@@ -356,7 +356,7 @@ TEST_F(ProgramMenuEditorTest, AGuidePulledFromTheRulerIsSavedAndDraggedOutOfTheM
     const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
     ASSERT_TRUE(isValidOID(menu));
     ASSERT_TRUE(isValidOID(menus.newMenuButton(menu, -1)));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
     VEZIMenuEditorModule* editor = menuEditor();
     ASSERT_NE(editor, nullptr);
@@ -378,7 +378,7 @@ TEST_F(ProgramMenuEditorTest, AGuidePulledFromTheRulerIsSavedAndDraggedOutOfTheM
     VEZIUserPreferences prefs;
     for (const char* unit : {"Pixels", "Centimeters", "Inches", "Percentage"}) {
         prefs.setDefaultRulerUnit(QString::fromLatin1(unit));
-        programRunLoop(100);
+        programRunUntilIdle();
         const QString shot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-rulers-%1.png").arg(QString::fromLatin1(unit).toLower()));
         EXPECT_TRUE(rulers->grab().toImage().save(shot));
         std::cout << "screenshot: " << shot.toStdString() << std::endl;
@@ -386,7 +386,7 @@ TEST_F(ProgramMenuEditorTest, AGuidePulledFromTheRulerIsSavedAndDraggedOutOfTheM
     EXPECT_EQ(h->measurementUnits(), QStringLiteral("DVDResolution720x576at25iWidth"));
     EXPECT_EQ(v->measurementUnits(), QStringLiteral("DVDResolution720x576at25iHeight"));
     prefs.setDefaultRulerUnit(QStringLiteral("Pixels"));
-    programRunLoop(100);
+    programRunUntilIdle();
 
     // What plistutil reads of a copy saved now: the number of stored guide offsets.
     int saves = 0;
@@ -413,7 +413,7 @@ TEST_F(ProgramMenuEditorTest, AGuidePulledFromTheRulerIsSavedAndDraggedOutOfTheM
     const auto dragTo = [&](QPoint at) {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), h->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(h, &move);
-        programRunLoop(20);
+        programRunUntilIdle();
     };
     for (int step = 1; step <= 10; ++step)
         dragTo(press + (rulerPointOf({200, 150}) - press) * step / 10);
@@ -436,7 +436,7 @@ TEST_F(ProgramMenuEditorTest, AGuidePulledFromTheRulerIsSavedAndDraggedOutOfTheM
     EXPECT_TRUE(midDrag.save(dragShot));
     std::cout << "screenshot: " << dragShot.toStdString() << std::endl;
     QTest::mouseRelease(h, Qt::LeftButton, {}, rulerPointOf({200, 150}));
-    programRunLoop();
+    programRunUntilIdle();
     const auto guides = aligner->persistentGuidesInEditorObject(menu, &project);
     ASSERT_EQ(guides.size(), 1u);
     EXPECT_EQ(guides[0].guideType(), AlignmentGuide::kHorizontal);
@@ -453,20 +453,20 @@ TEST_F(ProgramMenuEditorTest, AGuidePulledFromTheRulerIsSavedAndDraggedOutOfTheM
         const QPoint at = on + (below - on) * step / 5;
         QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(canvas, &move);
-        programRunLoop(20);
+        programRunUntilIdle();
     }
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, below);
-    programRunLoop(400);
+    programRunUntilIdle();
     EXPECT_TRUE(aligner->persistentGuidesInEditorObject(menu, &project).empty());
     EXPECT_EQ(aligner->guideLineCount(), 0u);
     EXPECT_EQ(savedGuideOffsets(), before) << "the guide is gone from the saved project";
 
     // Undo brings the deleted guide back; undo again takes the pulled guide away.
     QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(aligner->persistentGuidesInEditorObject(menu, &project).size(), 1u) << "undo brings the guide back";
     QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(aligner->persistentGuidesInEditorObject(menu, &project).empty()) << "undo takes the pulled guide away";
     for (const char* key : {"RulerUnit"})
         Platform::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
@@ -500,7 +500,7 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
     themes.setGuideOffet(horizontal, 420);
     const QRectF placed = buttons.getButtonRect(button);
     ASSERT_EQ(placed, QRectF(100, 100, 160, 80));
-    programRunLoop();
+    programRunUntilIdle();
 
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
     VEZIMenuEditorModule* editor = menuEditor();
@@ -521,7 +521,7 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
     const QAVRect line = aligner->guideLine(vertical)->region();
     EXPECT_NEAR(line.origin.x, 300.0 * canvas->width() / 720.0, 1.0);
     EXPECT_NEAR(line.size.height, canvas->height(), 1.0);
-    programRunLoop(300);
+    programRunUntilIdle();
 
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(folder);
@@ -529,7 +529,7 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
         const QPoint at = canvasPoint(editor, menuPoint);
         QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
         QApplication::sendEvent(canvas, &move);
-        programRunLoop(20);
+        programRunUntilIdle();
     };
     // The button's right edge to 4 menu pixels before the vertical guide and its top edge to 3 above
     // the neighbour's top: within the 5 screen pixels of both.
@@ -548,7 +548,7 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
     const QImage snapped = renderer->readFrameBuffer();
     EXPECT_TRUE(snapped.save(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-guides-snapped.png"))));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvasPoint(editor, target));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonRect(button), QRectF(140, 200, 160, 80))
         << "its right edge on the author's guide, its top on the neighbour's top";
     EXPECT_TRUE(aligner->renderableGuides().empty()) << "the guide goes with the drag";
@@ -559,7 +559,7 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
 
     // Undo puts it back.
     QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonRect(button), placed) << "undo puts the button back";
 
     // Shift: a drag of (30, 8) stays on the horizontal.
@@ -568,14 +568,14 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
     for (int step = 1; step <= 10; ++step)
         moveTo(centre + (along - centre) * step / 10.0, Qt::ShiftModifier);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ShiftModifier, canvasPoint(editor, along));
-    programRunLoop();
+    programRunUntilIdle();
     const QRectF constrained = buttons.getButtonRect(button);
     EXPECT_EQ(constrained.y(), placed.y()) << "Shift keeps the drag horizontal";
     EXPECT_NEAR(constrained.x() - placed.x(), 30, 3);
 
     // A guide moved through the project (as undo does) moves its line.
     themes.setGuideOffet(vertical, 360);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_NEAR(aligner->guideLine(vertical)->region().origin.x, 360.0 * canvas->width() / 720.0, 1.0);
     for (const char* key : {"EnableSnap", "SnapType", "ShowGuides"})
         Platform::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
@@ -605,7 +605,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     buttons.setButtonText(text, QStringLiteral("Title"));
     buttons.setButtonRect(text, QRectF(80, 300, 200, 60));
     buttons.setButtonRight(button, 0);
-    programRunLoop();
+    programRunUntilIdle();
     panels->savePath = home.filePath(QStringLiteral("Inspected.qavproj"));
     ASSERT_TRUE(document->saveDocumentAs());
     // The project's objects as plistutil reads them (the window layout saved beside them is no edit).
@@ -634,27 +634,27 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     QWidget* canvas = editor->canvasWidget();
     ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
     ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
-    programRunLoop(300);
+    programRunUntilIdle();
     // Window > Inspector.
     VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
     if (!inspector.isVisible())
         inspector.toggleWindow();
     ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
-    programRunLoop();
+    programRunUntilIdle();
     VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(folder);
     const auto shoot = [&](const char* name) {
         // The panel takes the size of the shown category first.
         programWaitFor([&] { return inspector.window()->size() == inspector.window()->sizeHint(); }, 3000);
-        programRunLoop(100);
+        programRunUntilIdle();
         const QString shot = QDir(folder).absoluteFilePath(QString::fromLatin1(name));
         EXPECT_TRUE(inspector.window()->grab().toImage().save(shot));
         std::cout << "screenshot: " << shot.toStdString() << std::endl;
     };
     const auto clickOnCanvas = [&](QPointF menuPoint, DVDOID expected) {
         QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(editor, menuPoint));
-        programRunLoop();
+        programRunUntilIdle();
         return programWaitFor([&] { return main->oid() == expected; });
     };
     // The tab of the class brought to the front.
@@ -663,11 +663,11 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
         for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
             if (auto* p = dynamic_cast<Pane*>(tabs->tabViewItemAtIndex(i).module())) {
                 tabs->selectTabViewItemAtIndex(i);
-                programRunLoop(100);
+                programRunUntilIdle();
                 return p;
             }
         if (auto* p = dynamic_cast<Pane*>(main->fakeTabRod()->pane())) {
-            programRunLoop(100);
+            programRunUntilIdle();
             return p;
         }
         return nullptr;
@@ -682,11 +682,11 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     QTest::mouseClick(style->buttonTextField()->viewport(), Qt::LeftButton);
     QTest::keyClick(style->buttonTextField(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(style->buttonTextField(), QStringLiteral("Play"));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonText(button).string(), originalText + QStringLiteral("Play"));
     // The font panel: a family picked with the pointer goes to the button's text.
     QTest::mouseClick(style->fontButton(), Qt::LeftButton);
-    programRunLoop();
+    programRunUntilIdle();
     QFontDialog* fonts = QAVXNSTextView::fontPanel();
     ASSERT_NE(fonts, nullptr);
     ASSERT_TRUE(programWaitFor([&] { return fonts->isVisible(); }));
@@ -697,7 +697,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     const QModelIndex family = families->model()->index(row, 0);
     families->scrollTo(family);
     QTest::mouseClick(families->viewport(), Qt::LeftButton, {}, families->visualRect(family).center());
-    programRunLoop();
+    programRunUntilIdle();
     const QVariant font = buttons.getButtonTextAttributes(button).value(QStringLiteral("Font"));
     ASSERT_TRUE(font.canConvert<QFont>()) << "the panel's font reached the button";
     EXPECT_EQ(font.value<QFont>().family(), family.data().toString());
@@ -713,14 +713,18 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     left->selectAll();
     QTest::keyClicks(left, QStringLiteral("715"));
     QTest::keyClick(left, Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonRect(button), QRectF(272, 80, 8, 60)) << "8 pixels wide, left of its right edge";
     DVDPopupButton* rightPopUp = advanced->navPopUp(3);
     QString offered;
-    QTimer::singleShot(300, qApp, [&] {
+    // Answered once the list is up, from its own loop.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, qApp, [&] {
         auto* list = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!list)
+        if (!list || !list->isVisible())
             return;
+        answer.stop();
         for (QAction* item : list->actions()) {
             offered += item->text() + QLatin1Char('|');
             if (!item->isSeparator() && item->isEnabled() && item->data().isValid() && DVDChoiceListMenu::valueOfItem(item) != 0 &&
@@ -731,8 +735,11 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
         }
         list->close();
     });
+    answer.start();
     QTest::mouseClick(rightPopUp, Qt::LeftButton);
-    programRunLoop();
+    EXPECT_TRUE(programAwait("the list is answered", [&] { return !answer.isActive(); }, 5000));
+    answer.stop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonRight(button), other) << "offered: " << offered.toStdString();
     shoot("vantaro-inspector-button-advanced.png");
 
@@ -751,10 +758,10 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
         const QPoint p(centre.x() + int(std::lround(std::sin(a) * centre.x())), centre.y() - int(std::lround(std::cos(a) * centre.y())));
         QMouseEvent move(QEvent::MouseMove, p, dial->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(dial, &move);
-        programRunLoop(20);
+        programRunUntilIdle();
     }
     QTest::mouseRelease(dial, Qt::LeftButton, {}, QPoint(dial->width() - 2, centre.y()));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_NE(buttons.getButtonRotation(zone), before) << "the dial turned the drop zone";
     EXPECT_NEAR(dropZone->rotationGroup().rotationStepper()->value(),
                 VEZIButtonRotationGroup::degreesForRotation(buttons.getButtonRotation(zone)), 0.01);
@@ -768,7 +775,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
         QTest::mouseClick(active, Qt::LeftButton, {},
                           active->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, active).center());
     }
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getIsButton(zone), !wasActive);
     shoot("vantaro-inspector-drop-zone.png");
 
@@ -780,7 +787,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     QAbstractButton* leftCell = textTab->alignmentMatrix()->button(3);
     ASSERT_TRUE(programWaitFor([&] { return leftCell->isVisible(); }));
     QTest::mouseClick(leftCell, Qt::LeftButton, {}, QPoint(6, leftCell->height() / 2));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getTextPosition(text), 3);
     // Renamed in its name field.
     QLineEdit* name = textTab->nameField();
@@ -788,7 +795,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Caption"));
     QTest::keyClick(name, Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonName(text), QStringLiteral("Caption"));
     shoot("vantaro-inspector-text-object.png");
 
@@ -817,7 +824,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     offset->selectAll();
     QTest::keyClicks(offset, QStringLiteral("300"));
     QTest::keyClick(offset, Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(menus.getMenuButtonOffset(menu), 255);
     shoot("vantaro-inspector-menu-advanced.png");
 
@@ -839,14 +846,14 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
         QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
                           outline->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, outline->viewport()).center());
     }
-    programRunLoop();
+    programRunUntilIdle();
     for (uint32_t bit = 10; bit <= 15; ++bit)
         EXPECT_TRUE(menus.getMenuUOPs(menu)->get(bit)) << bit;
     const QModelIndex stopRow = uopModel->index(1, 0, uopModel->index(0, 0));
     outline->scrollTo(stopRow);
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(stopRow).center());
     QTest::keyClick(outline, Qt::Key_Space);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(menus.getMenuUOPs(menu)->get(3)) << "stop prohibited by the space bar";
     shoot("vantaro-inspector-menu-user-operations.png");
 
@@ -854,7 +861,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     EXPECT_GE(undo->undoCount(), savedSteps + 11);
     while (undo->undoCount() > savedSteps)
         undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(menus.getMenuButtonOffset(menu), 0);
     ASSERT_EQ(tabOf(static_cast<VEZIMenuPIModule*>(nullptr)), menuTab);
     EXPECT_EQ(offset->text(), QStringLiteral("0")) << "the tab follows the undo";
@@ -876,7 +883,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
         }
     }
     inspector.toggleWindow();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 // A button's text typed in the inspector's Text box (all of it replaced; Tab leaves the box), then a
@@ -907,11 +914,11 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     QTest::mouseClick(field->viewport(), Qt::LeftButton);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, QStringLiteral("Play"));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play"));
     // Tab goes on to the next control and types nothing into the label.
     QTest::keyClick(field, Qt::Key_Tab);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play"));
     EXPECT_FALSE(field->hasFocus());
 
@@ -929,15 +936,15 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     EXPECT_TRUE(programWaitFor([&] { return inPlace->hasFocus(); })) << "the keyboard goes to the text";
     QTest::keyClick(inPlace, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(inPlace, QStringLiteral(" Movie"));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
     QTest::keyClick(inPlace, Qt::Key_Enter, Qt::KeypadModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(shown.renderer->currentEditor(), nullptr) << "Enter ends the edit";
     EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
     EXPECT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); })) << "the keyboard goes back to the canvas";
     VEZIInspectorControllerModule::sharedInstance().toggleWindow();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 // A word typed into a button's text on the canvas, each key through the window system in a turn of its
@@ -960,7 +967,7 @@ TEST_F(ProgramMenuEditorTest, TextTypedInPlaceUndoesAsOneTypingStep)
         QProcess run;
         run.start(QStringLiteral("xdotool"), arguments);
         ASSERT_TRUE(run.waitForFinished(10000));
-        programRunLoop(150);
+        programRunUntilIdle();
     };
     KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
     const auto text = [&] { return buttons.getButtonText(button).string(); };
@@ -969,8 +976,9 @@ TEST_F(ProgramMenuEditorTest, TextTypedInPlaceUndoesAsOneTypingStep)
     const auto typeInPlace = [&](const QString& word) {
         const QPoint at = shown.canvas->mapToGlobal(labelPoint(button));
         for (int click = 0; click < 2 && !shown.renderer->currentEditor(); ++click) {
-            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-            programRunLoop(QApplication::doubleClickInterval() + 300);
+            // The user's pause after each click keeps the next from being a double click.
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep",
+                     QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)});
         }
         ASSERT_TRUE(programWaitFor([&] { return shown.renderer->currentEditor() && shown.renderer->currentEditor()->hasFocus(); }))
             << "the click opens the text in place";
@@ -980,7 +988,7 @@ TEST_F(ProgramMenuEditorTest, TextTypedInPlaceUndoesAsOneTypingStep)
         xdotool({"key", "KP_Enter"});
         ASSERT_TRUE(programWaitFor([&] { return shown.renderer->currentEditor() == nullptr; })) << "Enter ends the edit";
     };
-    programRunLoop();
+    programRunUntilIdle();
     const size_t before = undo->undoCount();
     ASSERT_NO_FATAL_FAILURE(typeInPlace(QStringLiteral("Play")));
     EXPECT_EQ(undo->undoCount(), before + 1) << "the session's keys are one step";
@@ -1026,7 +1034,7 @@ TEST_F(ProgramMenuEditorTest, TextTypedOnTheCanvasOfAStyledMenuComesInTheMenusTe
     ASSERT_NE(field, nullptr) << "the double click opens a text in place";
     ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
     QTest::keyClicks(field, QStringLiteral("Hi"));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1);
     const DVDOID text = menus.getMenuButtonID(menu, before);
     ASSERT_TRUE(buttons.getButtonIsTextOnly(text));
@@ -1034,7 +1042,7 @@ TEST_F(ProgramMenuEditorTest, TextTypedOnTheCanvasOfAStyledMenuComesInTheMenusTe
     EXPECT_NEAR(buttons.getButtonRotation(text), 0.125f, 1e-6);
     EXPECT_TRUE(buttons.getButtonHasTextShadow(text));
     QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
 }
 
@@ -1084,7 +1092,7 @@ TEST_F(ProgramMenuEditorTest, TheFontPanelFollowsWhereTheAuthorTypesInPlace)
                              Step{Qt::ShiftModifier | Qt::Key_Left, 20, true},
                              Step{Qt::Key_End, 36, false}}) {
         QTest::keyClick(inPlace, step.key.key(), step.key.keyboardModifiers());
-        programRunLoop();
+        programRunUntilIdle();
         EXPECT_EQ(fonts->currentFont().pointSize(), step.pointSize) << QKeySequence(step.key).toString().toStdString();
         EXPECT_EQ(fonts->property("isMultiple").toBool(), step.multiple) << QKeySequence(step.key).toString().toStdString();
     }
@@ -1093,7 +1101,7 @@ TEST_F(ProgramMenuEditorTest, TheFontPanelFollowsWhereTheAuthorTypesInPlace)
     QTest::keyClick(inPlace, Qt::Key_Enter, Qt::KeypadModifier);
     fonts->hide();
     VEZIInspectorControllerModule::sharedInstance().toggleWindow();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 // A double click on an empty spot of the canvas makes a text object there and opens it in place with the
@@ -1119,7 +1127,7 @@ TEST_F(ProgramMenuEditorTest, ATextObjectMadeOnTheCanvasLeavesTheMenuEmptiedOrDe
             return nullptr;
         EXPECT_TRUE(programWaitFor([&] { return field->hasFocus(); })) << "the keyboard goes to it";
         QTest::keyClicks(field, typed);
-        programRunLoop();
+        programRunUntilIdle();
         return field;
     };
 
@@ -1131,7 +1139,7 @@ TEST_F(ProgramMenuEditorTest, ATextObjectMadeOnTheCanvasLeavesTheMenuEmptiedOrDe
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
     EXPECT_EQ(menus.getNumMenuButtons(menu), before) << "the emptied text object left the menu";
     EXPECT_EQ(shown.renderer->getContents().size(), size_t(before));
@@ -1139,7 +1147,7 @@ TEST_F(ProgramMenuEditorTest, ATextObjectMadeOnTheCanvasLeavesTheMenuEmptiedOrDe
 
     ASSERT_NE(typedInPlace(QStringLiteral("Gone")), nullptr);
     ASSERT_TRUE(menus.deleteMenuButton(menus.getMenuButtonID(menu, before)));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(shown.renderer->currentEditor(), nullptr) << "the field went with its text object";
     EXPECT_EQ(shown.renderer->getContents().size(), size_t(before));
     clickOnCanvas(canvasPoint(shown.editor, QPointF(600, 500)));
@@ -1180,7 +1188,7 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
 
     clickOnCanvas(canvasPoint(shown.editor, buttons.getButtonRect(first).center()));
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == first; }));
-    programRunLoop(100);
+    programRunUntilIdle();
     VEZITextObjectPIModule* pane = textTab();
     ASSERT_NE(pane, nullptr);
     QLineEdit* name = pane->nameField();
@@ -1201,14 +1209,14 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
 
     clickOnCanvas(canvasPoint(shown.editor, buttons.getButtonRect(second).center()));
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == second; }));
-    programRunLoop(100);
+    programRunUntilIdle();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(buttons.getButtonName(first), QStringLiteral("Caption")) << "the typed name went to its object";
     EXPECT_EQ(buttons.getButtonName(second), secondName) << "the object selected next kept its name";
     VEZIInspectorControllerModule::sharedInstance().toggleWindow();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 namespace {
@@ -1234,7 +1242,7 @@ TEST_F(ProgramMenuEditorFirstLook, TheBarUnderTheCanvasShowsItsLabelsWhole)
     ASSERT_NE(editor, nullptr);
     QWidget* canvas = editor->canvasWidget();
     ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    programRunLoop(300);
+    programRunUntilIdle();
     QWidget* bar = editor->buttonStateButton(0)->parentWidget();
     for (QWidget* control : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!control->isVisible())
@@ -1275,7 +1283,7 @@ TEST_F(ProgramMenuEditorFirstLook, ShowMenuInAWindowOfItsOwnShowsTheWholeMenu)
     ASSERT_NE(outline, nullptr) << "a module of another quadrant";
     workspace->toggleMaximization(outline);
     ASSERT_TRUE(workspace->isMaximized(outline));
-    programRunLoop(200);
+    programRunUntilIdle();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
@@ -1283,7 +1291,7 @@ TEST_F(ProgramMenuEditorFirstLook, ShowMenuInAWindowOfItsOwnShowsTheWholeMenu)
         ASSERT_TRUE(menus.setMenuAspectRatio(menu, c.aspect));
         ASSERT_EQ(DVDDiskInterface(project).isNTSC(), c.videoStandard == 1);
         ASSERT_EQ(menus.isMenuAspectRatio16x9(menu), c.aspect == 1);
-        programRunLoop(200);
+        programRunUntilIdle();
         QMenu* windowMenu = delegate->menuWithTag(kWindowMenuTag);
         ASSERT_NE(windowMenu, nullptr);
         emit windowMenu->aboutToShow();
@@ -1298,7 +1306,7 @@ TEST_F(ProgramMenuEditorFirstLook, ShowMenuInAWindowOfItsOwnShowsTheWholeMenu)
         QWidget* canvas = editor->canvasWidget();
         ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
         ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
-        programRunLoop(300);
+        programRunUntilIdle();
         QWidget* shown = canvas->window();
         EXPECT_NE(shown, static_cast<QWidget*>(window)) << "a window of its own";
         // The whole canvas lies inside the window (the canvas's room reaches one pixel past the edges of

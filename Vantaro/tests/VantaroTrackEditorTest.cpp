@@ -118,7 +118,7 @@ protected:
     void type(QWidget* in, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(in->window()->windowHandle(), key, modifiers);
-        programRunLoop(50);
+        programRunUntilIdle();
     }
     // Chooses the item of a main menu as a click on the menu bar and on the item would.
     void chooseMenuItem(QMenu* menu, const QString& prefix)
@@ -126,7 +126,7 @@ protected:
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         ASSERT_TRUE(programWaitFor([menu] { return menu->isVisible(); }));
-        programRunLoop(100);
+        programRunUntilIdle();
         QAction* item = nullptr;
         for (QAction* a : menu->actions())
             if (!a->isSeparator() && a->text().remove(u'&').startsWith(prefix))
@@ -134,7 +134,7 @@ protected:
         ASSERT_NE(item, nullptr) << prefix.toStdString();
         ASSERT_TRUE(item->isEnabled()) << prefix.toStdString();
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        programRunLoop();
+        programRunUntilIdle();
     }
 
 };
@@ -193,7 +193,7 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
     ASSERT_GT(scroller->maximum(), 40);
     scroller->setValue(40);
-    programRunLoop(50);
+    programRunUntilIdle();
     EXPECT_EQ(e->streamTable(0)->horizontalScrollBar()->value(), 40);
     const float scrolled = float(row->visibleRect().x());
     EXPECT_FLOAT_EQ(e->getTimelineExtProp_ScrolledXPosition(), scrolled);
@@ -241,7 +241,7 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     for (QMessageBox* box : window->findChildren<QMessageBox*>())
         if (box->isVisible())
             box->accept();
-    programRunLoop();
+    programRunUntilIdle();
 
     const QString png = programTestOutputFolder() + QStringLiteral("/vantaro-track-editor.png");
     EXPECT_TRUE(window->grab().toImage().save(png));
@@ -258,7 +258,7 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->trackOID(), reopened);
     ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && e->primaryRow()->visibleRect().width() > 100; }));
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_NEAR(e->primaryRow()->zoomValue(), zoom, 0.001f) << "the same zoom";
     EXPECT_NEAR(float(e->primaryRow()->visibleRect().x()), scrolled, 1.0f) << "the same scroll position";
 }
@@ -390,18 +390,18 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     markers.setMarkerName(marker, QStringLiteral("Middle"));
     markers.setMarkerUserOperationsSameAsTrack(marker, false);
     ASSERT_TRUE(markers.isMarkerChapter(marker));
-    programRunLoop();
+    programRunUntilIdle();
 
     VEZIProjectTimelineEditorModule* e = nullptr;
     VEZIVideoStreamView* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
-    programRunLoop();
+    programRunUntilIdle();
     // Window > Inspector.
     VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
     if (!inspector.isVisible())
         inspector.toggleWindow();
     ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
-    programRunLoop();
+    programRunUntilIdle();
 
     // A click on the marker in the ruler selects it; the inspector shows the Marker category.
     VEZITimescaleView* ruler = e->ruler();
@@ -409,7 +409,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     ASSERT_NE(ruler->markerForOID(marker), nullptr);
     const QPoint onMarker(int(std::lround(ruler->rulerXForClientX(ruler->markerForOID(marker)->markerLocation()))), 9);
     QTest::mouseClick(ruler, Qt::LeftButton, {}, onMarker);
-    programRunLoop();
+    programRunUntilIdle();
     VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == marker; })) << "the inspector follows the click";
     EXPECT_EQ(main->getCategoryID(), 4);
@@ -417,7 +417,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     VEZIInspectorTabView* tabs = main->tabView();
     const auto paneAt = [&](int index) {
         tabs->selectTabViewItemAtIndex(index);
-        programRunLoop(100);
+        programRunUntilIdle();
         return tabs->tabViewItemAtIndex(index).module();
     };
     auto* general = dynamic_cast<VEZIInspectorMarkerViewModule*>(paneAt(0));
@@ -434,7 +434,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     writer.setFromSCR(88 * 900900);
     QTest::keyClicks(time, writer.text());
     QTest::keyClick(time, Qt::Key_Return);
-    programRunLoop();
+    programRunUntilIdle();
     const uint64_t moved = markers.getMarkerPos(marker);
     EXPECT_GT(moved, placed + gop) << "onto a GOP near the typed time";
 
@@ -443,7 +443,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     boxOption.initFrom(general->cellButton());
     const QRect square = general->cellButton()->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &boxOption, general->cellButton());
     QTest::mouseClick(general->cellButton(), Qt::LeftButton, {}, square.center());
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_FALSE(markers.isMarkerCell(marker));
     EXPECT_FALSE(markers.isMarkerChapter(marker));
 
@@ -451,7 +451,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     const QString tiff = home.filePath(QStringLiteral("Middle.tiff"));
     panels->chosenFiles = {tiff};
     QTest::mouseClick(general->saveThumbnailButton(), Qt::LeftButton, {}, general->saveThumbnailButton()->rect().center());
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_FALSE(panels->filePanels.empty());
     EXPECT_EQ(panels->filePanels.back().suggestedName, QStringLiteral("Middle.tiff"));
     QProcess probe;
@@ -465,11 +465,11 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     // A user operation prohibited by a click in its row's box.
     auto* userOps = dynamic_cast<VEZIInspectorMarkerViewUserOpsModule*>(paneAt(1));
     ASSERT_NE(userOps, nullptr);
-    programRunLoop();
+    programRunUntilIdle();
     VEZIOutlineViewForPanels* outline = userOps->uopOutline();
     ASSERT_TRUE(programWaitFor([&] { return outline->isVisible(); }));
     outline->expandAll();
-    programRunLoop(50);
+    programRunUntilIdle();
     const QModelIndex item = userOps->uopModel()->index(0, 1, userOps->uopModel()->index(0, 0));
     const auto prohibited = [&] {
         const auto set = markers.getMarkerUOPs(marker);
@@ -482,7 +482,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     outline->setCurrentIndex(item.siblingAtColumn(0));
     outline->setFocus();
     QTest::keyClick(outline, Qt::Key_Space);
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(prohibited(), before + 1);
     const QString opsShot = programTestOutputFolder() + QStringLiteral("/vantaro-marker-user-operations.png");
     EXPECT_TRUE(inspector.window()->grab().toImage().save(opsShot));
@@ -491,16 +491,16 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     // Undo takes each edit back, last first: the operation here, the rest with the General tab in front.
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("User Operations"));
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(prohibited(), before);
     ASSERT_EQ(paneAt(0), general);
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_TRUE(markers.isMarkerCell(marker));
     EXPECT_TRUE(markers.isMarkerChapter(marker));
     EXPECT_TRUE(general->cellButton()->isChecked()) << "the tab follows the undo";
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(markers.getMarkerPos(marker), placed);
     EXPECT_EQ(general->absoluteTimecode()->scrTime(), placed) << "the tab follows the undo";
 
@@ -516,7 +516,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     }
     EXPECT_TRUE(found) << "a file of the saved project names MarkerType";
     inspector.toggleWindow(); // Window > Inspector again: the panel goes
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 // An author drags a picture from the bin onto the primary row of the open track: the drag carries
@@ -542,7 +542,7 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     ASSERT_NE(bin, nullptr) << "the workspace shows the bin";
     bin->importFiles({file}, 0);
     bin->runScheduledImport();
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(bin->lastImportedObjects().size(), 1);
     const DVDOID asset = bin->lastImportedObjects().first();
 
@@ -550,7 +550,7 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     VEZIVideoStreamView* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     row->zoomToDVDRange({0, 40 * kTrackEditorSecond});
-    programRunLoop(50);
+    programRunUntilIdle();
     const auto xAt = [&](double seconds) { return int(row->convertDVDTimeToPixel(uint64_t(seconds * kTrackEditorSecond))); };
     const int y = row->height() / 2;
 
@@ -570,7 +570,7 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     EXPECT_FALSE(row->selectionRect().isEmpty()) << "the drop shadow";
     QDropEvent drop(QPointF(dropAt), actions, payload.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(row, &drop);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_TRUE(drop.isAccepted());
     DVDStreamInterface streams(*project);
     DVDClipInterface clips(*project);
@@ -588,14 +588,14 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     QTest::mouseMove(row, QPoint(r.right() - 20, y));
     QTest::mouseMove(row, QPoint(xAt(3), y));
     QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(xAt(3), y));
-    programRunLoop();
+    programRunUntilIdle();
     const uint64_t trimmed = clips.getClipDuration(clip);
     EXPECT_NEAR(double(trimmed) / kTrackEditorSecond, 3.0, 0.1) << "the tail trim";
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(clips.getClipDuration(clip), length) << "undo takes the trim back";
     undo->redo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(clips.getClipDuration(clip), trimmed);
 
     // Alt-drag: a copy after the clip, the original stays.
@@ -604,16 +604,16 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     QTest::mouseMove(row, r.center() + QPoint(10, 0));
     QTest::mouseMove(row, QPoint(xAt(12), r.center().y()));
     QTest::mouseRelease(row, Qt::LeftButton, Qt::AltModifier, QPoint(xAt(12), r.center().y()));
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(streams.getNumStreamClips(stream), 2u) << "the copy";
     const DVDOID copy = streams.getStreamClipID(stream, 1);
     EXPECT_EQ(clips.getClipStartTime(clip), 0u);
     EXPECT_TRUE(MethodsFromInterfaceLayer(*project).isSelected(copy));
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(streams.getNumStreamClips(stream), 1u) << "undo takes the copy back";
     undo->redo();
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(streams.getNumStreamClips(stream), 2u);
     const DVDOID second = streams.getStreamClipID(stream, 1);
     const uint64_t copyStart = clips.getClipStartTime(second);
@@ -626,15 +626,15 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     EXPECT_EQ(clips.getClipStartTime(clip), 0u) << "three pixels are no move";
     QTest::mouseMove(row, r.center() + QPoint(xAt(5) - xAt(0), 0));
     QTest::mouseRelease(row, Qt::LeftButton, {}, r.center() + QPoint(xAt(5) - xAt(0), 0));
-    programRunLoop();
+    programRunUntilIdle();
     const uint64_t moved = clips.getClipStartTime(clip);
     EXPECT_GT(moved, 0u) << "the move";
     undo->undo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(clips.getClipStartTime(clip), 0u) << "undo takes the move back";
     EXPECT_EQ(clips.getClipStartTime(second), copyStart);
     undo->redo();
-    programRunLoop();
+    programRunUntilIdle();
     EXPECT_EQ(clips.getClipStartTime(clip), moved);
 
     const QString shot = programTestOutputFolder() + QStringLiteral("/track-editor-rows-edited.png");
@@ -670,7 +670,7 @@ TEST_F(ProgramTrackEditorTest, TheSubtitleEditorPlaysTheTrackFromItsClipAndItsSt
         subtitles = tracks.newTrackSubtitleStream(track);
     const DVDOID clip = DVDStreamInterface(*project).newStreamClipAt(subtitles, 0, 2 * kTrackEditorSecond, 2 * kTrackEditorSecond);
     ASSERT_TRUE(isValidOID(clip));
-    programRunLoop();
+    programRunUntilIdle();
     auto* subtitleEditor = dynamic_cast<VEZISubtitleEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(clip));
     ASSERT_NE(subtitleEditor, nullptr);
     ASSERT_TRUE(programWaitFor([&] { return subtitleEditor->canvasWidget()->isVisible(); }));
@@ -701,7 +701,7 @@ TEST_F(ProgramTrackEditorTest, TheSubtitleEditorPlaysTheTrackFromItsClipAndItsSt
     else
         stop->click();
     EXPECT_TRUE(programWaitFor([&] { return !viewer->isPlaying(); })) << "Stop stops";
-    programRunLoop(300);
+    programRunUntilIdle();
     EXPECT_FALSE(viewer->isPlaying()) << "and nothing starts it again";
     EXPECT_EQ(uint64_t(e->currentTime()), 2 * kTrackEditorSecond);
 }
@@ -720,7 +720,7 @@ TEST_F(ProgramTrackEditorChapters, ClicksOnTheRulerMoveThePlayCursorAndAddAChapt
     VEZIProjectTimelineEditorModule* e = nullptr;
     VEZIVideoStreamView* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
-    programRunLoop();
+    programRunUntilIdle();
     VEZITimescaleView* ruler = e->ruler();
     ASSERT_EQ(ruler->clientView(), row);
     const uint64_t frame = kTrackEditorSecond / 25;
@@ -731,7 +731,7 @@ TEST_F(ProgramTrackEditorChapters, ClicksOnTheRulerMoveThePlayCursorAndAddAChapt
         QCursor::setPos(ruler->mapToGlobal(pointer));
         programWaitFor([&] { return ruler->mapFromGlobal(QCursor::pos()) == pointer; }, 2000);
         QTest::mouseClick(ruler, Qt::LeftButton, {}, at);
-        programRunLoop();
+        programRunUntilIdle();
     };
     const int scaleY = int(VEZITimescaleView::kRulerHeight) - 6;
 
@@ -753,7 +753,7 @@ TEST_F(ProgramTrackEditorChapters, ClicksOnTheRulerMoveThePlayCursorAndAddAChapt
             QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
             ASSERT_GT(scroller->maximum(), c.scroll) << c.what;
             scroller->setValue(c.scroll);
-            programRunLoop();
+            programRunUntilIdle();
         }
         const QRectF seen = row->visibleRect();
         // The time shown in the middle of the visible part of the rows when none is given.
@@ -772,20 +772,20 @@ TEST_F(ProgramTrackEditorChapters, ClicksOnTheRulerMoveThePlayCursorAndAddAChapt
     // system gives it the mouse): the ruler takes the next click as a click of its own.
     type(row, Qt::Key_Minus, Qt::ControlModifier);
     row->zoomToFit();
-    programRunLoop();
+    programRunUntilIdle();
     {
         const QPoint at(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(2 * kTrackEditorSecond)))),
                         scaleY);
         QCursor::setPos(ruler->mapToGlobal(at));
         QTest::mousePress(ruler, Qt::LeftButton, {}, at);
-        programRunLoop();
+        programRunUntilIdle();
         QMenu menu;
         menu.addAction(QStringLiteral("Item"));
         menu.popup(ruler->mapToGlobal(at + QPoint(20, 20)));
         ASSERT_TRUE(programWaitFor([&] { return menu.isVisible(); }));
         QTest::mouseRelease(&menu, Qt::LeftButton, {}, QPoint(-5, -5));
         menu.close();
-        programRunLoop();
+        programRunUntilIdle();
     }
 
     // The marker band: a chapter marker where the click is.
@@ -828,19 +828,19 @@ TEST_F(ProgramTrackEditorChapters, AClickInTheMarkerBandOfAMovieToEncodeAddsACha
     if (tracks.getNumTrackVideoStreams(track, false) == 0)
         tracks.createEmptyStreamsForTrack(track);
     tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_GT(tracks.getPrimaryStreamLength(track), 6 * kTrackEditorSecond);
 
     VEZIProjectTimelineEditorModule* e = nullptr;
     VEZIVideoStreamView* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
-    programRunLoop();
+    programRunUntilIdle();
     VEZITimescaleView* ruler = e->ruler();
     const uint32_t before = tracks.getNumTrackMarkers(track);
     const QPoint at(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(4 * kTrackEditorSecond)))), 6);
     QCursor::setPos(ruler->mapToGlobal(at));
     QTest::mouseClick(ruler, Qt::LeftButton, {}, at);
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(tracks.getNumTrackMarkers(track), before + 1) << "a chapter marker was added";
     const DVDOID added = tracks.getTrackMarkerID(track, tracks.getNumTrackMarkers(track) - 1);
     EXPECT_TRUE(DVDMarkerInterface(project).isMarkerChapter(added));
@@ -859,7 +859,7 @@ TEST_F(ProgramTrackEditorChapterLimit, AHundredthChapterIsRefusedAndTheWindowSay
     // The chapters the track holds already (one at its start), and the rest up to 99 from 10 s on.
     for (uint64_t half = 20; tracks.getTrackChapterMarkerArray(track).size() < 99; ++half)
         ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, half * kTrackEditorSecond / 2))) << half;
-    programRunLoop();
+    programRunUntilIdle();
     const uint32_t markersBefore = tracks.getNumTrackMarkers(track);
     VEZIProjectTimelineEditorModule* e = nullptr;
     VEZIVideoStreamView* row = nullptr;
@@ -878,7 +878,7 @@ TEST_F(ProgramTrackEditorChapterLimit, AHundredthChapterIsRefusedAndTheWindowSay
     }));
     EXPECT_EQ(said->text(), QStringLiteral("No chapter marker can be added: a track holds at most 99 chapters."));
     said->accept();
-    programRunLoop();
+    programRunUntilIdle();
 }
 
 
@@ -923,7 +923,7 @@ TEST_F(ProgramTrackEditorDrops, AMovieDroppedWhereAMovieWasDeletedReplacesItsSou
     VEZIProjectTimelineEditorModule* e = nullptr;
     VEZIVideoStreamView* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
-    programRunLoop(300);
+    programRunUntilIdle();
     const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
     const DVDOID sound = tracks.getTrackAudioStreamID(track, 0);
 
@@ -934,11 +934,11 @@ TEST_F(ProgramTrackEditorDrops, AMovieDroppedWhereAMovieWasDeletedReplacesItsSou
         ASSERT_TRUE(index.isValid());
         table->scrollTo(index);
         table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        programRunLoop();
+        programRunUntilIdle();
         const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
         const QPoint to = row->mapToGlobal(QPoint(x, row->height() / 2));
         ASSERT_TRUE(programXdotoolDrag(from, {to}, 20, 0.1));
-        programRunLoop(500);
+        programRunUntilIdle();
     };
     // The stream's clips as (asset, start, length) in seconds.
     struct Placed {
@@ -979,13 +979,13 @@ TEST_F(ProgramTrackEditorDrops, AMovieDroppedWhereAMovieWasDeletedReplacesItsSou
     EXPECT_EQ(a[1].asset, soundOf(movies[1]));
     EXPECT_NEAR(a[1].start, v[1].start, 0.05) << "the second movie's sound under its picture";
     project.getUndoManager()->getKorrelUndoManager()->undo();
-    programRunLoop();
+    programRunUntilIdle();
     ASSERT_EQ(placed(video).size(), 1u) << "undo takes the drop back";
     ASSERT_EQ(placed(sound).size(), 1u);
 
     // The first movie's picture deleted (its sound stays), and the second movie dropped where it was.
     QTest::mouseClick(row, Qt::LeftButton, {}, firstClip.center());
-    programRunLoop();
+    programRunUntilIdle();
     type(row, Qt::Key_Delete);
     ASSERT_EQ(streams.getNumStreamClips(video), 0u);
     ASSERT_EQ(placed(sound).size(), 1u) << "the deleted picture's sound";
@@ -1020,7 +1020,7 @@ TEST_F(ProgramTrackEditorDrops, AClipDeletedWithTheDeleteKeyLeavesTheRowOnTheScr
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    programRunLoop(300);
+    programRunUntilIdle();
     DVDStreamInterface streams(*document->project());
     const DVDOID video = DVDTrackInterface(*document->project()).getTrackVideoStreamID(track, 0);
     ASSERT_EQ(streams.getNumStreamClips(video), 1u);
@@ -1043,7 +1043,7 @@ TEST_F(ProgramTrackEditorDrops, AClipDeletedWithTheDeleteKeyLeavesTheRowOnTheScr
     ASSERT_TRUE(programWaitFor([&] { return row->isClipSelected(clip); })) << "the click selects the clip";
     xdotool({"key", "Delete"});
     ASSERT_TRUE(programWaitFor([&] { return streams.getNumStreamClips(video) == 0; })) << "Delete deletes it";
-    programRunLoop(300);
+    programRunUntilIdle();
     const QImage nowClip = screen(clipPart), nowEmpty = screen(emptyPart);
     EXPECT_EQ(nowClip, nowEmpty) << "the screen shows the row empty where the clip was";
     const QString shot = programTestOutputFolder() + QStringLiteral("/track-editor-clip-deleted.png");
@@ -1074,7 +1074,7 @@ TEST_F(ProgramTrackEditorDrops, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row, 300));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    programRunLoop(300);
+    programRunUntilIdle();
     const auto screen = [&](const QRect& r) {
         const QPoint at = row->mapToGlobal(r.topLeft());
         return row->screen()->grabWindow(0, at.x(), at.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -1087,12 +1087,12 @@ TEST_F(ProgramTrackEditorDrops, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
     ASSERT_TRUE(index.isValid());
     table->scrollTo(index);
     table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    programRunLoop();
+    programRunUntilIdle();
     const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
     // One run of xdotool per gesture: the drag's own event loop holds the program until the release.
     const auto gesture = [&](const std::vector<QPoint>& through) {
         ASSERT_TRUE(programXdotoolDrag(from, through, 12, 0.08));
-        programRunLoop(600);
+        programRunUntilIdle();
     };
     const QPoint onRow = row->mapToGlobal(QPoint(visible.left() + 200, row->height() / 2));
     const QPoint farOnRow = row->mapToGlobal(QPoint(visible.left() + 420, row->height() / 2));
@@ -1140,7 +1140,7 @@ TEST_F(ProgramTrackEditorRows, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
     VEZIProjectTimelineEditorModule* e = nullptr;
     VEZIVideoStreamView* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
-    programRunLoop(300);
+    programRunUntilIdle();
     const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
     ASSERT_EQ(streams.getNumStreamClips(video), 1u);
     // The program's loop runs while xdotool types, as it does under a person's keys.
@@ -1157,7 +1157,7 @@ TEST_F(ProgramTrackEditorRows, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
                 !VEZIInspectorControllerModule::sharedInstance().isVisible())
                 item->trigger();
     ASSERT_TRUE(programWaitFor([&] { return VEZIInspectorControllerModule::sharedInstance().isVisible(); }));
-    programRunLoop(300);
+    programRunUntilIdle();
     // The play cursor to 2 s, typed into its time field.
     DVDTimecodeTextField* field = e->playCursorField();
     ASSERT_NE(field, nullptr);
@@ -1175,10 +1175,10 @@ TEST_F(ProgramTrackEditorRows, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
     ASSERT_NE(trackMenu, nullptr);
     ASSERT_TRUE(xdotool({"key", "alt+r"}));
     ASSERT_TRUE(programWaitFor([&] { return trackMenu->isVisible(); }));
-    programRunLoop(200);
+    programRunUntilIdle();
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(programWaitFor([&] { return int(tracks.getNumTrackMarkers(track)) == chapters + 1; })) << "a chapter added";
-    programRunLoop(300);
+    programRunUntilIdle();
 
     // A row of the assets pane dragged with the window system's mouse onto a point of a row.
     auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
@@ -1188,7 +1188,7 @@ TEST_F(ProgramTrackEditorRows, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
         const QModelIndex index = bin->indexForOID(asset);
         EXPECT_TRUE(index.isValid());
         table->scrollTo(index);
-        programRunLoop();
+        programRunUntilIdle();
         const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
         EXPECT_TRUE(programXdotoolDrag(from, {onto->mapToGlobal(point)}, 20, 0.1));
     };
@@ -1232,7 +1232,7 @@ TEST_F(ProgramTrackEditorRows, SubtitleLabelsStayBesideTheirRowsDownToTheLastRow
     const int last = kMaxNumDVDSubtitleStreams - 1;
     for (const int value : {0, bar->maximum() / 3, bar->maximum() / 2 + 7, bar->maximum()}) {
         bar->setValue(value);
-        programRunLoop(50);
+        programRunUntilIdle();
         int seen = 0;
         for (int i = 0; i <= last; ++i) {
             QWidget* label = table->controlViewAtIndex(unsigned(i));
@@ -1352,7 +1352,7 @@ TEST_F(ProgramTrackEditorChapters, ImportedMarkersOnAnEncodedMovieStandOnGOPStar
     }));
     const QString text = said->text();
     said->accept();
-    programRunLoop();
+    programRunUntilIdle();
 
     const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
     const uint64_t end = tracks.getPrimaryStreamLength(track);
@@ -1423,7 +1423,7 @@ TEST_F(ProgramTrackEditorChapters, AChapterTooNearTheMoviesEndIsRefusedWhereItIs
         })) << before;
         EXPECT_TRUE(said->text().contains(QStringLiteral("0.4 seconds before the end"))) << said->text().toStdString();
         said->accept();
-        programRunLoop();
+        programRunUntilIdle();
     }
 }
 
@@ -1461,9 +1461,9 @@ TEST_F(ProgramTrackEditorRows, ADropBelowTheLastAudioOrSubtitleRowBeepsAndSaysWh
         sizes[splitter->indexOf(table)] = 2000;
         splitter->setSizes(sizes);
         window->resize(window->width(), 1000);
-        programRunLoop(100);
+        programRunUntilIdle();
         table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
-        programRunLoop(50);
+        programRunUntilIdle();
         QWidget* viewport = table->viewport();
         QWidget* last = table->streamViewAtIndex(table->numberOfStreams() - 1);
         const int below = last->mapTo(viewport, QPoint(0, last->height())).y() + 4;
@@ -1481,7 +1481,7 @@ TEST_F(ProgramTrackEditorRows, ADropBelowTheLastAudioOrSubtitleRowBeepsAndSaysWh
         ASSERT_TRUE(enter.isAccepted()) << "the band takes the drag, to answer its drop";
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &drop);
-        programRunLoop(100);
+        programRunUntilIdle();
         EXPECT_EQ(drop.dropAction(), Qt::IgnoreAction) << "nothing was done with it";
         EXPECT_EQ(panels->beeps, beepsBefore + 1) << c.says;
         ASSERT_EQ(panels->alerts.size(), alertsBefore + 1) << c.says;

@@ -55,7 +55,7 @@ protected:
         for (uint32_t i = 0; i < count; ++i) {
             const double start = mainThreadMilliseconds();
             add->trigger();
-            programRunUntilIdle();
+            programRunLoop(1);
             costs.push_back(mainThreadMilliseconds() - start);
             ASSERT_EQ(held(), before + i + 1) << item.toStdString() << " " << i + 1;
         }

@@ -531,9 +531,11 @@ TEST_F(ProgramWindowTest, AFormatWhoseSavePanelIsCancelledReportsItAndEscapeClos
     QObject::connect(&person, &QTimer::timeout, &person, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (dialog->isVisible() && !savePanelShown) {
+            // The person answers the panel once it is on the screen and has the keyboard.
+            if (dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed() &&
+                dialog->isActiveWindow() && !savePanelShown) {
                 savePanelShown = true;
-                QTimer::singleShot(200, dialog, [dialog] { QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape); });
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
             }
             return;
         }

@@ -23,7 +23,8 @@ bool endsOnPB(uint16_t size, bool ntsc) { return size % 3 == 0 && size <= (ntsc 
 } // namespace
 
 DVDVimoGOPModel::DVDVimoGOPModel(uint64_t totalFrames, bool ntsc, uint64_t frameTime)
-    : m_TotalFrames(totalFrames), m_FrameTime(frameTime ? frameTime : 1), m_GopLength(gopLengthOf(ntsc)), m_NTSC(ntsc)
+    : m_TotalFrames(totalFrames), m_FrameTime(frameTime ? frameTime : 1), m_StartDelay(3 * m_FrameTime),
+      m_GopLength(gopLengthOf(ntsc)), m_NTSC(ntsc)
 {
 }
 
@@ -32,6 +33,9 @@ DVDVimoGOPModel DVDVimoGOPModel::film(uint64_t pictures, uint64_t ntscFrameTime)
     // Two film frames last five fields of the disc.
     DVDVimoGOPModel model(pictures, false, ntscFrameTime * 5 / 4);
     model.m_Film = true;
+    // The coded stream runs at the disc's rate (the cadence repeats fields), so it starts three disc
+    // frames in, as the encoder's index and any parse of the stream say, not three film frames.
+    model.m_StartDelay = 3 * (ntscFrameTime ? ntscFrameTime : 1);
     return model;
 }
 
@@ -123,7 +127,7 @@ void DVDVimoGOPModel::describe(uint64_t a, _VideoAccessUnitDescriptor* desc) con
     const int32_t type = frameTypeFromAUID(diff, m_NTSC, &k);
     const uint16_t t = temporalReference(k, m_NTSC, c);
     const uint64_t f = a - k;
-    const uint64_t gopStart = (f + 3) * T;
+    const uint64_t gopStart = m_StartDelay + f * T;
 
     desc->size = 0;
     desc->duration = T;
@@ -141,7 +145,7 @@ void DVDVimoGOPModel::describe(uint64_t a, _VideoAccessUnitDescriptor* desc) con
 
     desc->pts = gopStart + t * T;
     desc->timeCode = desc->pts;
-    desc->dts = (a + 2) * T;
+    desc->dts = m_StartDelay + a * T - T;
     desc->prevDTS = desc->dts - T;
     if (k > 0)
         desc->prevPTS = gopStart + temporalReference(uint16_t(k - 1), m_NTSC, c) * T;

@@ -68,6 +68,7 @@ private:
 
     uint64_t m_TotalFrames;
     uint64_t m_FrameTime;
+    uint64_t m_StartDelay; // the stream's first presentation time: three frames of the disc
     uint64_t m_BitRate = 0;
     uint16_t m_GopLength;
     bool m_NTSC;

@@ -160,7 +160,12 @@ protected:
             plannedStarts.push_back(uint32_t(planned->getFirstVideoAUDescIDAtGOPID(g)));
         EXPECT_EQ(plannedChapterUnits, std::vector<uint64_t>(chapterFrames.begin(), chapterFrames.end()));
 
-        ASSERT_EQ(buildDisc(f.project, target, hd), 0u) << buildLog().toStdString();
+        {
+            // The film's clip is laid out on the title from where its stream starts.
+            const FailedChecksOf checks(QStringLiteral("DVDVirtualVideoAsset.cpp"));
+            ASSERT_EQ(buildDisc(f.project, target, hd), 0u) << buildLog().toStdString();
+            EXPECT_EQ(checks.lines(), QStringList()) << "checks failed while the title was laid out";
+        }
 
         // The asset holds its stream to the chapters as the encode counted them: the film frames (24 for
         // 1.001 s), where the stream starts a GOP (a stream held to the NTSC frames, 30, would be

@@ -11,9 +11,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "Runtime/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 
 namespace CompilerTest {
 
@@ -124,5 +128,42 @@ inline double decodedSeconds(const QString& file, const char* stream)
     }
     return first < 0 ? 0 : last - first;
 }
+
+// The internal checks that fail while it is in scope, of the code whose file name holds `file`
+// (TSAssert's log lines, from any thread), other log lines passed on as before. A build can go through
+// with a check failed on the way: a test that holds one keeps it from coming back in silence.
+class FailedChecksOf {
+public:
+    explicit FailedChecksOf(QString file) : m_file(std::move(file))
+    {
+        m_previous = Platform::setLogSink([this](const QString& text) {
+            if (text.startsWith(QStringLiteral("TSAssert:")) && text.contains(m_file)) {
+                const std::lock_guard lock(m_mutex);
+                m_lines << text;
+            }
+            if (m_previous) {
+                m_previous(text);
+            } else {
+                const QByteArray line = text.toUtf8();
+                std::fprintf(stderr, "%s%s", line.constData(), line.endsWith('\n') ? "" : "\n");
+            }
+        });
+    }
+    ~FailedChecksOf() { Platform::setLogSink(m_previous); }
+    FailedChecksOf(const FailedChecksOf&) = delete;
+    FailedChecksOf& operator=(const FailedChecksOf&) = delete;
+
+    QStringList lines() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    const QString m_file;
+    Platform::LogSink m_previous;
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
 
 } // namespace CompilerTest

@@ -57,6 +57,7 @@ struct VideoRow {
     // A film coded at its own cadence: the source's fields as a player shows the title (ffmpeg's telecine
     // after `shown`'s scaling), paired with the title's pictures through repeatfields. Null for others.
     const char* fields = nullptr;
+    int seconds = 1; // the movie's length
 };
 
 const QStringList kAac{"-c:a", "aac", "-b:a", "128k"};
@@ -82,13 +83,13 @@ class VideoMatrixBuild : public EncodedBuildFixture {
 protected:
     QString sourcePath(const VideoRow& r) const { return media.filePath(QString::fromLatin1(r.file)); }
 
-    // One second of the row's movie, with a second of tone where it has sound.
+    // The row's movie (a second unless it says), with tone as long where it has sound.
     void makeMovie(const VideoRow& r)
     {
         QStringList arguments{"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(r.video)};
         if (!r.sound.isEmpty())
             arguments << QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"};
-        arguments << QStringList{"-t", "1"} << r.coding;
+        arguments << QStringList{"-t", QString::number(r.seconds)} << r.coding;
         arguments << (r.sound.isEmpty() ? QStringList{"-an"} : r.sound);
         arguments << sourcePath(r);
         const ToolRun made = runMerged(QStringLiteral("ffmpeg"), arguments);
@@ -140,7 +141,12 @@ protected:
             SCOPED_TRACE(r.file);
             ASSERT_TRUE(isValidOID(placeMovieOnNewTrack(p, sourcePath(r)).video)) << buildLog().toStdString();
         }
-        ASSERT_EQ(buildDisc(f.project, target.path(), disc == Disc::NtscHdDvd), 0u) << buildLog().toStdString();
+        {
+            // The clips are laid out on the title from where each asset's stream starts.
+            const FailedChecksOf checks(QStringLiteral("DVDVirtualVideoAsset.cpp"));
+            ASSERT_EQ(buildDisc(f.project, target.path(), disc == Disc::NtscHdDvd), 0u) << buildLog().toStdString();
+            EXPECT_EQ(checks.lines(), QStringList()) << "checks failed while the titles were laid out";
+        }
         const QStringList built = titles(disc);
         ASSERT_EQ(built.size(), qsizetype(rows.size())) << built.join(' ').toStdString();
         for (size_t i = 0; i < rows.size(); ++i)

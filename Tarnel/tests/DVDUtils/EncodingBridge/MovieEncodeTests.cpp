@@ -934,6 +934,11 @@ TEST(FilmGOPs, ThePlanCountsTheGOPsTheEncoderWrites)
             plan.describe(f, &d);
             EXPECT_EQ(d.gopInfo.gopHeaderFirstPicID, f) << "a chapter's frame starts its GOP";
         }
+        // The coded stream runs at the disc's rate: its first picture is presented three NTSC frames in,
+        // as the encoder's index has it (not three film frames in).
+        _VideoAccessUnitDescriptor d0;
+        plan.describe(0, &d0);
+        EXPECT_EQ(d0.gopInfo.gopStartPTS, 6 * kField);
     }
 }
 

@@ -1421,11 +1421,13 @@ void VEZIVideoStreamView::handleTrackChildPropertyChanges(const Platform::Notifi
     }
     QAVTimelineMarker* marker = ruler->markerForOID(source);
     if (name == QLatin1String("MarkerType")) {
-        if (marker) {
+        // The rows draw the marker where the model keeps it. The ruler may hold none for it now: a
+        // change of the rows' scale has it make its markers again at its next paint, with their kinds.
+        if (marker)
             marker->setValue(QAVXHIMetricsHelper::themeValueFromMarkerOID(source, project()));
-            _invalidateViewAndRulerAtLocation(marker->markerLocation());
-            postMarkerChangedNotification(marker->markerLocation());
-        }
+        const float x = markerLocationForSCR(DVDMarkerInterface(*project()).getMarkerPos(source));
+        _invalidateViewAndRulerAtLocation(x);
+        postMarkerChangedNotification(x);
     } else if (name == QLatin1String("Duration") || name == QLatin1String("Name")) {
         if (marker)
             ruler->update();

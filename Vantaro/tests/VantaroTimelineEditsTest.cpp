@@ -43,6 +43,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -114,17 +115,45 @@ protected:
         for (const auto& [name, w] : parts)
             w->repaint();
         programRunUntilIdle();
+        // A stale part is named with the columns that changed, and its two pictures are kept in the
+        // test output folder (timeline-stale-<n>-<part>-shown.png and -redrawn.png).
         std::string stale;
         for (size_t i = 0; i < std::size(parts); ++i) {
             const QImage now = onScreen(parts[i].second);
-            int pixels = 0;
+            int pixels = 0, left = now.width(), right = -1;
             for (int y = 0; y < now.height(); ++y)
                 for (int x = 0; x < now.width(); ++x)
-                    pixels += now.pixel(x, y) != shown[i].pixel(x, y);
-            if (pixels)
-                stale += std::string(stale.empty() ? "" : ", ") + parts[i].first + " (" + std::to_string(pixels) + " pixels)";
+                    if (now.pixel(x, y) != shown[i].pixel(x, y)) {
+                        ++pixels;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            if (pixels) {
+                stale += std::string(stale.empty() ? "" : ", ") + parts[i].first + " (" + std::to_string(pixels) +
+                         " pixels in columns " + std::to_string(left) + "-" + std::to_string(right) + ")";
+                const QString stem = QStringLiteral("%1/timeline-stale-%2-%3")
+                                         .arg(programTestOutputFolder())
+                                         .arg(++staleCount)
+                                         .arg(QString::fromLatin1(parts[i].first).replace(u' ', u'-'));
+                shown[i].save(stem + QStringLiteral("-shown.png"));
+                now.save(stem + QStringLiteral("-redrawn.png"));
+            }
         }
         return stale;
+    }
+    // Where the rows and the ruler draw a marker and the play cursor: what a stale column is matched
+    // against.
+    std::string placesOf(DVDOID marker)
+    {
+        const uint64_t time = DVDMarkerInterface(*document->project()).getMarkerPos(marker);
+        const QAVTimelineMarker* onRuler = e->ruler()->markerForOID(marker);
+        std::string places = "marker at x " + (onRuler ? std::to_string(onRuler->markerLocation()) : std::string("(none on the ruler)"));
+        const std::pair<const char*, VEZIStreamView*> rows[] = {
+            {"video row", e->primaryRow()}, {"audio row", e->audioRow(0)}, {"subtitle row", e->subtitleRow(0)}};
+        for (const auto& [name, row] : rows)
+            places += std::string("; ") + name + ": marker " + std::to_string(row->markerLocationForSCR(time)) +
+                      ", play cursor " + std::to_string(row->playCursorLocation());
+        return places;
     }
     // One run of xdotool: the left button pressed at from (in the widget), the pointer moved to to in
     // steps, and let go there.
@@ -144,6 +173,7 @@ protected:
 
     DVDOID track = 0, subtitles = 0, first = 0, second = 0;
     VEZIProjectTimelineEditorModule* e = nullptr;
+    int staleCount = 0;
 };
 
 } // namespace
@@ -152,7 +182,8 @@ protected:
 // the editor's fields move them, and the rows scrolled: each time the screen shows the timeline as a
 // full redraw would, with no mouse event after the edit. A marker's thumbnail on the video row and the
 // clip's label beside it, a marker whose drag was refused, and the ruler of scrolled rows waited for
-// the next event before.
+// the next event before; the rows kept a marker's old colour when its kind changed while the ruler
+// was to make its markers again.
 TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -206,6 +237,7 @@ TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce
          }},
         {"the chapter made a plain marker (no thumbnail)", [&] { markers.setMarkerChapter(chapter, false); },
          [&] { return !markers.isMarkerChapter(chapter); }},
+
         {"a subtitle clip dragged on its row",
          [&] {
              const QRect r = row->getMediaClipRect(second).toRect();
@@ -237,11 +269,19 @@ TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce
          [&] { return e->streamTable(0)->horizontalScrollBar()->value() > 0; }},
         {"the chapter moved by the model in the scrolled rows",
          [&] { markers.setMarkerPos(chapter, 5 * kSecond); }, [&] { return markers.getMarkerPos(chapter) > 4 * kSecond; }},
+        // Any change of the rows' scale (a resize, a zoom) has the ruler make its markers again at its
+        // next paint; a marker's kind changed before that paint still reaches every row.
+        {"the marker made a chapter again while the ruler's markers wait for its next paint",
+         [&] {
+             ruler->invalidateMarkers();
+             markers.setMarkerChapter(chapter, true);
+         },
+         [&] { return markers.isMarkerChapter(chapter); }},
     };
     for (const Case& c : cases) {
         c.edit();
         ASSERT_TRUE(programWaitFor(c.done)) << c.what;
-        EXPECT_EQ(staleParts(), "") << c.what;
+        EXPECT_EQ(staleParts(), "") << c.what << " (" << placesOf(chapter) << ")";
     }
 }
 

@@ -1,5 +1,6 @@
 // The inspector's panes of the disc, languages, title sets, tracks and clips, reached by selecting
-// their objects: the disc's General tab asks before HD DVD and writes sizes with grouped thousands;
+// their objects: the disc's General tab asks before HD DVD, keeps the video standard of a project that
+// holds video and writes sizes with grouped thousands;
 // a language is renamed; a title set's header follows its place at once; a track's display
 // condition gives each left operand its right operand's range; the Other tab hides protection level
 // 3 on PAL; clip offsets and lengths stay within the asset; a clip's tab follows its asset when the
@@ -37,6 +38,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QStandardPaths>
 
 namespace {
@@ -135,6 +139,46 @@ TEST_F(InspectorObjectPanes, TheDiscTabAsksBeforeHDDVDAndShowsTheDVDROMFolder)
     ColorPaneTest::typeInto(pane->dvdROMContentPathTextField(), path(QStringLiteral("rom/data.bin")));
     EXPECT_EQ(pane->dvdROMContentPathTextField()->palette().color(QPalette::Text), QAVAdditions::invalidTextColor());
     screenshot("disc-general.png");
+}
+
+// Video in the project was made for its standard: choosing the other one in the disc's General tab
+// is refused with the reason, and the tab shows the standard the disc kept; without video it switches.
+TEST_F(InspectorObjectPanes, TheVideoStandardStaysOnceTheProjectHoldsVideo)
+{
+    auto* pane = show<VEZIInspectorProjectViewModule>(DVDDiskInterface(*project).getDiskID());
+    ASSERT_NE(pane, nullptr);
+    DVDDiskInterface disc(*project);
+    ASSERT_TRUE(disc.isNTSC());
+    QAbstractButton* ntsc = pane->videoStandardMatrix()->button(1);
+    QAbstractButton* pal = pane->videoStandardMatrix()->button(0);
+    ASSERT_TRUE(ntsc->isChecked());
+    // A radio cell takes a click on its round indicator (its short label leaves the cell's middle bare).
+    const auto clickCell = [](QAbstractButton* cell) {
+        QStyleOptionButton option;
+        option.initFrom(cell);
+        const QPoint point = cell->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, cell).center();
+        QTest::mouseClick(cell, Qt::LeftButton, {}, point);
+        drainTurn();
+    };
+
+    clickCell(pal);
+    EXPECT_FALSE(disc.isNTSC());
+    EXPECT_TRUE(panels->alerts.empty());
+    undo();
+    ASSERT_TRUE(disc.isNTSC());
+    drain();
+
+    if (!movieAsset(15))
+        GTEST_SKIP() << "ffmpeg could not make the movie";
+    steps()->removeAllActions();
+    clickCell(pal);
+    drain();
+    EXPECT_TRUE(disc.isNTSC());
+    EXPECT_TRUE(ntsc->isChecked());
+    EXPECT_FALSE(steps()->canUndo());
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("The video standard could not be changed"));
+    EXPECT_TRUE(panels->alerts[0].message.contains(QLatin1String("already holds video"))) << panels->alerts[0].message.toStdString();
 }
 
 // The disc's "16:9 menus" choice reaches no part of the disc (each menu's own display mode does): the

@@ -4,11 +4,13 @@
 #include "DataObjects/DVDDiskItems.h"
 #include "DataObjects/DVDDiskLocators.h"
 #include "DataObjects/DVDMessageClient.h"
+#include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 
 namespace {
 constexpr uint64_t kNTSCTicksPerSecond = 27027000;
@@ -64,7 +66,11 @@ bool DVDDiskInterface::setNTSC(uint64_t standard)
     const bool ntsc = standard != 0;
     if (disk->isNTSC() == ntsc)
         return true;
-    // The disc refuses (and records why) when the project already holds video.
+    // Video already in the project was made for the standard it has: the switch is refused, and why.
+    if (DVDAssetFolderInterface(client()).projectHasVideoAsset()) {
+        DVDRecordModelError("TVSystemSwitchNotAllowed");
+        return false;
+    }
     return disk->setNTSC(ntsc) && disk->isNTSC() == ntsc;
 }
 

@@ -13,6 +13,7 @@
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
 #include "Glaze/Glaze.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/UserDefaults.h"
@@ -26,6 +27,7 @@
 #include "VEZIMissingAssetsAlert.h"
 #include "VEZIProjectDocument.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -578,6 +580,7 @@ bool VEZIProjectTimelineEditorModule::loadView()
     observe(VEZIEndTrackScrubbingNotification, nullptr, [this](const auto& n) { handleScrubbing(n, false); });
     observe(VEZIResizedClipStartNotification, nullptr, [this](const auto& n) { handleResizedClip(n, true); });
     observe(VEZIResizedClipEndNotification, nullptr, [this](const auto& n) { handleResizedClip(n, false); });
+    observe(SubtitleEndEditingByEnterKeyNotification, nullptr, [this](const auto&) { handleSubtitleDidEndEditing(); });
     const int previous = beginDocumentNonModifierOperation();
     _resetUserInterface();
     endDocumentNonModifierOperation(previous);
@@ -1250,6 +1253,14 @@ void VEZIProjectTimelineEditorModule::handleMarkerChanged(const Platform::Notifi
         for (unsigned i = 0; i < column->numberOfStreams(); ++i)
             if (auto* row = dynamic_cast<VEZIStreamView*>(column->rowAtIndex(i)))
                 row->invalidateMarkerLineLocation(x);
+}
+
+// A subtitle typed in place over the viewer and ended with Enter hands the keyboard back to the track's
+// primary row, so the arrow and editing keys act on the track again.
+void VEZIProjectTimelineEditorModule::handleSubtitleDidEndEditing()
+{
+    if (m_VideoStreamView && m_VideoStreamView->isVisible() && QApplication::focusWidget() != m_VideoStreamView)
+        m_VideoStreamView->setFocus(Qt::OtherFocusReason);
 }
 
 void VEZIProjectTimelineEditorModule::handleResizedClip(const Platform::Notification& note, bool start)

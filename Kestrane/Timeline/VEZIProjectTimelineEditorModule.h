@@ -319,6 +319,7 @@ private:
     void handleMarkerChanged(const Platform::Notification& note);
     void handleScrubbing(const Platform::Notification& note, bool begin);
     void handleResizedClip(const Platform::Notification& note, bool start);
+    void handleSubtitleDidEndEditing();
     void handlePropertyChanges(const Platform::Notification& note);
     void _synchronizeStreamViewsWithView(VEZIStreamView* row);
     void _streamClipViewBoundsChanged(int table);

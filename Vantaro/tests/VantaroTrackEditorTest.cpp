@@ -50,6 +50,9 @@
 #include "Viewer/VEZIProjectPreviewModule.h"
 #include "Commands/VEZIDocumentCommands.h"
 #include "SubtitleEditor/VEZISubtitleEditorModule.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
+#include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
+#include "MenuEditor/VEZIMenuEditorView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -704,6 +707,42 @@ TEST_F(ProgramTrackEditorTest, TheSubtitleEditorPlaysTheTrackFromItsClipAndItsSt
     programRunUntilIdle();
     EXPECT_FALSE(viewer->isPlaying()) << "and nothing starts it again";
     EXPECT_EQ(uint64_t(e->currentTime()), 2 * kTrackEditorSecond);
+}
+
+// A subtitle typed in place over the picture and ended with Enter gives the keyboard back to the track
+// editor's primary row, so the track's keys work again without a click on it.
+TEST_F(ProgramTrackEditorTest, EnterAtTheEndOfASubtitleTypedInPlaceGivesTheKeyboardBackToTheTrack)
+{
+    const DVDOID track = palMovieTrack(150);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
+    VEZIProject* project = document->project();
+    DVDTrackInterface tracks(*project);
+    DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
+    if (!isValidOID(subtitles))
+        subtitles = tracks.newTrackSubtitleStream(track);
+    const DVDOID clip = DVDStreamInterface(*project).newStreamClipAt(subtitles, 0, 2 * kTrackEditorSecond, 2 * kTrackEditorSecond);
+    ASSERT_TRUE(isValidOID(clip));
+    programRunUntilIdle();
+    auto* subtitleEditor = dynamic_cast<VEZISubtitleEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(clip));
+    ASSERT_NE(subtitleEditor, nullptr);
+    VEZIMenuEditorView* canvas = subtitleEditor->canvasView();
+    ASSERT_TRUE(programWaitFor([&] {
+        return canvas && canvas->isVisible() && canvas->subtitleCompositor() &&
+               canvas->subtitleCompositor()->currentEditor() && canvas->subtitleCompositor()->currentEditor()->isVisible();
+    }));
+    ASSERT_TRUE(row->isVisible()) << "the track editor stays in sight beside the subtitle";
+    VEZISubtitleTextView* text = canvas->subtitleCompositor()->currentEditor();
+    text->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(programWaitFor([&] { return text->window()->focusWidget() == text; }));
+    QTest::keyClick(text, Qt::Key_A);
+    programRunUntilIdle();
+
+    QTest::keyClick(text, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(programWaitFor([&] { return row->window()->focusWidget() == row; }))
+        << "the primary row has the keyboard again";
 }
 
 // Clicks on the ruler of the opened track: one in the time scale puts the play cursor at the time

@@ -2,6 +2,7 @@
 #include "Application/VEZIProjectRecovery.h"
 #include "Application/VEZIDestinationChooser.h"
 #include "DVDUtils/StillEncoding/ImageToMpegConverter.h"
+#include "DVDUtils/EncodingBridge/DVDEncoderDefaults.h"
 #include "DiscStructure/DSLDiskQuestionPanels.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
 #include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
@@ -1408,7 +1409,8 @@ QString VEZIAppDelegate::versionCreditsString()
     QString credits;
     credits += QStringLiteral("Interface: %1\n").arg(field(QStringLiteral("QAV")));
     credits += QStringLiteral("Authoring: %1\n").arg(field(QStringLiteral("Solvane")));
-    credits += QStringLiteral("Base: %1 (Encoder: %2)\n").arg(field(QStringLiteral("Tarnel")), QStringLiteral("MPEG-2"));
+    credits += QStringLiteral("Base: %1 (Encoder: %2)\n")
+                   .arg(field(QStringLiteral("Tarnel")), QString::fromLatin1(DVDEncoderDefaults::encoderVersionCString()));
     m_versionCredits = credits;
     return credits;
 }

@@ -2,6 +2,7 @@
 // DVD-only preview item, the Help menu from its resource, files opened under a modal dialog and the
 // Display menu of the editors' display settings.
 #include "Application/VEZIAppDelegate.h"
+#include "DVDUtils/EncodingBridge/DVDEncoderDefaults.h"
 #include "Burning/Devices/COutputDevice.h"
 #include "Debugging/_NotificationCenter.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
@@ -284,6 +285,14 @@ TEST(DelegateUtilities, DictionariesAndVersionTexts)
     EXPECT_EQ(VEZIAppDelegate::_extractVersionFromProject("Tarnel", version).value_or("none"), "412.5");
     EXPECT_EQ(VEZIAppDelegate::_extractVersionFromProject("Solvane", version).value_or("none"), "99");
     EXPECT_FALSE(VEZIAppDelegate::_extractVersionFromProject("QAV", version));
+}
+
+// The credits name the encoder by its own version, the one the formatter records on a disc.
+TEST_F(DelegateTest, TheCreditsNameTheEncoderByItsVersion)
+{
+    const QString credits = delegate->versionCreditsString();
+    EXPECT_TRUE(credits.contains(QStringLiteral("(Encoder: 527)\n"))) << credits.toStdString();
+    EXPECT_EQ(QString::fromLatin1(DVDEncoderDefaults::encoderVersionCString()), QStringLiteral("527"));
 }
 
 TEST_F(DelegateTest, HelpAddressesByTag)

@@ -116,6 +116,22 @@ protected:
         *opened = e;
         *primary = row;
     }
+    // A two-second subtitle clip made at two seconds in the track's first subtitle stream, opened in the
+    // subtitle editor as the outline's Edit command opens it.
+    void editNewSubtitleClip(DVDOID track, VEZISubtitleEditorModule** opened)
+    {
+        VEZIProject* project = document->project();
+        DVDTrackInterface tracks(*project);
+        DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
+        if (!isValidOID(subtitles))
+            subtitles = tracks.newTrackSubtitleStream(track);
+        const DVDOID clip =
+            DVDStreamInterface(*project).newStreamClipAt(subtitles, 0, 2 * kTrackEditorSecond, 2 * kTrackEditorSecond);
+        ASSERT_TRUE(isValidOID(clip));
+        programRunUntilIdle();
+        *opened = dynamic_cast<VEZISubtitleEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(clip));
+        ASSERT_NE(*opened, nullptr);
+    }
     // A key typed on the keyboard of the window that holds the editor (to its focused widget, through
     // the window's shortcuts).
     void type(QWidget* in, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
@@ -666,16 +682,8 @@ TEST_F(ProgramTrackEditorTest, TheSubtitleEditorPlaysTheTrackFromItsClipAndItsSt
 {
     const DVDOID track = palMovieTrack(150);
     ASSERT_TRUE(isValidOID(track));
-    VEZIProject* project = document->project();
-    DVDTrackInterface tracks(*project);
-    DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
-    if (!isValidOID(subtitles))
-        subtitles = tracks.newTrackSubtitleStream(track);
-    const DVDOID clip = DVDStreamInterface(*project).newStreamClipAt(subtitles, 0, 2 * kTrackEditorSecond, 2 * kTrackEditorSecond);
-    ASSERT_TRUE(isValidOID(clip));
-    programRunUntilIdle();
-    auto* subtitleEditor = dynamic_cast<VEZISubtitleEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(clip));
-    ASSERT_NE(subtitleEditor, nullptr);
+    VEZISubtitleEditorModule* subtitleEditor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(editNewSubtitleClip(track, &subtitleEditor));
     ASSERT_TRUE(programWaitFor([&] { return subtitleEditor->canvasWidget()->isVisible(); }));
     const auto barButton = [&](const QString& title) -> QToolButton* {
         for (QToolButton* b : subtitleEditor->view()->findChildren<QToolButton*>())
@@ -718,16 +726,8 @@ TEST_F(ProgramTrackEditorTest, EnterAtTheEndOfASubtitleTypedInPlaceGivesTheKeybo
     VEZIProjectTimelineEditorModule* e = nullptr;
     VEZIVideoStreamView* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
-    VEZIProject* project = document->project();
-    DVDTrackInterface tracks(*project);
-    DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
-    if (!isValidOID(subtitles))
-        subtitles = tracks.newTrackSubtitleStream(track);
-    const DVDOID clip = DVDStreamInterface(*project).newStreamClipAt(subtitles, 0, 2 * kTrackEditorSecond, 2 * kTrackEditorSecond);
-    ASSERT_TRUE(isValidOID(clip));
-    programRunUntilIdle();
-    auto* subtitleEditor = dynamic_cast<VEZISubtitleEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(clip));
-    ASSERT_NE(subtitleEditor, nullptr);
+    VEZISubtitleEditorModule* subtitleEditor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(editNewSubtitleClip(track, &subtitleEditor));
     VEZIMenuEditorView* canvas = subtitleEditor->canvasView();
     ASSERT_TRUE(programWaitFor([&] {
         return canvas && canvas->isVisible() && canvas->subtitleCompositor() &&

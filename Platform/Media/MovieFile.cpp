@@ -79,6 +79,29 @@ FormatPtr openInput(const QString& path, int16_t* status, QString* error)
     return FormatPtr(raw);
 }
 
+// The rate a video stream declares its frames at, 0/0 where it declares none. An .avi's frame clock is
+// its time base (one chunk a tick, an empty chunk a dropped frame). A Matroska (WebM) or QuickTime-family
+// stream declares its rate and stamps its frames (the track's default frame duration, the sample
+// table's): FFmpeg's real rate (the one all the stamps are counted in) where its average rate agrees,
+// as ffprobe reports both. A file that rounds its stamps cannot say its rate by its length: Matroska
+// counts milliseconds, and a second of 23.976 film lasts 24 frames over 1.000 s there. Frames at
+// varying times (their average not their real rate) declare none.
+AVRational declaredFrameRate(const AVFormatContext* context, const AVStream* stream)
+{
+    const char* name = context->iformat && context->iformat->name ? context->iformat->name : "";
+    if (qstrcmp(name, "avi") == 0) {
+        const AVRational clock = av_inv_q(stream->time_base);
+        return clock.num > 0 && clock.den > 0 ? clock : AVRational{0, 0};
+    }
+    if (!isMovFamily(context) && !QByteArray(name).startsWith("matroska"))
+        return {0, 0};
+    const AVRational real = stream->r_frame_rate, average = stream->avg_frame_rate;
+    if (real.num <= 0 || real.den <= 0 || average.num <= 0 || average.den <= 0)
+        return {0, 0};
+    // Agreeing within a ten-thousandth: a 24.000 stream's rates are not a 23.976 one's.
+    return std::fabs(av_q2d(average) / av_q2d(real) - 1.0) < 1e-4 ? real : AVRational{0, 0};
+}
+
 bool probeOpened(AVFormatContext* raw, int16_t* status, QString* error)
 {
     const int result = probeStreams(raw);
@@ -619,7 +642,6 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
             context->streams[i]->discard = discards[i];
 
     const bool mov = isMovFamily(context);
-    const bool avi = context->iformat && qstrcmp(context->iformat->name, "avi") == 0;
     const int bestVideo = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const int bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     bool defaultVideo = false, defaultAudio = false;
@@ -715,8 +737,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                 track.pixelAspectV = aspect.den;
             }
             track.displayTurn = int16_t(displayTurn(stream));
-            const AVRational declared = av_inv_q(stream->time_base);
-            if (avi && declared.num > 0 && declared.den > 0) {
+            const AVRational declared = declaredFrameRate(context, stream);
+            if (declared.num > 0 && declared.den > 0) {
                 track.declaredRateNum = declared.num;
                 track.declaredRateDen = declared.den;
             }

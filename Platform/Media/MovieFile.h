@@ -66,8 +66,10 @@ struct MovieTrack {
     // The quarter turn clockwise its pictures are shown at (0, 90, 180, 270: the stream's display matrix);
     // the frame reader turns them so. A track turned a quarter is progressive.
     int16_t displayTurn = 0;
-    // An .avi's frame clock (its stream header's rate: one chunk a tick, an empty chunk a dropped frame),
-    // the rate its frames are shown at; 0/0 for other containers, whose frames carry their own times.
+    // The rate the stream declares its frames at: an .avi's frame clock (its stream header's rate: one
+    // chunk a tick, an empty chunk a dropped frame); a Matroska (WebM) or QuickTime-family stream's rate
+    // where its stamps and its average agree (FFmpeg's r_frame_rate and avg_frame_rate). 0/0 for frames
+    // at varying times and for other containers.
     int32_t declaredRateNum = 0;
     int32_t declaredRateDen = 0;
     bool hasDisplayOffsets = false;

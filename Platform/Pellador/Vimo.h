@@ -125,7 +125,7 @@ int32_t QAVVimoGetMediaTimeScale(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDuration(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDisplayDuration(QAVVimoMedia media);
 int64_t QAVVimoGetMediaSampleCount(QAVVimoMedia media);
-// An .avi video stream's frame clock, 0 for other containers (MovieTrack::declaredRateNum).
+// The rate a video stream declares its frames at, 0 where it declares none (MovieTrack::declaredRateNum).
 double QAVVimoGetMediaDeclaredFrameRate(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDataSize(QAVVimoMedia media);
 bool QAVVimoMediaContainsDisplayOffsets(QAVVimoMedia media);

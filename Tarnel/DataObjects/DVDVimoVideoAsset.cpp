@@ -14,6 +14,7 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "Runtime/NotificationCenter.h"
 #include "VimoAccess/VimoDisplayShape.h"
 
@@ -412,7 +413,10 @@ int16_t DVDVimoVideoAsset::getMovieDuration(int32_t* duration, int32_t* timeScal
     int32_t d = 0, s = 600;
     if (movie) {
         s = QAVVimoGetMovieTimeScale(movie);
-        d = int32_t(std::min<int64_t>(QAVVimoGetMovieDuration(movie), INT32_MAX));
+        // The length the encode codes its pictures over: the plan of a film's pictures and its chapter
+        // frames count the same (a sound that runs on past the pictures made one picture more, and a
+        // GOP the stream does not hold).
+        d = int32_t(std::min<int64_t>(VideoEncodeDuration(movie), INT32_MAX));
         QAVVimoDisposeMovie(movie);
     }
     setMovieDuration(d, s);

@@ -171,27 +171,40 @@ TEST_F(MovieDescriptions, AnMpegVideoInAnAviLastsAllItsFrames)
     EXPECT_NEAR(double(video->duration) / description.timeScale, 60 * 1001 / 30000.0, 1e-3);
 }
 
-TEST_F(MovieDescriptions, AnAvisFrameClockIsKeptWithItsDroppedFrames)
+TEST_F(MovieDescriptions, AStreamsDeclaredRateIsKept)
 {
     // ffmpeg's .avi of MPEG-4 part 2 with MP3 holds an empty chunk in its second place (a dropped frame):
-    // 24 frames over 25 ticks, its clock 24000/1001 all the same. Other containers give no clock.
+    // 24 frames over 25 ticks, its clock 24000/1001 all the same. Matroska stamps a film to the
+    // millisecond (a second of it is 24 frames over 1.000 s, two 48 over
+    // 2.001 s): its rate is the one it declares, as the QuickTime family's is. Frames at varying times,
+    // whose average is not the rate their stamps are counted in, declare none.
+    const QString varying = QStringLiteral("setpts='N/30/TB+gte(N\\,10)*0.2/TB+gte(N\\,20)*0.33/TB'");
     const struct {
         const char* file;
         const char* rate;
         QStringList coding;
         int64_t samples;
-        int num, den; // the clock, 0/0 for none
+        int num, den; // the declared rate, 0/0 for none
+        int seconds = 1;
+        QString filter = {};
     } movies[] = {
         {"film mp3.avi", "24000/1001", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, 24, 24000, 1001},
         {"film pcm.avi", "24000/1001", {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, 24, 24000, 1001},
         {"pal.avi", "25", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, 25, 25, 1},
-        {"film.mp4", "24000/1001", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}, 24, 0, 0},
+        {"film.mp4", "24000/1001", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}, 24, 24000, 1001},
+        {"film.mkv", "24000/1001", {"-c:v", "libx264", "-preset", "ultrafast", "-an"}, 24, 24000, 1001},
+        {"film aac.mkv", "24000/1001", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}, 48, 24000, 1001, 2},
+        {"film.webm", "24000/1001", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-an"}, 24, 24000, 1001},
+        {"24.mkv", "24", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}, 24, 24, 1},
+        {"varying.mp4", "30", {"-c:v", "libx264", "-preset", "ultrafast", "-fps_mode", "passthrough", "-an"}, 20, 0, 0, 1, varying},
     };
     for (const auto& m : movies) {
         SCOPED_TRACE(m.file);
         const QString movie = path(m.file);
-        ASSERT_TRUE(runFfmpeg(QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=160x120:rate=") + m.rate, "-f", "lavfi",
-                                          "-i", "sine=sample_rate=48000", "-t", "1"} +
+        const QString source = QStringLiteral("testsrc2=size=160x120:rate=") + m.rate
+                               + (m.filter.isEmpty() ? QString() : QStringLiteral(",") + m.filter);
+        ASSERT_TRUE(runFfmpeg(QStringList{"-f", "lavfi", "-i", source, "-f", "lavfi", "-i", "sine=sample_rate=48000",
+                                          "-t", QString::number(m.seconds)} +
                               m.coding + QStringList{movie}));
         Platform::MovieDescription description;
         ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);

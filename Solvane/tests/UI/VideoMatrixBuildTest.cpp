@@ -304,6 +304,24 @@ TEST_F(NtscRateMatrixBuild, EachRateIsShownAtTheDiscsRate)
     });
 }
 
+// Films in Matroska onto an NTSC DVD, coded at their own cadence. Matroska stamps the frames to the
+// millisecond: a second of film is 24 frames over 1.000 s, two seconds 48
+// over 2.001 s, and their rate is the one the stream declares. The source's frames are shown one after
+// the other in the 3:2 field sequence.
+class NtscFilmMatrixBuild : public VideoMatrixBuild {};
+TEST_F(NtscFilmMatrixBuild, EachMatroskaFilmIsCodedAtItsCadence)
+{
+    const char* at2997 = "fps=30000/1001:round=up,scale=720:480:flags=bicubic";
+    const char* filmFields = "setpts=N*1001/24000/TB,scale=720:480:flags=bicubic,telecine=first_field=top:pattern=32";
+    const char* film = "testsrc2=size=640x480:rate=24000/1001";
+    buildAndJudge(Disc::NtscDvd, {
+        {"h264_film.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields},
+        {"h264_film_aac.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields},
+        {"h264_film_2s.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2},
+        {"h264_film_aac_2s.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2},
+    });
+}
+
 // A PAL DVD of PAL's rates: progressive and interlaced H.264, MPEG-2 used as it is.
 class PalVideoMatrixBuild : public VideoMatrixBuild {};
 TEST_F(PalVideoMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)

@@ -1,6 +1,7 @@
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 
 #include "DVDUtils/EncodingBridge/OutputFiles.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DataObjects/DVDSourceStamp.h"
 #include "Pellador/ResourceFile.h"
 #include "Pellador/Vimo.h"
@@ -21,20 +22,6 @@
 using EncodingBridge::GlobalMutexLocker;
 
 namespace {
-
-// How long a movie's video encode runs: to the end of its first video track (its offset and its
-// pictures), the length the movie's asset and its clip on a track have (VimoAccessReadInfo), not to the
-// end of its sound, which may run on past the last picture. Frames encoded past the pictures would be
-// black frames the clip never reaches, and the clip's end would fall inside the last group of
-// pictures, which the title then loses whole.
-int64_t videoEncodeDuration(QAVVimoMovie movie)
-{
-    const int64_t whole = QAVVimoGetMovieDuration(movie);
-    if (QAVVimoTrack video = QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vfrr")))
-        if (const int64_t end = QAVVimoGetTrackDuration(video); end > 0)
-            return std::min(end, whole);
-    return whole;
-}
 
 template <class T>
 void put(QByteArray& bytes, int offset, T value)
@@ -343,7 +330,7 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
     int16_t status = QAVVimoNewMovieFromFile(mInPath, &movie);
     int64_t duration = 0;
     if (status == 0 && movie) {
-        duration = videoEncodeDuration(movie);
+        duration = VideoEncodeDuration(movie);
         status = MPEGEncodeCont(*mEncodingParams, mOutPath, movie, 0, duration, progress, mContinueEncoding, &record,
                                 &state, mVEOPath, markers, markerCount, embedVersion);
         mDamage = watch.damage();

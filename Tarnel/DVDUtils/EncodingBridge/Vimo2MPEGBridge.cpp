@@ -379,6 +379,15 @@ uint32_t EncodedFrameCount(double frameRate, int64_t duration, int32_t timeScale
     return rounded <= 0 ? 0 : uint32_t(rounded);
 }
 
+int64_t VideoEncodeDuration(QAVVimoMovie movie)
+{
+    const int64_t whole = QAVVimoGetMovieDuration(movie);
+    if (QAVVimoTrack video = QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vfrr")))
+        if (const int64_t end = QAVVimoGetTrackDuration(video); end > 0)
+            return std::min(end, whole);
+    return whole;
+}
+
 double MovieFrameRate(QAVVimoMovie movie)
 {
     for (int32_t i = 1;; ++i) {
@@ -394,7 +403,7 @@ double MovieFrameRate(QAVVimoMovie movie)
     }
 }
 
-// The frame clock of the enabled video track of an .avi (0 for other containers).
+// The rate the enabled video track declares (0 for none).
 static double MovieDeclaredFrameRate(QAVVimoMovie movie)
 {
     for (int32_t i = 1;; ++i) {
@@ -414,14 +423,16 @@ bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progres
         return false;
     // 24.000 is not film here: it would have to be slowed by a thousandth, its sound with it.
     const double measured = MovieFrameRate(movie);
-    if (std::fabs(measured - kFilmRate) < 0.01)
-        return true;
-    // An .avi's dropped frame (an empty chunk: ffmpeg's muxer leaves one where an MP3's delay shifts the
-    // frames) is a frame time more for the same frames: a second of film counts 23.0 frames a second,
-    // a minute 23.96. An .avi whose frame clock is film's is film when its frames over its length are
-    // within 5 % of it.
     const double declared = MovieDeclaredFrameRate(movie);
-    return std::fabs(declared - kFilmRate) < 1e-4 && std::fabs(measured - kFilmRate) < 0.05 * kFilmRate;
+    // A stream that declares its rate is film when it declares film's and its frames over its length
+    // are within 5 % of it. The length cannot tell: an .avi's dropped frame (an empty chunk: ffmpeg's
+    // muxer leaves one where an MP3's delay shifts the frames) is a frame time more for the same frames
+    // (a second of film counts 23.0 frames a second, a minute 23.96), and Matroska's stamps, rounded to
+    // the millisecond, make a second of film 24 frames over 1.000 s and two seconds
+    // 48 over 2.001 s.
+    if (declared > 0)
+        return std::fabs(declared - kFilmRate) < 1e-4 && std::fabs(measured - kFilmRate) < 0.05 * kFilmRate;
+    return std::fabs(measured - kFilmRate) < 0.01;
 }
 
 double EncodedPictureRate(const EncodingParams& params, QAVVimoMovie movie)

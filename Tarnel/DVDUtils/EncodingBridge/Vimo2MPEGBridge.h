@@ -232,6 +232,12 @@ void BuildEncoderParams(M2V::EncoderParams& encoderParams, const EncodingParams&
 
 // The movie's first enabled video track says its frames are progressive.
 bool MovieIsProgressive(QAVVimoMovie movie);
+// How long a movie's video encode runs, in movie units: to the end of its first video track (its offset
+// and its pictures), the length the movie's asset and its clip on a track have, not to the end of its
+// sound, which may run on past the last picture. Frames encoded past the pictures would be black frames
+// the clip never reaches, and the clip's end would fall inside the last group of pictures, which the
+// title then loses whole. The pictures an encode codes are counted over this length.
+int64_t VideoEncodeDuration(QAVVimoMovie movie);
 // The frames a second of the movie's first enabled video track (0 without one).
 double MovieFrameRate(QAVVimoMovie movie);
 // A progressive 23.976 film encoded for an NTSC disc (29.97): coded one picture for each of its

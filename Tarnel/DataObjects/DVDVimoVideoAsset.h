@@ -79,8 +79,9 @@ public:
     static bool quickBufferCheckForVimoreelFileFormat(const uint8_t* bytes, uint64_t length);
 
     // ---- The movie ----
-    // The movie's duration and time scale (cached once read): 0 and 600 until then; the media
-    // layer's status when the file cannot be opened.
+    // The movie's length as its video encode runs (to the end of its first video track, not of a sound
+    // that runs on past the pictures) and its time scale (cached once read): 0 and 600 until then; the
+    // media layer's status when the file cannot be opened.
     int16_t getMovieDuration(int32_t* duration, int32_t* timeScale);
     void setMovieDuration(int32_t duration, int32_t timeScale);
     uint8_t getMovieColorDepth() const { return m_ColorDepth; }

@@ -150,6 +150,8 @@ TEST_F(ProgramMenuEditsNamed, ADroppedPictureAndACopyAreNamedStepsAndTheCopyIsNa
     ASSERT_TRUE(programWaitFor([&] { return buttonsOf().size() == before.size() + 1; })) << "Ctrl+D made a copy";
     const DVDOID copy = buttonsOf().back();
     ASSERT_TRUE(programWaitFor([&] { return drawnAt(copy) >= 0; })) << "the copy is drawn";
+    // The copy's undo step is named once the command's turn has ended.
+    programRunUntilIdle();
     EXPECT_EQ(numberOf(copy), 5);
     EXPECT_EQ(buttons.getButtonName(copy).toStdString(), "Button 5") << "the copy's name follows its number";
     EXPECT_EQ(buttons.getButtonName(own).toStdString(), "Button");

@@ -10,9 +10,8 @@
 // The screen is the private server's 1600 x 1200 and the project window fills it with the basic
 // layout, so the places clicked below are those of that layout; the places in the program's smaller
 // windows are taken from each window's own corner, as the X server places its content. The walk runs
-// on the bare server and, with VANTARO_TEST_WINDOW_MANAGER=openbox, under openbox, whose frame of the
-// project window lies off the screen above and left of the content the program puts at the screen's
-// corner.
+// on the bare server and, with VANTARO_TEST_WINDOW_MANAGER=openbox, under openbox, which keeps the
+// project window's title bar on the screen: there the walk first has the frame taken away.
 #include "ProgramWindowFixture.h"
 
 #include "DataObjects/DVDProjectBundle.h"
@@ -35,9 +34,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -438,17 +440,73 @@ protected:
         const QString path = QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shotCount, 2, 10, QLatin1Char('0')).arg(name);
         EXPECT_TRUE(screen().save(path)) << path.toStdString();
     }
+    // The places below are those of the project window's content filling the screen. Without a window
+    // manager it does; a manager keeps the window's title bar on the screen, so there the walk has the
+    // manager take the window's frame away (openbox's own state) and puts the window over the whole
+    // screen, as a user can, before it looks at or clicks its content. (Full-screen would do, but a
+    // full-screen window stays above the program's tool windows.)
+    void fillTheScreen(const QString& id)
+    {
+        if (!programUnderWindowManager())
+            return;
+        const QRect whole(QPoint(0, 0), QGuiApplication::primaryScreen()->size());
+        // Its content may fill the screen for a moment before the manager frames it: the manager's own
+        // word that the frame is gone is what counts.
+        const auto full = [&] {
+            const ToolRun state = lookUp(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
+            return state.output.contains(QLatin1String("_OB_WM_STATE_UNDECORATED")) && frameOf(id) == whole;
+        };
+        if (full())
+            return;
+        // The frame is taken away once the manager has framed the window and the program has fitted the
+        // frame into the screen (its content then lies below the title bar): the panes take their sizes at
+        // that first fitting and keep them, so a window changed before it came out other than the bare
+        // server's.
+        waitFor([&] { return frameOf(id).top() > 0; }, 5000);
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(c), 0) << "no connection to the X server";
+        const auto atom = [c](const char* name) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return a;
+        };
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(id.toULong());
+        message.type = atom("_NET_WM_STATE");
+        message.data.data32[0] = 1; // add the state
+        message.data.data32[1] = atom("_OB_WM_STATE_UNDECORATED");
+        message.data.data32[3] = 1; // asked by an application
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        // The manager takes the request only of a window it has framed, which a window just shown may not
+        // be yet: asked again until the window fills the screen.
+        const bool filled = waitFor([&] {
+            if (full())
+                return true;
+            xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+            xcb_flush(c);
+            xdo({QStringLiteral("windowsize"), id, QString::number(whole.width()), QString::number(whole.height())});
+            xdo({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("0")});
+            return false;
+        });
+        xcb_disconnect(c);
+        ASSERT_TRUE(filled) << "the project window fills the screen";
+    }
     // Focus into the project window, as a click on it gives (nothing gives it back after a dialog closes
     // without a window manager). The click's own activation is the toolkit's alone here, and once (after the
     // theme palette had the keyboard, under load) it left the keyboard with the palette: the window gets the
     // keyboard for the click as a window manager gives it.
     void focusProjectWindow(const QRegularExpression& title)
     {
-        click(at::toolbarGap);
         const ToolRun found = lookUp(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                                   QStringLiteral("--name"), title.pattern()});
         const QString id = found.exitCode == 0 ? found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed() : QString();
         ASSERT_FALSE(id.isEmpty()) << "no window titled " << title.pattern().toStdString();
+        ASSERT_NO_FATAL_FAILURE(fillTheScreen(id));
+        click(at::toolbarGap);
         xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
         ASSERT_TRUE(waitFor([&] { return title.match(focusedTitle()).hasMatch(); })) << "focused: " << focusedTitle().toStdString();
     }
@@ -587,6 +645,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     shot(QStringLiteral("first-launch"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled"))) << context();
+    ASSERT_NO_FATAL_FAILURE(fillTheScreen(window(QStringLiteral("Untitled"))));
     shot(QStringLiteral("new-project"));
 
     // File > Import… of the whole folder: the panel opens the home folder typed first, the folder is

@@ -240,7 +240,7 @@ int32_t CDVDMuxerBase::CalculateInitialDelay()
             }
             angle->SetMultiAngleMultiplexing(true);
             if (CDVDVideoInput* video = angle->GetVideoInput())
-                video->SetMultiAngleMux(true);
+                video->SetMultiAngleMux(true, !m_bMixedAngleBlock);
         }
         if (i == 0) {
             angle->SetVOBNumber(uint8_t(m_nFirstVOBID));

@@ -520,7 +520,9 @@ bool CDVDVideoInput::PatchSeqEndCode(CAUDesc* desc, int32_t readResult, uint32_t
     // the sequence end already.
     if (last && m_rPendingAUSequence.empty())
         m_bLastAUReached = 1;
-    if (last && !reader->IsSequenceEnd() && hasBytes && !m_bMultiAngleMux) {
+    // The stream's last picture ends the title, also each angle's of a title that is an angle block as
+    // a whole: it is the last picture that angle's viewer sees.
+    if (last && !reader->IsSequenceEnd() && hasBytes && (!m_bMultiAngleMux || m_bTitleAngleBlock)) {
         reader->SetSequenceEndFlag(true);
         m_dSeqEndTime = endTime;
         if (kind == 0)

@@ -112,7 +112,12 @@ public:
     bool IsMPEGVideoStream() const override { return m_nAssetFileFormat == 1 || m_nAssetFileFormat == 2; }
     void AttachCCParser(CHDCloseCaptionParser* parser) { m_pCCParser = parser; }
     CHDCloseCaptionParser* GetCCParser() const { return m_pCCParser; }
-    void SetMultiAngleMux(bool on) { m_bMultiAngleMux = on ? 1 : 0; }
+    // In an angle block; `wholeTitle`: the block is the whole title, so the angle's last picture ends it.
+    void SetMultiAngleMux(bool on, bool wholeTitle = false)
+    {
+        m_bMultiAngleMux = on ? 1 : 0;
+        m_bTitleAngleBlock = on && wholeTitle ? 1 : 0;
+    }
     bool IsMultiAngleMux() const { return m_bMultiAngleMux != 0; }
     uint32_t GetVideoCodingType() const { return m_nVideoCodingType; }
     uint32_t GetFrameDuration() const { return m_nFrameDuration; }
@@ -163,6 +168,7 @@ protected:
     CClosedCaptionDataElement* m_pCCDataElement = nullptr;
     uint32_t m_nVideoCodingType = kCodingMPEG;
     uint8_t m_bMultiAngleMux = 0;
+    uint8_t m_bTitleAngleBlock = 0;
     uint8_t m_bAllNormalDescsInVOBU = 0;
 };
 

@@ -26,10 +26,10 @@
 //     and so is every cell of a still menu (video in its first VOBU only: its one VOBU holds its
 //     sound). A motion menu's cell whose sound outlasts its moving pictures is left out;
 //   - the MPEG-2 video of every VOB (its packets of stream E0 under the VOB's navigation packs) ends
-//     with a sequence end code (00 00 01 B7); of a DVD-Video angle block (VOBs of interleaved units), each
-//     angle of a block that ends its title ends with one, and the angles of a block that more cells of
-//     the title follow are left out (playback goes on from them into the title's next cell without a
-//     break), as are HD DVD angle blocks;
+//     with a sequence end code (00 00 01 B7); of an angle block (VOBs of interleaved units), in both
+//     standards, each angle of a block that ends its title ends with one, and the angles of a block that
+//     more cells of the title follow are left out (playback goes on from them into the title's next cell
+//     without a break);
 //   - the interleaved units of an angle block: a unit's end address ends it right before the next
 //     unit, its next-unit address names the first VOBU of the next unit of its own VOB (angle) and
 //     that unit's size, the last unit of a VOB says it has none, and every seamless angle address
@@ -724,8 +724,7 @@ void checkTimeMaps(const Bytes& ifo, uint32_t sector, const VideoSet& set, const
 }
 
 // A title that ends with an angle block ends with the last picture of whichever angle plays: every
-// angle of that block (a VOB of its own) ends its video with a sequence end code. (DVD-Video only: the
-// HD DVD multiplexer's angle blocks are not asked it yet.)
+// angle of that block (a VOB of its own) ends its video with a sequence end code.
 void checkAngleBlockEnds(const VideoSet& set, const std::vector<std::vector<CellSpan>>& titles)
 {
     std::vector<unsigned> checked;
@@ -820,8 +819,7 @@ bool checkFolder(const fs::path& folder, const Format& format)
             chains = checkPGCTable(vtsi, size_t(vtsi.u32(0xCC)) * 2048, titles, format, "title", EndsWithVideo::Always);
         if (titles.present) {
             checkTimeMaps(vtsi, vtsi.u32(0xD4), titles, chains);
-            if (!format.hd)
-                checkAngleBlockEnds(titles, chains);
+            checkAngleBlockEnds(titles, chains);
         }
     }
     return true;

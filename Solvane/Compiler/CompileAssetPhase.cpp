@@ -111,16 +111,19 @@ QString damageTime(uint64_t ticks)
                              static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
 }
 
+// A message of the compiler's own table.
+QString compilerText(const char* name)
+{
+    return Platform::Bundle::named(QStringLiteral("Solvane"))
+        .localizedString(QString::fromLatin1(name), QStringLiteral(""), QStringLiteral("CompilerNonLegacyErrors"));
+}
+
 // One warning a run (its start in ticks from the asset's start, its length in units), the first
 // kDamageLinesPerAsset of them, then how many more there are.
 void WarnOfRuns(DVDCompileProject& project, const char* key, const QString& asset,
                 const std::vector<std::pair<uint64_t, uint64_t>>& runs)
 {
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
-    const auto text = [&](const char* name) {
-        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
-                                      QStringLiteral("CompilerNonLegacyErrors"));
-    };
+    const auto text = compilerText;
     const QString format = text(key);
     for (size_t i = 0; i < runs.size() && i < size_t(kDamageLinesPerAsset); ++i) {
         const Platform::FormatArgList args{Platform::FormatArg(asset), Platform::FormatArg(damageTime(runs[i].first)),
@@ -186,11 +189,7 @@ void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& mess
 {
     messenger.SetSupplementalErrorString(QString());
     messenger.SetSupplementalErrorString2(QString());
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
-    const auto text = [&](const char* name) {
-        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
-                                      QStringLiteral("CompilerNonLegacyErrors"));
-    };
+    const auto text = compilerText;
     static constexpr const char* kCauses[] = {"Subtitle_Late_Rate", "Subtitle_Late_Rate", "Subtitle_Late_Cell_Start",
                                               "Subtitle_Late_Buffer"};
     const Platform::FormatArgList args{Platform::FormatArg(title), Platform::FormatArg(QString::number(stream)),
@@ -204,11 +203,7 @@ void ReportLateVideo(DVDCompileProject& project, CDVDCompileMessenger& messenger
 {
     messenger.SetSupplementalErrorString(QString());
     messenger.SetSupplementalErrorString2(QString());
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
-    const auto text = [&](const char* name) {
-        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
-                                      QStringLiteral("CompilerNonLegacyErrors"));
-    };
+    const auto text = compilerText;
     const QString why = oversizeBytes ? Platform::stringWithFormat(text("Video_Late_Picture"),
                                                                    QString::number((oversizeBytes + 512) / 1024))
                                       : text("Video_Late_Rate");
@@ -222,11 +217,7 @@ void ReportShortTitleRate(DVDCompileProject& project, CDVDCompileMessenger& mess
 {
     messenger.SetSupplementalErrorString(QString());
     messenger.SetSupplementalErrorString2(QString());
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
-    const auto text = [&](const char* name) {
-        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
-                                      QStringLiteral("CompilerNonLegacyErrors"));
-    };
+    const auto text = compilerText;
     const auto megabits = [](double rate, int decimals) { return QString::number(rate / 1e6, 'f', decimals); };
     const QString share = rates.angles > 1 ? Platform::stringWithFormat(text("Title_Rate_Angles"), QString::number(rates.angles))
                                            : text("Title_Rate_No_Angles");
@@ -266,11 +257,7 @@ void ReportDelayedSubPicture(DVDCompileProject& project, const QString& title, u
 void ReportUnmadeSubPicture(const DVDCompileProject& project, const QString& title, uint32_t stream,
                             uint64_t time, const QString& file, bool noLinesLeft)
 {
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
-    const auto text = [&](const char* name) {
-        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
-                                      QStringLiteral("CompilerNonLegacyErrors"));
-    };
+    const auto text = compilerText;
     const QString what = file.isEmpty() ? text("Subtitle_Not_Made_Text")
                                         : Platform::stringWithFormat(text("Subtitle_Not_Made_Picture"), file);
     const Platform::FormatArgList args{Platform::FormatArg(title), Platform::FormatArg(QString::number(stream)),

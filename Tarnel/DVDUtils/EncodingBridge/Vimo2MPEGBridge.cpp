@@ -388,33 +388,31 @@ int64_t VideoEncodeDuration(QAVVimoMovie movie)
     return whole;
 }
 
-double MovieFrameRate(QAVVimoMovie movie)
+// The media of the movie's first enabled video track (null for none).
+static QAVVimoMedia EnabledVideoMedia(QAVVimoMovie movie)
 {
     for (int32_t i = 1;; ++i) {
         QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
         if (!track)
-            return 0;
-        if (!QAVVimoGetTrackEnabled(movie, track))
-            continue;
-        QAVVimoMedia media = QAVVimoGetTrackMedia(track);
-        const int64_t samples = media ? QAVVimoGetMediaSampleCount(media) : 0;
-        const int64_t shown = media ? QAVVimoGetMediaDisplayDuration(media) : 0;
-        return samples > 0 && shown > 0 ? double(samples) * double(QAVVimoGetMediaTimeScale(media)) / double(shown) : 0;
+            return nullptr;
+        if (QAVVimoGetTrackEnabled(movie, track))
+            return QAVVimoGetTrackMedia(track);
     }
+}
+
+double MovieFrameRate(QAVVimoMovie movie)
+{
+    QAVVimoMedia media = EnabledVideoMedia(movie);
+    const int64_t samples = media ? QAVVimoGetMediaSampleCount(media) : 0;
+    const int64_t shown = media ? QAVVimoGetMediaDisplayDuration(media) : 0;
+    return samples > 0 && shown > 0 ? double(samples) * double(QAVVimoGetMediaTimeScale(media)) / double(shown) : 0;
 }
 
 // The rate the enabled video track declares (0 for none).
 static double MovieDeclaredFrameRate(QAVVimoMovie movie)
 {
-    for (int32_t i = 1;; ++i) {
-        QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
-        if (!track)
-            return 0;
-        if (!QAVVimoGetTrackEnabled(movie, track))
-            continue;
-        QAVVimoMedia media = QAVVimoGetTrackMedia(track);
-        return media ? QAVVimoGetMediaDeclaredFrameRate(media) : 0;
-    }
+    QAVVimoMedia media = EnabledVideoMedia(movie);
+    return media ? QAVVimoGetMediaDeclaredFrameRate(media) : 0;
 }
 
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie)

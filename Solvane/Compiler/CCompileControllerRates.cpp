@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -25,15 +24,13 @@ namespace {
 void MeasureUnits(const std::vector<SubtitlePictureSource>& sources, bool ntsc, std::vector<uint32_t>& sizes)
 {
     sizes.assign(sources.size(), 0);
-    const double rate = ntsc ? 30000.0 / 1001.0 : 25.0;
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < sources.size(); i = next++) {
             const SubtitlePictureSource& source = sources[i];
             if (!source.prop || !source.clip)
                 continue;
-            const auto frames = uint32_t(std::floor(rate * double(source.duration) / 27000000.0 + 0.49));
-            sizes[i] = CSubPictureClipFeeder::MeasureUnit(source, ntsc, frames);
+            sizes[i] = CSubPictureClipFeeder::MeasureUnit(source, ntsc, CSubPictureClipFeeder::FramesAt(ntsc, source.duration));
         }
     };
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);

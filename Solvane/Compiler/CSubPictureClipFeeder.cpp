@@ -99,9 +99,11 @@ bool CSubPictureClipFeeder::IsNTSC() const
     return *mNTSC;
 }
 
-uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
+uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const { return FramesAt(IsNTSC(), duration); }
+
+uint32_t CSubPictureClipFeeder::FramesAt(bool ntsc, uint64_t duration)
 {
-    const double rate = IsNTSC() ? 30000.0 / 1001.0 : 25.0;
+    const double rate = ntsc ? 30000.0 / 1001.0 : 25.0;
     return uint32_t(std::floor(rate * double(duration) / 27000000.0 + 0.49));
 }
 

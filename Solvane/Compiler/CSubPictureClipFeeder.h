@@ -66,6 +66,8 @@ public:
     static uint32_t ScaleContrast(uint32_t colorInfo, uint32_t num, uint32_t den);
     // A DVD time (27 MHz) as whole frames of the project's rate, rounded up from 0.51 frame.
     uint32_t FramesOf(uint64_t duration) const;
+    // The frames of the disc's standard a duration (27 MHz) lasts, rounded as the feed counts them.
+    static uint32_t FramesAt(bool ntsc, uint64_t duration);
     // The size in bytes of the unit a subtitle clip of `frames` pictures becomes, its picture coded
     // from the source as the feed codes it, its fades and forced start counted; 0 when no unit can be
     // made of it (the feed names that subtitle when it reaches it). Reads nothing of the project.

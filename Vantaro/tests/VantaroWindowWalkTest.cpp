@@ -464,7 +464,10 @@ protected:
         // server's.
         waitFor([&] { return frameOf(id).top() > 0; }, 5000);
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        ASSERT_EQ(xcb_connection_has_error(c), 0) << "no connection to the X server";
+        if (xcb_connection_has_error(c) != 0) {
+            xcb_disconnect(c);
+            FAIL() << "no connection to the X server";
+        }
         const auto atom = [c](const char* name) {
             xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
             const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);

@@ -243,7 +243,6 @@ void FormatterDocument::doBurn(void* /*sender*/)
     bool sleepDisabled = false;
     bool communicatorStarted = false;
     bool timings = false;
-    bool writingStarted = false; // the formatter was asked to write
     PMRTimer totalTimer, buildTimer, formatTimer;
     pmrTimer_init(&totalTimer);
     pmrTimer_init(&buildTimer);
@@ -464,7 +463,6 @@ void FormatterDocument::doBurn(void* /*sender*/)
         VarnelThread_Start();
         // The end of the formatter thread looks at once instead of at the next half-second turn.
         f.SetFinishedNotice([&sheet] { sheet.wake(); });
-        writingStarted = true;
         try {
             if (f.Start()) {
                 _oldstate = 0;
@@ -509,9 +507,10 @@ void FormatterDocument::doBurn(void* /*sender*/)
 
     // One final result.
     std::string message;
-    // A run that ended before the formatter wrote anything has no formatting to report: its own
-    // "finished successfully" must not reach the log beside the reason the run failed.
-    if (mUDFFormatter && !writingStarted)
+    // The run logs its one result below, the formatter's message in it: the formatter logging its
+    // own as well put "finished successfully" in the log twice, and beside the reason of a run that
+    // failed before anything was written.
+    if (mUDFFormatter)
         mUDFFormatter->SetLogging(nullptr);
     const int32_t status = mUDFFormatter ? mUDFFormatter->FinishAndCopyMessage(message) : 0;
     if (sleepDisabled)

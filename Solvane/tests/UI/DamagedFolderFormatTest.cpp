@@ -253,7 +253,8 @@ TEST_F(DamagedFolderFormat, ADVDFolderThatIsNotWholeIsRefusedNamingTheFile)
         const QString image = copy.filePath(QStringLiteral("disc.img"));
         const Outcome outcome = format(folder, image);
         ASSERT_EQ(outcome.result, 0) << outcome.text.toStdString();
-        EXPECT_TRUE(outcome.printed.contains(formattedLine())) << outcome.printed.toStdString();
+        EXPECT_EQ(outcome.printed.count(formattedLine()), 1) << "the result is logged once\n"
+                                                             << outcome.printed.toStdString();
         std::string listing;
         EXPECT_EQ(DiscTest::RunTool({"lsdvd", image.toStdString()}, &listing, true), 0) << listing;
         EXPECT_NE(listing.find("Title: 01"), std::string::npos) << listing;

@@ -26,6 +26,7 @@
 #include "VEZIShellComponents.h"
 #include "VEZIShellPanels.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QStandardItemModel>
@@ -76,6 +77,35 @@ constexpr int kSimulatorAudioTag = 2;
 constexpr int kSimulatorSubtitleTag = 3;
 
 SimulatorModule* gSimulatorRunningModule = nullptr;
+
+// The window's content around a set of w x h: the remote box, the bevel round the set, the margins.
+QSize simulatorContentSize(int w, int h)
+{
+    return QSize(kSimulatorRemoteBoxWidth + 8 + 8 + (w + 4) + 8 + 1, (h + 4) + 8 + 8);
+}
+
+// Whether the window holding a set of w x h, in its frame, fits the available area of its screen.
+bool windowFitsScreen(const QWidget* window, int w, int h)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return true;
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    const QSize needed = simulatorContentSize(w, h) + frame;
+    const QRect area = screen->availableGeometry();
+    return needed.width() <= area.width() && needed.height() <= area.height();
+}
+
+// The window's frame centred in the screen's available area, never with its top or left edge (its
+// title and remote) beyond the area's.
+void centreOnScreen(QWidget* window, const QScreen* screen)
+{
+    const QRect area = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(area.center());
+    frame.moveTopLeft(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
+    window->move(frame.topLeft());
+}
 
 QVariantMap& simulatorClassConfiguration()
 {
@@ -241,11 +271,8 @@ SimulatorModule::SimulatorModule(DVDOID startObject, VEZIProjectDocument* docume
     applyConfigurationDictionary(simulatorClassConfiguration());
     _createSimulator();
     _handCursor = KestraneTheme::cursor(KestraneTheme::kHandCursor);
-    if (QScreen* screen = _window->screen()) {
-        QRect frame = _window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        _window->move(frame.topLeft());
-    }
+    if (QScreen* screen = _window->screen())
+        centreOnScreen(_window, screen);
 }
 
 SimulatorModule::~SimulatorModule()
@@ -299,8 +326,11 @@ void SimulatorModule::_buildWindow(bool hdDisc)
     QString resolution = prefs.getDefaultSimulationResolution();
     _displayModeForPopup = prefs.getSimulatorDisplayMode();
     if (hdDisc) {
+        // The larger HD set when its window fits the screen, else the smaller one: a 1080-line set
+        // on a smaller screen put the window's title and remote beyond its edges.
         if (!resolution.startsWith(QLatin1String("SimulatorResolution_HD")))
-            resolution = QStringLiteral("SimulatorResolution_HD_1080");
+            resolution = windowFitsScreen(_window, 1920, 1080) ? QStringLiteral("SimulatorResolution_HD_1080")
+                                                                : QStringLiteral("SimulatorResolution_HD_720");
         _displayModeForPopup = 2;
     }
     VEZIPreferencesHelper::populateSimulatorResolutionPopup(_resolutionPopUpButton, resolution);
@@ -476,7 +506,7 @@ void SimulatorModule::_configureViewsFrom(const std::shared_ptr<SimulatorDisplay
     // The window keeps its top left corner; the content is the remote box, the bevel and margins.
     const QSize bevel = _videoBevel->size();
     _remoteBox->setGeometry(8, 8, kSimulatorRemoteBoxWidth, bevel.height());
-    _baseContentSize = QSize(kSimulatorRemoteBoxWidth + 8 + 8 + bevel.width() + 8 + 1, bevel.height() + 8 + 8);
+    _baseContentSize = simulatorContentSize(w, h);
     _layoutWindow();
     _menuView->suspendRendering(menuWasSuspended);
     _videoView->suspendRendering(videoWasSuspended);
@@ -556,11 +586,8 @@ void SimulatorModule::startSimulation()
         return;
     if (const auto display = _outputState ? _outputState->deviceType() : nullptr; display && display->isExternalDevice()) {
         const QList<QScreen*> screens = QGuiApplication::screens();
-        if (!screens.isEmpty() && _window->screen() != screens.first()) {
-            QRect frame = _window->frameGeometry();
-            frame.moveCenter(screens.first()->availableGeometry().center());
-            _window->move(frame.topLeft());
-        }
+        if (!screens.isEmpty() && _window->screen() != screens.first())
+            centreOnScreen(_window, screens.first());
     }
     _window->show();
     _window->activateWindow();

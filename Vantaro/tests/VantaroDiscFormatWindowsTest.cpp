@@ -1,10 +1,12 @@
 // The windows that follow the project's format, used with the mouse through the X server: Disc >
 // Format… offers the HD DVD media for an HD DVD project and the DVD media for a DVD one (after a new
-// project and after a switch of its format); Project > Simulate starts an HD DVD on an HD set, 16:9,
+// project and after a switch of its format); Project > Simulate starts an HD DVD on an HD set that fits the screen, 16:9,
 // and a DVD on the standard-definition set of the preferences. And a target pop-up whose current
 // value lies in a submenu keeps the list's order, marks the way to the value, and a click chooses
 // the row clicked.
 #include "ProgramWindowFixture.h"
+
+#include <QScreen>
 
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -187,6 +189,8 @@ TEST_F(ProgramDiscFormatWindows, TheSimulatorStartsOnTheSetOfTheDiscsFormat)
         QString resolution;
         int displayMode = -1;
         double shape = 0;
+        QRect frame;    // the simulator window's frame
+        QRect screen;   // its screen's available area
     };
     const auto simulate = [&]() {
         Seen seen;
@@ -203,6 +207,8 @@ TEST_F(ProgramDiscFormatWindows, TheSimulatorStartsOnTheSetOfTheDiscsFormat)
             seen.resolution = module->resolutionPopUpButton()->currentData().toString();
             seen.displayMode = module->displayModePopUpButton()->currentData().toInt();
             seen.shape = double(view->width()) / view->height();
+            seen.frame = module->window()->frameGeometry();
+            seen.screen = module->window()->screen()->availableGeometry();
             module->window()->grab().save(programTestOutputFolder() +
                                           QStringLiteral("/vantaro-simulator-start-%1.png").arg(seen.resolution));
             module->window()->close();
@@ -221,9 +227,15 @@ TEST_F(ProgramDiscFormatWindows, TheSimulatorStartsOnTheSetOfTheDiscsFormat)
     // An HD DVD starts on the HD set, 16:9.
     ASSERT_NO_FATAL_FAILURE(newHDProject());
     seen = simulate();
-    EXPECT_EQ(seen.resolution, QStringLiteral("SimulatorResolution_HD_1080")) << "an HD DVD plays on an HD set";
+    // The larger set's window (the remote beside 1920 x 1080) is wider than this test's 1600-pixel
+    // screen: the smaller HD set is chosen, and the whole window is on the screen.
+    ASSERT_LT(seen.screen.width(), 1920);
+    EXPECT_EQ(seen.resolution, QStringLiteral("SimulatorResolution_HD_720")) << "an HD DVD plays on an HD set that fits";
     EXPECT_EQ(seen.displayMode, 2) << "16:9";
     EXPECT_NEAR(seen.shape, 16.0 / 9.0, 0.02);
+    EXPECT_TRUE(seen.screen.contains(seen.frame))
+        << "the frame " << seen.frame.x() << "," << seen.frame.y() << " " << seen.frame.width() << "x"
+        << seen.frame.height() << " on a screen of " << seen.screen.width() << "x" << seen.screen.height();
     document->setDocumentEdited(false);
 }
 

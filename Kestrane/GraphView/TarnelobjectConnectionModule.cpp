@@ -352,10 +352,10 @@ bool hasChildren(const DVDChoiceList& list)
 {
     const DVDChoiceList& l = connectionModuleUnwrapped(list);
     if (dynamic_cast<const DVDCompChoiceList*>(&l) || dynamic_cast<const DVDMarkerCL*>(&l))
-        return l.getNumItems() > 1;
+        return l.hasMoreItemsThan(1);
     if (dynamic_cast<const DVDTrackHCL*>(&l))
         return l.getNumItemsH() > 0;
-    return l.getNumItems() > 0;
+    return l.hasMoreItemsThan(0);
 }
 
 bool isTarget(const DVDChoiceList& list)

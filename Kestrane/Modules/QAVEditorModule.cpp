@@ -398,7 +398,7 @@ uint32_t QAVProjectEditorModule::numberOfTrackStories(DVDOID track) const
     return stories;
 }
 
-uint16_t QAVProjectEditorModule::actionMaskForOID(DVDOID oid) const
+uint16_t QAVProjectEditorModule::actionMaskForOID(DVDOID oid, uint16_t wanted) const
 {
     VEZIProject* proj = project();
     if (!proj || !isValidOID(oid) || !proj->getObjectByID(oid))
@@ -431,7 +431,8 @@ uint16_t QAVProjectEditorModule::actionMaskForOID(DVDOID oid) const
     default:
         break;
     }
-    if (!ui.isValid(oid))
+    mask &= wanted;
+    if ((mask & (1u << QAVActionSimulate)) && !ui.isValid(oid))
         mask &= ~uint16_t(1u << QAVActionSimulate);
     return mask;
 }

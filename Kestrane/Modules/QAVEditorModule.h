@@ -143,8 +143,11 @@ public:
     bool ignoreProjectSelectionDidChange() const { return m_ignoreSelectionChange; }
 
     // ---- Actions ----
-    virtual uint16_t actionMaskForOID(DVDOID oid) const;
-    bool canPerformAction(int bit, DVDOID oid) const { return (actionMaskForOID(oid) >> bit) & 1u; }
+    // The actions the object allows, of those in wanted. Whether a simulation may start asks the object
+    // to check itself, which grows with what it holds: a caller that does not want that bit (the outline
+    // asks every row's Select and Rename whenever it lays out its rows) is spared it.
+    virtual uint16_t actionMaskForOID(DVDOID oid, uint16_t wanted = 0xFFFF) const;
+    bool canPerformAction(int bit, DVDOID oid) const { return (actionMaskForOID(oid, uint16_t(1u << bit)) >> bit) & 1u; }
     static int addActionForDataObjectType(int32_t classID);
     // 2 for "delete:" on an object that may not be deleted, else 0.
     int validateAction(const QString& action, DVDOID oid) const;

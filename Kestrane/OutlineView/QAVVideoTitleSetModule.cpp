@@ -183,7 +183,7 @@ bool QAVVideoTitleSetModule::isStruckThrough(const QAVOutlineNode& node) const
     return set && !DVDVideoTitleSetInterface(*p).isItemCompatibleWithVideoTitleSet(node.dataOID, set);
 }
 
-uint16_t QAVVideoTitleSetModule::actionMaskForOID(DVDOID oid) const
+uint16_t QAVVideoTitleSetModule::actionMaskForOID(DVDOID oid, uint16_t wanted) const
 {
     VEZIProject* p = project();
     if (!p || !isValidOID(oid))
@@ -197,12 +197,12 @@ uint16_t QAVVideoTitleSetModule::actionMaskForOID(DVDOID oid) const
         const bool empty = vts.numVideoTitleSetTracks(oid) + vts.numVideoTitleSetMenus(oid) +
                                vts.numVideoTitleSetScripts(oid) == 0;
         mask |= empty ? (1u << QAVActionDelete) : (1u << QAVActionPinToTitleSet);
-        return mask;
+        return mask & wanted;
     }
     case eDVDOIDReference_CLASSID:
-        return QAVProjectOutlineEditor::actionMaskForOID(vts.referenceOID(oid));
+        return QAVProjectOutlineEditor::actionMaskForOID(vts.referenceOID(oid), wanted);
     default:
-        return QAVProjectOutlineEditor::actionMaskForOID(oid);
+        return QAVProjectOutlineEditor::actionMaskForOID(oid, wanted);
     }
 }
 

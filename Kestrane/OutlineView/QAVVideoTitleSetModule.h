@@ -16,7 +16,7 @@ public:
     QString displayName(const QAVOutlineNode& node) const override;
     bool isStruckThrough(const QAVOutlineNode& node) const override;
     QPixmap iconForNode(const QAVOutlineNode& node) const override;
-    uint16_t actionMaskForOID(DVDOID oid) const override;
+    uint16_t actionMaskForOID(DVDOID oid, uint16_t wanted = 0xFFFF) const override;
     bool canAddVideoTitleSet() const override;
     int validateDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;
     bool acceptDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;

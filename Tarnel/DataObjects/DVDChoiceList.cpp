@@ -225,6 +225,14 @@ uint32_t DVDCompChoiceList::getNumItems() const
     return uint32_t(qMin<uint64_t>(n, POS_NOTFOUND - 1));
 }
 
+bool DVDCompChoiceList::hasMoreItemsThan(uint32_t count) const
+{
+    uint64_t n = 0;
+    for (uint32_t s = 0; s < m_list.size() && n <= count; ++s)
+        n += slotWidth(s);
+    return n > count;
+}
+
 uint32_t DVDCompChoiceList::getNumItemsH() const
 {
     uint64_t n = 0;

@@ -47,6 +47,9 @@ public:
     DVDChoiceList& operator=(const DVDChoiceList&) = delete;
 
     virtual uint32_t getNumItems() const { return 0; }
+    // Whether the list has more than count items; lists whose count is a sum over the disc stop summing
+    // once it is known.
+    virtual bool hasMoreItemsThan(uint32_t count) const { return getNumItems() > count; }
     // Display name; null when the item has none.
     virtual QString getItemName(uint32_t index) const;
     // The C form; lists whose C name differs from the display name override it.
@@ -177,6 +180,7 @@ public:
     bool getIndices(uint32_t index, uint32_t* slot, uint32_t* subIndex) const;
 
     uint32_t getNumItems() const override;
+    bool hasMoreItemsThan(uint32_t count) const override;
     QString getItemName(uint32_t index) const override;
     QByteArray getItemNameC(uint32_t index) const override;
     QString getPName(uint32_t index) const override;

@@ -20,6 +20,11 @@ uint32_t DVDHierarchicalChoiceList::getNumItems() const
     DVD_NODE_FORWARD(getNumItems(), 0u)
 }
 
+bool DVDHierarchicalChoiceList::hasMoreItemsThan(uint32_t count) const
+{
+    DVD_NODE_FORWARD(hasMoreItemsThan(count), false)
+}
+
 QString DVDHierarchicalChoiceList::getItemName(uint32_t index) const
 {
     DVD_NODE_FORWARD(getItemName(index), QString())
@@ -267,6 +272,17 @@ uint32_t DVDMenuHCL::getNumItems() const
     for (DVDMenuP* menu : menus())
         n += menu->getSingleMenuHCL()->getNumItems();
     return uint32_t(qMin<uint64_t>(n, POS_NOTFOUND - 1));
+}
+
+bool DVDMenuHCL::hasMoreItemsThan(uint32_t count) const
+{
+    uint64_t n = 0;
+    for (DVDMenuP* menu : menus()) {
+        n += menu->getSingleMenuHCL()->getNumItems();
+        if (n > count)
+            return true;
+    }
+    return false;
 }
 
 #define DVD_MENU_FORWARD(expr, missing)                                                                                \

@@ -29,6 +29,7 @@ public:
 
     // Flat view: the sub-list's (validity and display-name searches keep the base behaviour).
     uint32_t getNumItems() const override;
+    bool hasMoreItemsThan(uint32_t count) const override;
     QString getItemName(uint32_t index) const override;
     QByteArray getItemNameC(uint32_t index) const override;
     QString getPName(uint32_t index) const override;
@@ -136,6 +137,7 @@ public:
     bool getIndices(uint32_t index, uint32_t* menu, uint32_t* subIndex) const;
 
     uint32_t getNumItems() const override;
+    bool hasMoreItemsThan(uint32_t count) const override;
     QString getItemName(uint32_t index) const override;
     QByteArray getItemNameC(uint32_t index) const override;
     QString getPName(uint32_t index) const override;

@@ -79,6 +79,9 @@ TEST(DVDCompChoiceList, SeparatorsAndIndexMapping)
     const auto b = DVDConstChoiceList::create(kB);
     const auto c = DVDCompChoiceList::create({a, b}, true);
     ASSERT_EQ(c->getNumItems(), 6u);
+    for (uint32_t k = 0; k <= 7; ++k)
+        EXPECT_EQ(c->hasMoreItemsThan(k), k < 6u) << k;
+    EXPECT_FALSE(DVDCompChoiceList::create({}, true)->hasMoreItemsThan(0));
     EXPECT_EQ(c->getItemName(2), "-");
     EXPECT_EQ(c->getPName(2), "-");
     EXPECT_EQ(c->getItemValue(2), DVDChoiceList::SEPARATOR_VAL);

@@ -119,6 +119,9 @@ TEST(DVDHierarchicalChoiceList, MenusWithTheirButtons)
     const ListObject* back = m2->addButton("Back");
 
     EXPECT_EQ(menus.getNumItems(), 5u);
+    // Whether there are more than k items, asked without counting them all, agrees with the count.
+    for (uint32_t k = 0; k <= 6; ++k)
+        EXPECT_EQ(menus.hasMoreItemsThan(k), k < 5u) << k;
     QStringList flat;
     for (uint32_t i = 0; i < menus.getNumItems(); ++i)
         flat << QStringLiteral("%1|%2|%3").arg(menus.getItemName(i), menus.getPName(i)).arg(menus.getItemIcon(i));

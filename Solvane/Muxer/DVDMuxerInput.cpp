@@ -21,8 +21,6 @@
 
 namespace {
 constexpr const char* kDVDMuxerInputSource = "DVDMuxer";
-// The longest a picture's data may wait in the video decoder's buffer before its decode time (27 MHz).
-constexpr uint64_t kLongestVideoHold = 27000000;
 
 // A double time as an unsigned count: values of 2^63 and more keep their magnitude.
 uint64_t ToU64(double value)
@@ -777,11 +775,8 @@ void CDVDMuxer::CalculateAdjustableSCR()
 void CDVDMuxer::CalculateAdjustableSCRForAngleVOBU()
 {
     // An angle other than the main one replays the main angle's audio and subpicture packs at their
-    // places and sends its video as its decoder buffer takes it. Its clock jumps only where a picture's
-    // data would otherwise wait in the buffer longer than a second (`kLongestVideoHold`), not to keep
-    // every picture as close to its decode time as the angle's start offset: such a jump left the
-    // angle's share of the disc unused while its buffer had room, and as every angle's next interleaved
-    // unit begins after the angle that took longest, that time was lost to every angle.
+    // places and sends its video as its decoder buffer takes it: its clock jumps only where a picture's
+    // data would otherwise wait in the buffer longer than `MuxerClockRules::AngleVideoHold`.
     const uint16_t c = m_nCurrAngleID;
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[c];
     MuxerAssertOrThrow(info, kDVDMuxerInputSource);
@@ -794,7 +789,7 @@ void CDVDMuxer::CalculateAdjustableSCRForAngleVOBU()
         return;
     }
     const double T = 300.0 * double(t);
-    const uint64_t hold = std::max<uint64_t>(m_nAnglePTSOffset[c], kLongestVideoHold);
+    const uint64_t hold = MuxerClockRules::AngleVideoHold(m_nAnglePTSOffset[c]);
     DropPassedDTS(info, hold, T);
     if (info->rPendingDTSDQ.empty())
         return;

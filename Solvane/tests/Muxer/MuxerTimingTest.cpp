@@ -3,6 +3,7 @@
 #include "Muxer/DVDMuxer.h"
 
 #include "CoreUtils/ToolSupport/CStdException.h"
+#include "Muxer/MuxerClockRules.h"
 #include "Muxer/VOBFile.h"
 #include "MuxerFakeAssets.h"
 
@@ -256,7 +257,8 @@ TEST(MuxerTimingTest, AnotherAnglesClockMovesOnOnlyBeyondTheLongestHold)
             continue;
         }
         // One pack before the pack boundary of the time a second before the decode time.
-        const uint64_t target = uint64_t(double(dts - 27000000) * p.muxer.m_dMuxRate / 27000000.0);
+        const uint64_t target =
+            uint64_t(double(dts - MuxerClockRules::kLongestVideoHold) * p.muxer.m_dMuxRate / 27000000.0);
         EXPECT_EQ(info->nNumBytesWritten, target / 2048 * 2048 - 2048);
     }
 }

@@ -292,7 +292,9 @@ void CHD_DVDMuxer::CalculateAdjustableSCRForAngleVOBU()
 {
     HD_VIDEO_MUXINFO_STRUCT* m = GetVideoMuxInfo(m_nCurrAngleID);
     MuxerAssertOrThrow(m && m_dMuxRate > 0, kHDMuxerCallsSource);
-    const uint64_t offset = m_nAngleSCROffset[m_nCurrAngleID];
+    // As in the DVD-Video multiplexer: the clock jumps only where a picture's data would otherwise wait
+    // in the buffer longer than the hold, not as close to its decode time as the angle's start offset.
+    const uint64_t hold = MuxerClockRules::AngleVideoHold(m_nAngleSCROffset[m_nCurrAngleID]);
     const auto toBytes = [this](double t27) { return uint64_t(t27 * m_dMuxRate / 27000000.0); };
     const uint64_t t90 = uint64_t(double(m->nNumBytesWritten + 2048) * 27000000.0 / m_dMuxRate / 300.0);
     while (!m->rSCRAdjustPoints.empty() && m->rSCRAdjustPoints.front() <= t90)
@@ -303,7 +305,7 @@ void CHD_DVDMuxer::CalculateAdjustableSCRForAngleVOBU()
         const uint64_t t27 = t90 * 300;
         const auto point = [&]() {
             const uint64_t p = m->rAngleSCRPoints.front();
-            return p > offset ? p - offset : 0;
+            return p > hold ? p - hold : 0;
         };
         while (!m->rAngleSCRPoints.empty() && point() <= t27)
             m->rAngleSCRPoints.pop_front();

@@ -44,7 +44,7 @@ uint64_t NextPackTime90(VIDEO_MUXINFO_STRUCT* info, double muxRate)
 // Drops the pending decode times (less the angle's offset) that are not after T.
 void DropPassedDTS(VIDEO_MUXINFO_STRUCT* info, uint64_t angleOffset, double T)
 {
-    while (!info->rPendingDTSDQ.empty() && double(info->rPendingDTSDQ.front() - angleOffset) <= T)
+    while (!info->rPendingDTSDQ.empty() && double(info->rPendingDTSDQ.front()) - double(angleOffset) <= T)
         info->rPendingDTSDQ.pop_front();
 }
 
@@ -774,6 +774,9 @@ void CDVDMuxer::CalculateAdjustableSCR()
 
 void CDVDMuxer::CalculateAdjustableSCRForAngleVOBU()
 {
+    // An angle other than the main one replays the main angle's audio and subpicture packs at their
+    // places and sends its video as its decoder buffer takes it: its clock jumps only where a picture's
+    // data would otherwise wait in the buffer longer than `MuxerClockRules::AngleVideoHold`.
     const uint16_t c = m_nCurrAngleID;
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[c];
     MuxerAssertOrThrow(info, kDVDMuxerInputSource);
@@ -786,13 +789,11 @@ void CDVDMuxer::CalculateAdjustableSCRForAngleVOBU()
         return;
     }
     const double T = 300.0 * double(t);
-    const uint64_t off = m_nAnglePTSOffset[c];
-    DropPassedDTS(info, off, T);
+    const uint64_t hold = MuxerClockRules::AngleVideoHold(m_nAnglePTSOffset[c]);
+    DropPassedDTS(info, hold, T);
     if (info->rPendingDTSDQ.empty())
         return;
-    const double D = double(info->rPendingDTSDQ.front() - off);
-    if (D <= T)
-        return;
+    const double D = double(info->rPendingDTSDQ.front()) - double(hold);
     if (D <= 300.0 * double(GetMCASCRMonitorQFront())) {
         if (AdvanceClockTo(D, false))
             info->rPendingDTSDQ.pop_front();

@@ -166,6 +166,19 @@ uint32_t EndOfVOBAudioPayload(const AudioUnitAtVOBUEnd& unit, double limit);
 // before the target's pack, never backwards. Returns the new clock (the old one when it stays).
 uint64_t ClockJumpTarget(uint64_t clock, uint64_t target, bool lessThan);
 
+// The longest a picture's data may wait in the video decoder's buffer before its decode time (27 MHz).
+constexpr uint64_t kLongestVideoHold = 27000000;
+
+// How long before its decode time an angle other than the main one may send a picture's data before its
+// clock jumps (27 MHz): its start offset, or `kLongestVideoHold` where that is longer. The main angle
+// places the audio and subpicture packs the other angles replay; a jump of another angle to its start
+// offset only leaves its share of the disc unused while its buffer has room, and every angle's next
+// interleaved unit begins after the angle that took longest.
+constexpr uint64_t AngleVideoHold(uint64_t angleOffset)
+{
+    return angleOffset > kLongestVideoHold ? angleOffset : kLongestVideoHold;
+}
+
 // The clock that lets `packs` audio packs and one more end at byte count `target`: the target less
 // (packs + 1) packs, rounded down to a whole pack, when that lies after the clock; else the clock.
 uint64_t LastAudioPacksClock(uint64_t clock, uint64_t target, uint32_t packs);

@@ -496,8 +496,8 @@ class SubtitleRateProject : public SimultaneousSubtitlesProject {};
 // the log never reaches the encode), in words that name what is due by when, what it needs beside the
 // video and audio, and a video rate that fits. Every angle of an angle block has the same share of the
 // disc for its video and the title's audio and subtitles: at the rate named the title's first 12.5 s
-// in an angle block of two build, and every unit of both angles arrives before its time as libdvdnav
-// plays them. (With nine angles at that rate the multiplexer still stops: the known fault below.)
+// in its nine angles build, and every unit of every angle arrives before its time as libdvdnav plays
+// them.
 TEST_F(SubtitleRateProject, NineAnglesAtSixMegabitsAreRefusedBeforeTheEncodeAndBuildAtTheRateNamed)
 {
     QString named;
@@ -532,18 +532,9 @@ TEST_F(SubtitleRateProject, NineAnglesAtSixMegabitsAreRefusedBeforeTheEncodeAndB
         return;
     log->clear();
     std::printf("the rate named: %s Mbit/s\n", qPrintable(named));
-    buildAndCheck(2, rateTestPlan(named + QLatin1Char('M'), true, 375));
+    buildAndCheck(9, rateTestPlan(named + QLatin1Char('M'), true, 375));
 }
 
-// The known fault: with three angles or more the multiplexer stops below the rate the check names
-// (with nine angles it fails at 4.8 Mbit/s, "Video bitrate too high." a little after the first cue,
-// and builds at 4.4). The main angle's clock is moved on at each interleaved unit's end to that of the
-// angle that took longest, and the time skipped carries nothing: by the first cue about 0.9 s of the
-// main angle's channel with nine angles, 0.1 s with two, more than the cue's subtitles need.
-TEST_F(SubtitleRateProject, DISABLED_NineAnglesBuildAtTheRateNamed)
-{
-    buildAndCheck(9, rateTestPlan(QStringLiteral("5.1M"), true, 375));
-}
 // A picture larger than a player's video buffer (static noise coded at a fine quantiser: its first
 // pictures hold 250 to 350 KB) stops the multiplexer; the build's log names the title, the angle and
 // the picture's time, and why: the first picture of a title of one angle, and a picture of the second

@@ -304,6 +304,34 @@ TEST(HD_DVDMuxer, ByteClockJumpsToTheAnglesNextSCRPoint)
     EXPECT_TRUE(info->rAngleSCRPoints.empty());
 }
 
+// An angle other than the main one jumps only where its next picture's data would wait in the buffer
+// longer than a second, not to hold it as close to its decode time as its start offset (none here;
+// audio due far ahead): a picture 0.8 s ahead leaves the clock where it is, one 1.5 s ahead moves it
+// on to one pack before half a second.
+TEST(HD_DVDMuxer, AnotherAnglesClockJumpsOnlyBeyondTheLongestHold)
+{
+    const struct {
+        uint64_t point27;
+        double to; // seconds; 0: the clock stays
+    } cases[] = {{21600000, 0}, {40500000, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point27);
+        CHD_DVDMuxer muxer;
+        FakeVideoAsset a(29.97, 2), b(29.97, 2);
+        ASSERT_EQ(muxer.AttachVideoInput(&a, 0, 0, 0, 0), 0);
+        ASSERT_EQ(muxer.AttachVideoInput(&b, 0, 0, 0, 1), 0);
+        muxer.GetOrCreateVideoMuxInfo(0);
+        HD_VIDEO_MUXINFO_STRUCT* info = muxer.GetOrCreateVideoMuxInfo(1);
+        muxer.AddToMCASCRMonitorQ(900000, 0); // audio at 10 s
+        muxer.SetCurrAngleID(1);
+        info->nNumBytesWritten = 0;
+        info->rAngleSCRPoints.push_back(c.point27);
+        muxer.CalculateAdjustableSCRForAngleVOBU();
+        const uint64_t target = uint64_t(c.to * muxer.GetMuxRate());
+        EXPECT_EQ(info->nNumBytesWritten, c.to ? target / 2048 * 2048 - 2048 : 0u);
+    }
+}
+
 TEST(HD_DVDMuxer, AngleTurnsFollowTheUnitCounter)
 {
     CHD_DVDMuxer muxer;

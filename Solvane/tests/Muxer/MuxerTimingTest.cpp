@@ -3,6 +3,7 @@
 #include "Muxer/DVDMuxer.h"
 
 #include "CoreUtils/ToolSupport/CStdException.h"
+#include "Muxer/MuxerClockRules.h"
 #include "Muxer/VOBFile.h"
 #include "MuxerFakeAssets.h"
 
@@ -222,6 +223,44 @@ TEST(MuxerTimingTest, AdjustableClockMovesOnlyForwardByWholePacks)
     EXPECT_EQ(info->nNumSkippedPacks, 7u);
     EXPECT_FALSE(p.muxer.AdvanceClockTo(0, false)) << "never backwards";
     EXPECT_EQ(info->nNumBytesWritten, 16384u);
+}
+
+// An angle other than the main one moves its clock on only where its next picture's data would wait in
+// the video buffer longer than a second, not to hold it as close to its decode time as the angle's start
+// offset: the room the buffer has is left to the angle's video (audio due far ahead of both).
+TEST(MuxerTimingTest, AnotherAnglesClockMovesOnOnlyBeyondTheLongestHold)
+{
+    const struct {
+        const char* name;
+        double ahead; // the picture's decode time less the clock, in seconds
+        bool moves;
+    } cases[] = {{"0.8 s ahead, past the start offset", 0.8, false}, {"1.5 s ahead", 1.5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimingProgram p;
+        p.addVideo(0);
+        p.addVideo(1);
+        ASSERT_EQ(p.start(), 0);
+        p.muxer.m_bMultiAngleRate = 1;
+        p.muxer.m_nCurrAngleID = 1;
+        p.muxer.m_nAnglePTSOffset[1] = 8100000; // 0.3 s
+        p.muxer.AddToMCASCRMonitorQ(900000, 0);  // audio at 10 s
+        VIDEO_MUXINFO_STRUCT* info = p.muxer.m_pVideoMuxInfoArray[1];
+        info->rWaitTimeDQ.clear();
+        info->rPendingDTSDQ.clear();
+        info->nNumBytesWritten = 0;
+        const uint64_t dts = uint64_t(c.ahead * 27000000.0);
+        info->rPendingDTSDQ.push_back(dts);
+        p.muxer.CalculateAdjustableSCRForAngleVOBU();
+        if (!c.moves) {
+            EXPECT_EQ(info->nNumBytesWritten, 0u);
+            continue;
+        }
+        // One pack before the pack boundary of the time a second before the decode time.
+        const uint64_t target =
+            uint64_t(double(dts - MuxerClockRules::kLongestVideoHold) * p.muxer.m_dMuxRate / 27000000.0);
+        EXPECT_EQ(info->nNumBytesWritten, target / 2048 * 2048 - 2048);
+    }
 }
 
 TEST(MuxerTimingTest, AngleMonitorQueueLeavesRoomBeforeAudio)

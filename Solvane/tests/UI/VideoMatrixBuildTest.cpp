@@ -58,6 +58,9 @@ struct VideoRow {
     // after `shown`'s scaling), paired with the title's pictures through repeatfields. Null for others.
     const char* fields = nullptr;
     int seconds = 1; // the movie's length
+    // The rate the import's log line gives the movie ("at 23.976 frames per second"), the one its encode
+    // takes it at; null where not judged.
+    const char* logRate = nullptr;
 };
 
 const QStringList kAac{"-c:a", "aac", "-b:a", "128k"};
@@ -140,6 +143,12 @@ protected:
         for (const VideoRow& r : rows) {
             SCOPED_TRACE(r.file);
             ASSERT_TRUE(isValidOID(placeMovieOnNewTrack(p, sourcePath(r)).video)) << buildLog().toStdString();
+            if (r.logRate) {
+                const QStringList lines = buildLog().split('\n').filter(QStringLiteral("\"%1\" (").arg(QString::fromLatin1(r.file)));
+                ASSERT_EQ(lines.size(), 1) << buildLog().toStdString();
+                EXPECT_TRUE(lines[0].contains(QStringLiteral(" at %1 frames per second)").arg(QString::fromLatin1(r.logRate))))
+                    << lines[0].toStdString();
+            }
         }
         {
             // The clips are laid out on the title from where each asset's stream starts.
@@ -315,10 +324,14 @@ TEST_F(NtscFilmMatrixBuild, EachMatroskaFilmIsCodedAtItsCadence)
     const char* filmFields = "setpts=N*1001/24000/TB,scale=720:480:flags=bicubic,telecine=first_field=top:pattern=32";
     const char* film = "testsrc2=size=640x480:rate=24000/1001";
     buildAndJudge(Disc::NtscDvd, {
-        {"h264_film.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields},
-        {"h264_film_aac.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields},
-        {"h264_film_2s.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2},
-        {"h264_film_aac_2s.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2},
+        {"h264_film.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 1, "23.976"},
+        {"h264_film_aac.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 1, "23.976"},
+        {"h264_film_2s.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2, "23.976"},
+        {"h264_film_aac_2s.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2, "23.976"},
+        // A stream of 24.000 declares it (24.02 by its length): it stays on the 29.97 road, frames
+        // repeated, and its line says 24. Its frames are 1/24 s apart.
+        {"h264_24.mkv", "testsrc2=size=640x480:rate=24", h264(), kAac, Scan::Progressive, "4:3",
+         "setpts=N/24/TB,fps=30000/1001:round=up,scale=720:480:flags=bicubic", 43, 41, 41, true, nullptr, 1, "24"},
     });
 }
 

@@ -182,6 +182,10 @@ struct StreamScan {
     bool lastPtsTimed = false;
     int64_t heardFrom = std::numeric_limits<int64_t>::min(); // a sound's first heard time (firstHeardTime)
     bool offsets = false;
+    // The least time from a packet's decoding to its showing, over the packets that give both, and the
+    // latest decoding end of the packets that give no display time.
+    int64_t leastDisplayDelay = std::numeric_limits<int64_t>::max();
+    int64_t untimedEnd = std::numeric_limits<int64_t>::min();
 };
 
 // Where a sound stream is first heard, from its first packet: the samples the decoder is told to drop
@@ -613,11 +617,15 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                         scan.lastButOnePts = packet->pts;
                     }
                 } else if (packet->dts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
-                    // A container that times only the decoding (an MPEG video in an .avi, whose parser
-                    // leaves every frame after the first without a display time): the frame is shown no
-                    // earlier than it is decoded, so its decoding end still bounds the track's length.
-                    scan.endPts = std::max(scan.endPts, packet->dts + duration);
+                    // Only the decoding is timed (an MPEG video in an .avi, whose parser leaves every
+                    // frame after the first without a display time; a program stream's picture that
+                    // starts in a packet holding another's start): the frame is shown no earlier than it
+                    // is decoded, and no earlier than the stream shows any of its frames after decoding
+                    // it, so its decoding end and that delay bound the track's length (below).
+                    scan.untimedEnd = std::max(scan.untimedEnd, packet->dts + duration);
                 }
+                if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD))
+                    scan.leastDisplayDelay = std::min(scan.leastDisplayDelay, std::max<int64_t>(packet->pts - packet->dts, 0));
                 if (packet->dts != AV_NOPTS_VALUE) {
                     scan.firstDts = std::min(scan.firstDts, packet->dts);
                     scan.lastDts = std::max(scan.lastDts, packet->dts);
@@ -632,9 +640,18 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
         }
     }
     av_packet_free(&packet);
-    for (StreamScan& scan : scans)
+    for (StreamScan& scan : scans) {
+        // A stream of P pictures shows each a picture after its decoding: its last picture, given no
+        // display time (ffmpeg's program stream muxer leaves the last of a short GOP so), ended the
+        // track at its decoding end, a picture early, and the disc lost it.
+        if (scan.untimedEnd != std::numeric_limits<int64_t>::min()) {
+            const int64_t delay = scan.leastDisplayDelay != std::numeric_limits<int64_t>::max() ? scan.leastDisplayDelay : 0;
+            scan.endPts = std::max(scan.endPts, scan.untimedEnd > std::numeric_limits<int64_t>::max() - delay
+                                                    ? scan.untimedEnd : scan.untimedEnd + delay);
+        }
         if (scan.heardFrom > scan.firstPts && scan.heardFrom < scan.endPts)
             scan.firstPts = scan.heardFrom;
+    }
     for (FieldLook& look : looks)
         look.finish();
     if (soundOnly)

@@ -1,6 +1,7 @@
 #include "DataObjects/DVDAssetGenerator.h"
 
 #include "CoreUtils/FileUtils.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDAssetImportError.h"
@@ -67,7 +68,9 @@ void recordBadAsset(const QString& path)
     DVDErrorContext::currentErrorContext().recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
 }
 
-// Tells the author that a high-definition movie becomes a movie to encode, and why.
+// Tells the author that a high-definition movie becomes a movie to encode, and why. The rate is the one
+// the encode takes the movie's frames at (a film's declared 23.976, which Matroska's millisecond stamps
+// make 24.000 or 23.988 by its length).
 void logHDMovieEncoded(DVDProject* project, const QString& path, const VimoMovieInfo& info, bool hdDisc)
 {
     // The text follows the picture's size, not its codec: an H.264 movie of 640 × 480 or 720 × 576 is
@@ -82,7 +85,7 @@ void logHDMovieEncoded(DVDProject* project, const QString& path, const VimoMovie
     const QString entry = Platform::formatString(
         text, {Platform::FormatArg(QFileInfo(path).fileName()), Platform::FormatArg(QString::number(info.width)),
                Platform::FormatArg(QString::number(info.height)),
-               Platform::FormatArg(QString::number(info.frameRate, 'g', 4))});
+               Platform::FormatArg(QString::number(SourceFrameRate(info.frameRate, info.declaredFrameRate), 'g', 5))});
     DVDDialogManagerInterface::sendLogStringForProject(entry, project, DVDDialogManagerInterface::kImportLog, 0, false);
 }
 

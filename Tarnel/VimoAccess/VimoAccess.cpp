@@ -203,6 +203,7 @@ int16_t VimoAccessReadInfo(VimoMovieInfo* info, QAVVimoMovie movie)
             const int64_t display = QAVVimoGetMediaDisplayDuration(media);
             if (samples > 0 && display > 0)
                 info->frameRate = double(samples) * double(QAVVimoGetMediaTimeScale(media)) / double(display);
+            info->declaredFrameRate = QAVVimoGetMediaDeclaredFrameRate(media);
             info->duration = double(uint64_t(trackDuration) * 27000000ull / uint64_t(scale));
             info->can2vuy = QAVVimoGetMovieIndTrackType(movie, 2, fourCC("eyes")) == nullptr &&
                             QAVVimoDecompressorGives2vuy(media);

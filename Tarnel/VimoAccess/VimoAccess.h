@@ -12,7 +12,8 @@ struct VimoMovieInfo {
     uint32_t height;
     int16_t left;
     int16_t top;
-    double frameRate;
+    double frameRate;         // the video's frames over its length
+    double declaredFrameRate; // the rate its stream declares (0 for none)
     double duration;      // 27 MHz units
     double audioDuration; // 27 MHz units
     int32_t kind;         // 3 video, 4 HDV, 5 H.264, 12 sound only, 14 video and sound

@@ -42,8 +42,12 @@ inline Psnr titlePsnr(const QString& dir, const QString& encoded, const QString&
                                                                 "-1", b});
     EXPECT_EQ(source.exitCode, 0) << source.output.toStdString();
     const ToolRun compared = runMerged(QStringLiteral("ffmpeg"),
+                                       // Each picture stamped with its index in one time base: stamped at each
+                                       // file's own rate (a title's rate as ffmpeg guesses it from 90 kHz steps,
+                                       // 90000/1501, against its source's 60000/1001) the pairs drifted a
+                                       // picture apart within 15 pictures.
                                        {"-nostdin", "-i", a, "-i", b, "-lavfi",
-                                        "[0:v]setpts=N/FRAME_RATE/TB[a];[1:v]setpts=N/FRAME_RATE/TB[b];[a][b]psnr=shortest=1",
+                                        "[0:v]settb=1,setpts=N[a];[1:v]settb=1,setpts=N[b];[a][b]psnr=shortest=1",
                                         "-f", "null", "-"});
     Psnr out;
     const QRegularExpressionMatch m =

@@ -10,6 +10,8 @@
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
 
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDCompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"

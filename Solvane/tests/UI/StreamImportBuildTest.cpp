@@ -39,6 +39,9 @@ struct StreamCase {
     bool sound;
     const char* shown; // the source shown at the title's size
     double floorY, floorU, floorV;
+    int frames = kFrames;          // the source's pictures, each one on the title
+    const char* seconds = "2.002"; // the sources' length
+    double rate = 0;               // the movie's rate and length (frames over it) the import gives; 0: not judged
 };
 
 class StreamImportBuild : public EncodedBuildFixture {
@@ -48,21 +51,23 @@ protected:
         const QString path = media.filePath(QString::fromLatin1(c.file));
         // Both sources end after 2.002 s (a frame count would end the sound with the last picture the
         // muxer took, before the encoder's delayed pictures).
-        QStringList arguments{"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(c.picture) + ":duration=2.002",
-                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2.002"};
+        const QString seconds = QString::fromLatin1(c.seconds);
+        QStringList arguments{"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(c.picture) + ":duration=" + seconds,
+                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + seconds};
         arguments << c.making << path;
         const ToolRun made = runMerged(QStringLiteral("ffmpeg"), arguments);
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        EXPECT_EQ(pictureFlagsOf(path).pictures, kFrames);
+        EXPECT_EQ(pictureFlagsOf(path).pictures, c.frames);
         return path;
     }
 
-    // Every case imported and placed on a track of its own, the disc built, each title judged.
-    void buildAndJudge(const std::vector<StreamCase>& cases)
+    // Every case imported and placed on a track of its own of an NTSC (or a PAL) disc, the disc built,
+    // each title judged.
+    void buildAndJudge(const std::vector<StreamCase>& cases, bool pal = false)
     {
         DiscFixture f;
         DVDProject& p = *f.project;
-        DVDDiskInterface(p).setNTSC(1);
+        DVDDiskInterface(p).setNTSC(pal ? 0 : 1);
         endTurn();
         for (const StreamCase& c : cases) {
             SCOPED_TRACE(c.file);
@@ -72,6 +77,13 @@ protected:
             auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(placed.video));
             ASSERT_NE(video, nullptr) << "imported as a movie to encode";
             EXPECT_EQ(isValidOID(placed.sound) && placed.sound != placed.video, c.sound) << "its sound imported with it";
+            if (c.rate > 0) {
+                EXPECT_NEAR(video->getVideoAttributes()->originalFrameRate, c.rate, 0.001) << "the movie's rate";
+                int32_t length = 0, scale = 0;
+                ASSERT_EQ(video->getMovieDuration(&length, &scale), 0);
+                ASSERT_GT(scale, 0);
+                EXPECT_NEAR(double(length) / scale, c.frames / c.rate, 0.002) << "the movie's length";
+            }
         }
         QTemporaryDir target;
         ASSERT_EQ(buildDisc(f.project, target.path()), 0u) << buildLog().toStdString();
@@ -83,23 +95,33 @@ protected:
             SCOPED_TRACE(c.file);
             const QString vob = target.filePath(QStringLiteral("VIDEO_TS/") + vobs[int(i)]);
             const PictureFlags flags = pictureFlagsOf(vob);
-            EXPECT_EQ(flags.pictures, kFrames) << "pictures of the title against the source's";
+            EXPECT_EQ(flags.pictures, c.frames) << "pictures of the title against the source's";
             const QMap<QString, QString> shape = streamEntries(vob, "v:0", "width,height");
             EXPECT_EQ(shape.value("width"), "720");
-            EXPECT_EQ(shape.value("height"), "480");
+            EXPECT_EQ(shape.value("height"), pal ? "576" : "480");
             if (c.sound) {
                 const QMap<QString, QString> sound = streamEntries(vob, "a:0", "codec_name,channels");
                 EXPECT_FALSE(sound.value("codec_name").isEmpty()) << "the title has sound";
-                // Two seconds of sound less the SD muxer's known loss at a title's end (about 0.3 s).
-                EXPECT_GE(decodedSeconds(vob, "a:0"), 1.6);
+                // The sound's length less the SD muxer's known loss at a title's end (about 0.3 s).
+                EXPECT_GE(decodedSeconds(vob, "a:0"), QString::fromLatin1(c.seconds).toDouble() - 0.4);
             }
             QTemporaryDir work;
             const Psnr psnr = titlePsnr(work.path(), vob, media.filePath(QString::fromLatin1(c.file)),
                                         QString::fromLatin1(c.shown));
-            EXPECT_EQ(psnr.frames, kFrames);
+            EXPECT_EQ(psnr.frames, c.frames);
             EXPECT_GE(psnr.y, c.floorY);
             EXPECT_GE(psnr.u, c.floorU);
             EXPECT_GE(psnr.v, c.floorV);
+            if (c.rate > 0) {
+                // The last picture on its own: the source's last, not the one before it shown again.
+                QTemporaryDir lastWork;
+                const QString last = QStringLiteral("trim=start_frame=%1,setpts=PTS-STARTPTS").arg(c.frames - 1);
+                const Psnr end = titlePsnr(lastWork.path(), vob, media.filePath(QString::fromLatin1(c.file)),
+                                           QString::fromLatin1(c.shown) + ',' + last, last);
+                EXPECT_EQ(end.frames, 1);
+                EXPECT_GE(end.y, c.floorY - 4) << "the title's last picture against the source's";
+                std::printf("%s: the last picture Y %.2f dB\n", c.file, end.y);
+            }
             std::printf("%s: %d pictures, sound %.2f s, Y/U/V %.2f/%.2f/%.2f dB\n", c.file, flags.pictures,
                         c.sound ? decodedSeconds(vob, "a:0") : 0.0, psnr.y, psnr.u, psnr.v);
         }
@@ -111,6 +133,9 @@ protected:
 class ProgramStreamBuild : public StreamImportBuild {};
 // A demuxed MPEG-1 stream and a camcorder's transport stream.
 class ElementaryAndTransportStreamBuild : public StreamImportBuild {};
+// Program streams whose last picture's packet carries no display time, on a PAL and an NTSC disc.
+class ProgramStreamLengthPalBuild : public StreamImportBuild {};
+class ProgramStreamLengthNtscBuild : public StreamImportBuild {};
 
 } // namespace
 
@@ -145,5 +170,31 @@ TEST_F(ElementaryAndTransportStreamBuild, ACamcorderStreamBecomesATitle)
         {"camcorder.m2ts", {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts",
                             "-mpegts_m2ts_mode", "1"},
          "testsrc2=size=1920x1080:rate=30000/1001", true, "scale=720:480", 45.0, 44.0, 44.0},
+    });
+}
+
+// ffmpeg's program stream muxer, at its own rates, leaves the last picture of these streams (5 s of P
+// pictures) without a display time, its decoding time alone given: that picture is shown a picture after
+// its decoding, as every other picture of the stream is. The movie keeps the stream's rate and length,
+// and the title every picture. (With layer II sound the last picture is timed: the same rule holds.)
+TEST_F(ProgramStreamLengthPalBuild, TheLastPictureWithoutADisplayTimeIsOnTheTitle)
+{
+    const char* pal = "testsrc2=size=720x576:rate=25";
+    const QStringList mpeg2{"-c:v", "mpeg2video", "-aspect", "4:3", "-f", "mpeg"};
+    buildAndJudge({
+        {"pal.mpg", QStringList{"-map", "0:v"} + mpeg2, pal, false, "null", 52.0, 47.0, 47.0, 125, "5", 25.0},
+        {"pal mp2.mpg", mpeg2 + QStringList{"-c:a", "mp2"}, pal, true, "null", 52.0, 47.0, 47.0, 125, "5", 25.0},
+        {"pal mpeg1.mpg", {"-map", "0:v", "-c:v", "mpeg1video", "-f", "mpeg"}, "testsrc2=size=352x288:rate=25", false,
+         "scale=720:576", 47.0, 44.0, 44.0, 125, "5", 25.0},
+    }, true);
+}
+
+TEST_F(ProgramStreamLengthNtscBuild, TheLastPictureWithoutADisplayTimeIsOnTheTitle)
+{
+    buildAndJudge({
+        {"ntsc.mpg", {"-map", "0:v", "-c:v", "mpeg2video", "-aspect", "4:3", "-f", "mpeg"},
+         "testsrc2=size=720x480:rate=30000/1001", false, "null", 51.0, 47.0, 47.0, 150, "5", 30000.0 / 1001},
+        {"ntsc mpeg1.mpg", {"-map", "0:v", "-c:v", "mpeg1video", "-f", "mpeg"}, "testsrc2=size=352x240:rate=30000/1001",
+         false, "scale=720:480", 47.0, 44.0, 43.0, 150, "5", 30000.0 / 1001},
     });
 }

@@ -58,6 +58,10 @@ struct VideoRow {
     // after `shown`'s scaling), paired with the title's pictures through repeatfields. Null for others.
     const char* fields = nullptr;
     int seconds = 1; // the movie's length
+    // The rate the import's log line gives the movie ("at 23.976 frames per second"), the one its encode
+    // takes it at; null where not judged.
+    const char* logRate = nullptr;
+    bool everyPicture = false; // the title shows each of the source's frames, none more or fewer
 };
 
 const QStringList kAac{"-c:a", "aac", "-b:a", "128k"};
@@ -140,6 +144,12 @@ protected:
         for (const VideoRow& r : rows) {
             SCOPED_TRACE(r.file);
             ASSERT_TRUE(isValidOID(placeMovieOnNewTrack(p, sourcePath(r)).video)) << buildLog().toStdString();
+            if (r.logRate) {
+                const QStringList lines = buildLog().split('\n').filter(QStringLiteral("\"%1\" (").arg(QString::fromLatin1(r.file)));
+                ASSERT_EQ(lines.size(), 1) << buildLog().toStdString();
+                EXPECT_TRUE(lines[0].contains(QStringLiteral(" at %1 frames per second)").arg(QString::fromLatin1(r.logRate))))
+                    << lines[0].toStdString();
+            }
         }
         {
             // The clips are laid out on the title from where each asset's stream starts.
@@ -185,7 +195,7 @@ protected:
         // A picture with its first field repeated shows for three fields.
         const double shown = flags.pictures + flags.repeatFirst / 2.0;
         const int sourceShown = shownFrames(source, QString::fromLatin1(r.shown));
-        EXPECT_NEAR(shown, sourceShown, 1.0) << "pictures shown against the source's at the disc's rate";
+        EXPECT_NEAR(shown, sourceShown, r.everyPicture ? 0.0 : 1.0) << "pictures shown against the source's at the disc's rate";
         EXPECT_EQ(streamEntries(title, "v:0", "display_aspect_ratio").value(QStringLiteral("display_aspect_ratio")),
                   QString::fromLatin1(r.aspect));
         double sound = -1, sourceSound = -1;
@@ -208,7 +218,7 @@ protected:
         const QString titleShown = r.fields ? QStringLiteral("repeatfields") : QStringLiteral("null");
         QTemporaryDir work;
         const Psnr psnr = titlePsnr(work.path(), title, source, reference, titleShown);
-        EXPECT_GE(psnr.frames, sourceShown - 1);
+        EXPECT_GE(psnr.frames, sourceShown - (r.everyPicture ? 0 : 1));
         EXPECT_GE(psnr.y, r.floorY);
         EXPECT_GE(psnr.u, r.floorU);
         EXPECT_GE(psnr.v, r.floorV);
@@ -315,10 +325,14 @@ TEST_F(NtscFilmMatrixBuild, EachMatroskaFilmIsCodedAtItsCadence)
     const char* filmFields = "setpts=N*1001/24000/TB,scale=720:480:flags=bicubic,telecine=first_field=top:pattern=32";
     const char* film = "testsrc2=size=640x480:rate=24000/1001";
     buildAndJudge(Disc::NtscDvd, {
-        {"h264_film.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields},
-        {"h264_film_aac.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields},
-        {"h264_film_2s.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2},
-        {"h264_film_aac_2s.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2},
+        {"h264_film.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 1, "23.976"},
+        {"h264_film_aac.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 1, "23.976"},
+        {"h264_film_2s.mkv", film, h264(), {}, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2, "23.976"},
+        {"h264_film_aac_2s.mkv", film, h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41, true, filmFields, 2, "23.976"},
+        // A stream of 24.000 declares it (24.02 by its length): it stays on the 29.97 road, frames
+        // repeated, and its line says 24. Its frames are 1/24 s apart.
+        {"h264_24.mkv", "testsrc2=size=640x480:rate=24", h264(), kAac, Scan::Progressive, "4:3",
+         "setpts=N/24/TB,fps=30000/1001:round=up,scale=720:480:flags=bicubic", 43, 41, 41, true, nullptr, 1, "24"},
     });
 }
 
@@ -360,5 +374,10 @@ TEST_F(HdVideoMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
         {"h264_1920x1080_progressive.mp4", "testsrc2=size=1920x1080:rate=30000/1001", h264("ultrafast"), kAac, Scan::Progressive, "16:9", "null", 40, 39, 39},
         {"h264_1440x1080_top_first.mov", "testsrc2=size=1440x1080:rate=60000/1001,interlace=scan=tff,setsar=4/3", h264Interlaced(true), kAac, Scan::TopFirst, "16:9", "null", 45, 34, 29},
         {"h264_1280x720_5994.mp4", "testsrc2=size=1280x720:rate=60000/1001", h264("ultrafast"), kAac, Scan::Progressive, "16:9", "null", 40, 39, 39},
+        // Standard-definition movies on the HD DVD, coded as I and P pictures as on a DVD: 29.97 with sound,
+        // and 59.94 without (480p, which the disc takes only as 16:9: the 4:3 picture pillarboxed). Every
+        // picture is on the title.
+        {"h264_640x480_sd.mp4", "testsrc2=size=640x480:rate=30000/1001", h264(), kAac, Scan::Progressive, "4:3", "scale=720:480:flags=bicubic", 43, 41, 41, true, nullptr, 1, nullptr, true},
+        {"h264_640x480_5994_sd.mp4", "testsrc2=size=640x480:rate=60000/1001", h264(), {}, Scan::Progressive, "16:9", "scale=540:480:flags=bicubic,pad=720:480:90:0", 50, 44, 42, true, nullptr, 1, nullptr, true},
     });
 }

@@ -415,21 +415,30 @@ static double MovieDeclaredFrameRate(QAVVimoMovie movie)
     return media ? QAVVimoGetMediaDeclaredFrameRate(media) : 0;
 }
 
+double SourceFrameRate(double measured, double declared)
+{
+    // The length cannot tell a declared rate apart: an .avi's dropped frame (an empty chunk: ffmpeg's
+    // muxer leaves one where an MP3's delay shifts the frames) is a frame time more for the same frames
+    // (a second of film counts 23.0 frames a second, a minute 23.96), and Matroska's stamps, rounded to
+    // the millisecond, make a second of film 24 frames over 1.000 s and two seconds 48 over 2.001 s.
+    return declared > 0 && std::fabs(measured - declared) < 0.05 * declared ? declared : measured;
+}
+
+double MovieSourceFrameRate(QAVVimoMovie movie)
+{
+    return SourceFrameRate(MovieFrameRate(movie), MovieDeclaredFrameRate(movie));
+}
+
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie)
 {
     if (!progressiveMovie || !params.isNTSC || std::fabs(params.frameRate - k2997) >= 1e-6)
         return false;
-    // 24.000 is not film here: it would have to be slowed by a thousandth, its sound with it.
+    // 24.000 is not film here: it would have to be slowed by a thousandth, its sound with it. A stream
+    // that declares its rate is film when it declares film's and its frames over its length keep to it.
     const double measured = MovieFrameRate(movie);
     const double declared = MovieDeclaredFrameRate(movie);
-    // A stream that declares its rate is film when it declares film's and its frames over its length
-    // are within 5 % of it. The length cannot tell: an .avi's dropped frame (an empty chunk: ffmpeg's
-    // muxer leaves one where an MP3's delay shifts the frames) is a frame time more for the same frames
-    // (a second of film counts 23.0 frames a second, a minute 23.96), and Matroska's stamps, rounded to
-    // the millisecond, make a second of film 24 frames over 1.000 s and two seconds
-    // 48 over 2.001 s.
     if (declared > 0)
-        return std::fabs(declared - kFilmRate) < 1e-4 && std::fabs(measured - kFilmRate) < 0.05 * kFilmRate;
+        return std::fabs(declared - kFilmRate) < 1e-4 && SourceFrameRate(measured, declared) == declared;
     return std::fabs(measured - kFilmRate) < 0.01;
 }
 

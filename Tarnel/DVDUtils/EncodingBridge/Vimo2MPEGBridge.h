@@ -240,6 +240,11 @@ bool MovieIsProgressive(QAVVimoMovie movie);
 int64_t VideoEncodeDuration(QAVVimoMovie movie);
 // The frames a second of the movie's first enabled video track (0 without one).
 double MovieFrameRate(QAVVimoMovie movie);
+// The rate a movie's frames come at, as its encode takes them: the one its video stream declares
+// (declared, 0 for none) where its frames over its length (measured) are within 5 % of it, else those.
+double SourceFrameRate(double measured, double declared);
+// SourceFrameRate of the movie's first enabled video track.
+double MovieSourceFrameRate(QAVVimoMovie movie);
 // A progressive 23.976 film encoded for an NTSC disc (29.97): coded one picture for each of its
 // frames with 3:2 soft pulldown, as film discs are.
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie);

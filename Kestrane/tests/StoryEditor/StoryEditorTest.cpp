@@ -227,6 +227,11 @@ TEST_F(StoryEditorTest, TheStoryPopUpListsTheStoriesTheTrackHasWhenItOpens)
 {
     QComboBox* popup = editor->storySelectorPopup();
     ASSERT_EQ(popup->count(), 1);
+    const auto open = [&] {
+        popup->showPopup();
+        drain();
+        popup->hidePopup();
+    };
     // Stories added to and deleted from the track while the editor is open: the pop-up is filled
     // again as it opens, in the track's order, with the edited story chosen.
     DVDTrackInterface tracks(*project);
@@ -237,18 +242,14 @@ TEST_F(StoryEditorTest, TheStoryPopUpListsTheStoriesTheTrackHasWhenItOpens)
     tracks.setPropertyName(second, QStringLiteral("Second"));
     tracks.setPropertyName(third, QStringLiteral("Third"));
     drain();
-    popup->showPopup();
-    drain();
-    popup->hidePopup();
+    open();
     ASSERT_EQ(popup->count(), 3);
     EXPECT_EQ(popup->itemText(1), QStringLiteral("Second"));
     EXPECT_EQ(popup->itemText(2), QStringLiteral("Third"));
     EXPECT_EQ(popup->currentIndex(), 0);
     ASSERT_TRUE(tracks.deleteTrackStory(track, second));
     drain();
-    popup->showPopup();
-    drain();
-    popup->hidePopup();
+    open();
     ASSERT_EQ(popup->count(), 2);
     EXPECT_EQ(popup->itemText(1), QStringLiteral("Third"));
     editor->changeStory(1);

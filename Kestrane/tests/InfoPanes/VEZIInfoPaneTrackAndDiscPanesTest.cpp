@@ -161,11 +161,21 @@ TEST_F(InspectorObjectPanes, TheVideoStandardStaysOnceTheProjectHoldsVideo)
         drainTurn();
     };
 
+    // Analog protection "Type 3" exists on NTSC discs only: the switch to PAL takes it to "Type 1" in
+    // the same step, whether the Copyright tab is shown or not.
+    disc.setDiskCSSProtection(1);
+    disc.setDiskCopyGeneration(2);
+    disc.setDiskMacrovisionLevel(3);
+    drain();
+    steps()->removeAllActions();
     clickCell(pal);
     EXPECT_FALSE(disc.isNTSC());
+    EXPECT_EQ(disc.getDiskMacrovisionLevel(), 1u);
     EXPECT_TRUE(panels->alerts.empty());
     undo();
     ASSERT_TRUE(disc.isNTSC());
+    EXPECT_EQ(disc.getDiskMacrovisionLevel(), 3u) << "one undo step";
+    EXPECT_FALSE(steps()->canUndo());
     drain();
 
     if (!movieAsset(15))

@@ -71,7 +71,12 @@ bool DVDDiskInterface::setNTSC(uint64_t standard)
         DVDRecordModelError("TVSystemSwitchNotAllowed");
         return false;
     }
-    return disk->setNTSC(ntsc) && disk->isNTSC() == ntsc;
+    if (!disk->setNTSC(ntsc) || disk->isNTSC() != ntsc)
+        return false;
+    // Analog protection "Type 3" exists on NTSC discs only; a PAL disc protects with "Type 1".
+    if (!ntsc && getDiskMacrovisionLevel() == kMacrovisionType3)
+        setDiskMacrovisionLevel(kMacrovisionType1);
+    return true;
 }
 
 const DVDStandard* DVDDiskInterface::getDVDStandard() const

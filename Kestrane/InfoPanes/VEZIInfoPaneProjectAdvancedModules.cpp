@@ -24,8 +24,6 @@ namespace {
 constexpr uint32_t kAdvancedPanesCGMSProperty = 375;
 constexpr uint32_t kAdvancedPanesMacrovisionProperty = 98;
 constexpr uint32_t kAdvancedPanesNoCopyPermitted = 2;
-constexpr uint32_t kAdvancedPanesMacrovisionType1 = 1;
-constexpr uint32_t kAdvancedPanesMacrovisionType3 = 3;
 constexpr uint32_t kAdvancedPanesDontFormatForCSS = 1;
 
 QString advancedPanesText(const char* key)
@@ -177,7 +175,7 @@ void VEZIInspectorProjectRegionCopyrightModule::refreshCopyrightManagement()
     m_CopyGenerationPopUp->setEnabled(managed);
     m_MacrovisionLevelPopUp->clearExcludedValues();
     if (!disc.isNTSC())
-        m_MacrovisionLevelPopUp->excludeItemValue(kAdvancedPanesMacrovisionType3);
+        m_MacrovisionLevelPopUp->excludeItemValue(DVDDiskInterface::kMacrovisionType3);
     m_MacrovisionLevelPopUp->setEnabled(managed && noCopy);
     m_CopyGenerationPopUp->refreshButton();
     m_MacrovisionLevelPopUp->refreshButton();
@@ -218,8 +216,8 @@ void VEZIInspectorProjectRegionCopyrightModule::applyCopyProtectionRules()
         return;
     }
     if (disc.getDiskCopyGeneration() == kAdvancedPanesNoCopyPermitted) {
-        if (!disc.isNTSC() && disc.getDiskMacrovisionLevel() == kAdvancedPanesMacrovisionType3)
-            disc.setDiskMacrovisionLevel(kAdvancedPanesMacrovisionType1);
+        if (!disc.isNTSC() && disc.getDiskMacrovisionLevel() == DVDDiskInterface::kMacrovisionType3)
+            disc.setDiskMacrovisionLevel(DVDDiskInterface::kMacrovisionType1);
         return;
     }
     store(disc.getDiskMacrovisionLevel(), 0, [&](uint32_t v) { disc.setDiskMacrovisionLevel(v); });

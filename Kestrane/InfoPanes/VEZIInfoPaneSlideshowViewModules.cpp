@@ -354,12 +354,19 @@ void VEZIInspectorSlideshowViewModule::setOID(DVDOID newOID)
     if (changed) {
         m_streamObservations.clear();
         m_diskObservation.clear();
+        m_assetObservation.reset();
     }
     VEZIInspectorSubCategoryViewModule::setOID(newOID);
     if (changed && newOID && project()) {
         addStreamObservers();
         _updateTimecodeFormatters();
         selectSlideDurationsWhenEachSlideHasItsAudio();
+        // The slideshow posts it once it has laid itself out again after its overall audio changed
+        // length (the file read again, a clip trimmed): the list and the durations follow.
+        if (const void* slideshow = MethodsFromInterfaceLayer(*project()).getObjectPtr(newOID))
+            m_assetObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+                this, QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), slideshow,
+                [this](const Platform::Notification&) { refreshAllControls(); });
         m_diskObservation.observe(project(), this, eMESSAGE_PROPERTY_CHANGED, DVDDiskInterface(*project()).getDiskID(),
                                   [this](const Platform::Notification& note) { handleDiskChanged(note); });
     }

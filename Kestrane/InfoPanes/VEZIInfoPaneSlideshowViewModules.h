@@ -128,6 +128,8 @@ private:
     QPushButton* m_RemoveAudioButton = nullptr;
     VEZIInspectorPaneObservations m_streamObservations;
     VEZIInspectorPaneObservations m_diskObservation;
+    // The slideshow's "QAVAssociatedAssetWasModifiedNotification": its overall audio changed length.
+    Platform::ObserverToken m_assetObservation;
     bool m_refreshing = false;
     bool m_totalRefreshPending = false;
 };

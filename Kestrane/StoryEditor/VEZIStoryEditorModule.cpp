@@ -2,6 +2,7 @@
 // follows of the model, the selection and the viewer.
 #include "StoryEditor/VEZIStoryEditorModule.h"
 
+#include "Controls/VEZIRefillingPopUpButton.h"
 #include "DVDUI/DVDTimecodeFormatter.h"
 #include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/DVDMessageHelper.h"
@@ -276,7 +277,10 @@ void VEZIStoryEditorModule::buildEditorView()
     m_TrackTextField->setFocusPolicy(Qt::NoFocus);
     m_TrackTextField->setMinimumWidth(120);
     header->addWidget(m_TrackTextField);
-    m_StorySelectorPopup = new QComboBox(m_tabAccessoryView);
+    // Filled again as it opens, so that stories added to or deleted from the track show.
+    auto* storySelector = new VEZIRefillingPopUpButton(m_tabAccessoryView);
+    storySelector->willPopUp = [this] { updateStorySelectorItems(); };
+    m_StorySelectorPopup = storySelector;
     m_StorySelectorPopup->setObjectName(QStringLiteral("m_StorySelectorPopup"));
     m_StorySelectorPopup->setMinimumWidth(140);
     m_StorySelectorPopup->setFocusPolicy(Qt::NoFocus);

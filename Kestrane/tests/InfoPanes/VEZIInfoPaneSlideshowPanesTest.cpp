@@ -496,6 +496,35 @@ TEST_F(SlideshowPanesTest, AudioDroppedOnTheListBecomesOverallAudioAndTheModesFo
     EXPECT_EQ(model->rowCount(), 0);
 }
 
+// An overall audio clip whose length changes (its file read again, or trimmed in the track editor)
+// re-lays the slideshow out; the General tab shows the audio's new end and reads its list again.
+TEST_F(SlideshowPanesTest, TheGeneralTabFollowsAnOverallAudioClipsNewLength)
+{
+    DVDSlideshowInterface(*project).setSlideShowAudioMode(slideshow, kSlideshowNormalAudio);
+    select(slideshow);
+    auto* general = pane<VEZIInspectorSlideshowViewModule>();
+    ASSERT_NE(general, nullptr);
+    const QAbstractItemModel* model = general->audioTable()->model();
+    const auto drop = fileDrag({tone("first.ac3", 2), tone("second.ac3", 1)});
+    ASSERT_TRUE(const_cast<QAbstractItemModel*>(model)->dropMimeData(drop.get(), Qt::CopyAction, 0, 0, QModelIndex()));
+    drainTurn();
+    DVDTrackInterface tracks(*project);
+    ASSERT_EQ(tracks.numSlideshowAudioClips(slideshow), 2u);
+    DVDClipInterface clips(*project);
+    const DVDOID last = tracks.getSlideshowAudioClipID(slideshow, 1);
+    const uint64_t end = clips.getClipEndTime(last);
+    ASSERT_EQ(general->totalAudioDurationText()->objectValue().toULongLong(), end);
+    const uint64_t shorter = end - clips.getDVDTimePerSecond() / 2;
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, model, [&] { ++resets; });
+    clips.trimClipEnd(last, shorter);
+    drainTurn();
+    const uint64_t newEnd = clips.getClipEndTime(last); // on a whole audio frame
+    ASSERT_LT(newEnd, end);
+    EXPECT_EQ(general->totalAudioDurationText()->objectValue().toULongLong(), newEnd);
+    EXPECT_GE(resets, 1) << "the list shows the clip's new duration";
+}
+
 TEST_F(SlideshowPanesTest, ASlidesDurationPauseAndOwnAudioAreEditedInItsTab)
 {
     select(slides[1]);

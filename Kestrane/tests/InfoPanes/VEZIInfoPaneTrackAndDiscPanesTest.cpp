@@ -12,6 +12,7 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
 #include "DVDStandard/DVDStandard.h"
@@ -161,11 +162,32 @@ TEST_F(InspectorObjectPanes, TheVideoStandardStaysOnceTheProjectHoldsVideo)
         drainTurn();
     };
 
+    // Analog protection "Type 3" exists on NTSC discs only: the switch to PAL takes it to "Type 1" in
+    // the same step, whether the Copyright tab is shown or not.
+    // The disc's own level and those its titles and their markers keep of their own.
+    DVDTrackInterface tracks(*project);
+    DVDMarkerInterface markers(*project);
+    const DVDOID marker = tracks.getTrackMarkerID(track, 0);
+    ASSERT_TRUE(isValidOID(marker));
+    disc.setDiskCSSProtection(1);
+    disc.setDiskCopyGeneration(2);
+    disc.setDiskMacrovisionLevel(3);
+    tracks.setTrackMacrovisionLevel(track, 3);
+    markers.setMarkerMacrovisionLevel(marker, 3);
+    drain();
+    steps()->removeAllActions();
     clickCell(pal);
     EXPECT_FALSE(disc.isNTSC());
+    EXPECT_EQ(disc.getDiskMacrovisionLevel(), 1u);
+    EXPECT_EQ(tracks.getTrackMacrovisionLevel(track), 1);
+    EXPECT_EQ(markers.getActualMarkerMacrovisionLevel(marker), 1) << "what the build writes";
     EXPECT_TRUE(panels->alerts.empty());
     undo();
     ASSERT_TRUE(disc.isNTSC());
+    EXPECT_EQ(disc.getDiskMacrovisionLevel(), 3u) << "one undo step";
+    EXPECT_EQ(tracks.getTrackMacrovisionLevel(track), 3);
+    EXPECT_EQ(markers.getMarkerMacrovisionLevel(marker), 3);
+    EXPECT_FALSE(steps()->canUndo());
     drain();
 
     if (!movieAsset(15))

@@ -627,10 +627,12 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     dragSlider(colours->slider(State::kNormal, BaseKey::kWhite), 6);
     CHOOSE(colours->selectStatePopup(), 1);
     chooseByKeys(colours->popUp(State::kSelected, BaseKey::kBlack), 5);
+    CHOOSE(colours->mappingTypePopup(), 0);
     const BColorInfo menuNormal = colours->normalColorInfo();
     const BColorInfo menuSelected0 = colours->highlightColorInfo(0);
     auto* subtitles = show<VEZISubtitlePrefsModule>(window, "VEZISubtitlePrefsModule");
     CHOOSE(subtitles->popUp(State::kNormal, BaseKey::kBlue), 12);
+    CHOOSE(subtitles->mappingTypePopup(), 0);
     typeNumber(subtitles->lengthTextField(), "8");
     typeNumber(subtitles->fadeInTextField(), "6");
     const BColorInfo subtitleNormal = subtitles->normalColorInfo();
@@ -661,6 +663,7 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     const DVDOID highlight = menus.getMenuHighlightInfoID(menu);
     DVDThemeInterface(project).getHighlightColorInfo(highlight, 0, &info);
     EXPECT_EQ(info, menuSelected0);
+    EXPECT_EQ(menus.getMenuOverlayEncoding(menu), 1) << "chroma, as the menu defaults say";
 
     DVDTrackInterface tracks(project);
     DVDStreamInterface streams(project);
@@ -679,6 +682,7 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     EXPECT_EQ(info, subtitleNormal);
     EXPECT_EQ(props.getSubPropFadeIn(subtitleInfo), 6u);
     EXPECT_EQ(DVDClipInterface(project).getClipDuration(clip), 8 * disc.getDVDTimePerSecond());
+    EXPECT_EQ(tracks.getTrackOverlayEncoding(track), 1) << "chroma, as the subtitle defaults say";
 
     const DVDOID slideshow = disc.newTrack(~0u, true);
     drainTurn();

@@ -223,6 +223,40 @@ TEST_F(StoryEditorTest, DeletingAChapterMarkerDeletesItsEntriesAndOneUndoBringsB
     EXPECT_EQ(editor->storyMarkerTable()->model()->rowCount(), 5);
 }
 
+TEST_F(StoryEditorTest, TheStoryPopUpListsTheStoriesTheTrackHasWhenItOpens)
+{
+    QComboBox* popup = editor->storySelectorPopup();
+    ASSERT_EQ(popup->count(), 1);
+    const auto open = [&] {
+        popup->showPopup();
+        drain();
+        popup->hidePopup();
+    };
+    // Stories added to and deleted from the track while the editor is open: the pop-up is filled
+    // again as it opens, in the track's order, with the edited story chosen.
+    DVDTrackInterface tracks(*project);
+    const DVDOID second = tracks.newTrackStory(track);
+    const DVDOID third = tracks.newTrackStory(track);
+    ASSERT_TRUE(isValidOID(second));
+    ASSERT_TRUE(isValidOID(third));
+    tracks.setPropertyName(second, QStringLiteral("Second"));
+    tracks.setPropertyName(third, QStringLiteral("Third"));
+    drain();
+    open();
+    ASSERT_EQ(popup->count(), 3);
+    EXPECT_EQ(popup->itemText(1), QStringLiteral("Second"));
+    EXPECT_EQ(popup->itemText(2), QStringLiteral("Third"));
+    EXPECT_EQ(popup->currentIndex(), 0);
+    ASSERT_TRUE(tracks.deleteTrackStory(track, second));
+    drain();
+    open();
+    ASSERT_EQ(popup->count(), 2);
+    EXPECT_EQ(popup->itemText(1), QStringLiteral("Third"));
+    editor->changeStory(1);
+    drain();
+    EXPECT_EQ(editor->oid(), third);
+}
+
 TEST_F(StoryEditorTest, TheRunningTimeOfAScrolledRowIsTheSumOfTheEntriesUpToIt)
 {
     std::vector<int> order;

@@ -182,7 +182,9 @@ bool DVDMenu::init(DVDProject* project, const QString& name, Tarnelobject* paren
     addUIntegerInspPropertyNr(319, 0);                                                 // "MenuTitleSetID"
     addMultiChoiceInspPropertyNr(160, DVDBitset::createDVDBitsetWithBits(kDefaultUserOperations),
                                  cl(kUserOperationsList));                             // "UserOperations"
-    addSingleChoiceInspPropertyNr(369, 0, cl(kOverlayEncodingList));                   // "OverlayEncoding"
+    // The subpicture mapping a new menu starts with: the user's menu default, chroma (1) or grayscale (0).
+    addSingleChoiceInspPropertyNr(369, preferences.getMenuDefaultColorMapType() != 0 ? 1 : 0,
+                                  cl(kOverlayEncodingList));                          // "OverlayEncoding"
     addStringInspPropertyNr(259, true, QString());                                     // "AccessURL"
     addStringInspPropertyNr(260, true, QString());                                     // "AccessName"
     yesNo(261, 0);                                                                     // "AccessEnabled"

@@ -162,7 +162,9 @@ bool DVDTrack::init(DVDProject* project, const QString& name, Tarnelobject* pare
     addMultiChoiceInspPropertyNr(36, DVDBitset::createDVDBitset(), cl(kCompatibilityList)); // "CompatibilityFlags"
     yesNo(153, 1);                                                                    // "PreconditionAppliesToStories"
     yesNo(kTrackIsSlideshowNr, isSlideshow ? 1 : 0);                                  // "TrackIsSlideshow"
-    addSingleChoiceInspPropertyNr(369, 0, cl(kOverlayEncodingList));                  // "OverlayEncoding"
+    // The subtitles' mapping a new track starts with: the user's subtitle default, chroma (1) or grayscale (0).
+    addSingleChoiceInspPropertyNr(369, VEZIUserPreferences().getTrackDefaultColorMapType() != 0 ? 1 : 0,
+                                  cl(kOverlayEncodingList));                         // "OverlayEncoding"
     yesNo(506, 0);                                                                    // "SimpleColorMapping"
     addSingleChoiceInspPropertyNr(kSlideshowAudioModeNr, kAudioModeClipPerSlide, cl(kSlideshowAudioModeList));
     addDisplayConditionProperties();

@@ -11,6 +11,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 
 namespace {
 constexpr uint64_t kNTSCTicksPerSecond = 27027000;
@@ -71,7 +72,29 @@ bool DVDDiskInterface::setNTSC(uint64_t standard)
         DVDRecordModelError("TVSystemSwitchNotAllowed");
         return false;
     }
-    return disk->setNTSC(ntsc) && disk->isNTSC() == ntsc;
+    if (!disk->setNTSC(ntsc) || disk->isNTSC() != ntsc)
+        return false;
+    // Analog protection "Type 3" exists on NTSC discs only; a PAL disc protects with "Type 1": the
+    // disc's own level and those of its titles and their markers.
+    if (!ntsc) {
+        if (getDiskMacrovisionLevel() == kMacrovisionType3)
+            setDiskMacrovisionLevel(kMacrovisionType1);
+        const QString level = QStringLiteral("MacrovisionLevel");
+        const auto lower = [&](DVDOID oid) {
+            if (getSingleChoiceProperty(oid, level) == kMacrovisionType3)
+                setSingleChoiceProperty(oid, level, kMacrovisionType1);
+        };
+        DVDTrackInterface tracks(client());
+        for (uint32_t i = 0; i < getNumDiskTitles(); ++i) {
+            const DVDOID title = getDiskGlobalTrackID(i);
+            if (!isValidOID(title))
+                continue;
+            lower(title);
+            for (uint32_t m = 0; m < tracks.getNumTrackMarkers(title); ++m)
+                lower(tracks.getTrackMarkerID(title, m));
+        }
+    }
+    return true;
 }
 
 const DVDStandard* DVDDiskInterface::getDVDStandard() const

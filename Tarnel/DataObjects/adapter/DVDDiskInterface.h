@@ -69,6 +69,9 @@ public:
     void setDiskCopyGeneration(uint32_t v) { setCode("CGMS", v); }
     uint32_t getDiskCopyrightProtection() const { return code("CopyrightProtection"); }
     void setDiskCopyrightProtection(uint32_t v) { setCode("CopyrightProtection", v); }
+    // "MacrovisionLevel": 0 off, 1 "Type 1", 2 "Type 2", 3 "Type 3" (NTSC only).
+    static constexpr uint32_t kMacrovisionType1 = 1;
+    static constexpr uint32_t kMacrovisionType3 = 3;
     uint32_t getDiskMacrovisionLevel() const { return code("MacrovisionLevel"); }
     void setDiskMacrovisionLevel(uint32_t v) { setCode("MacrovisionLevel", v); }
     std::shared_ptr<DVDBitset> getDiskRegionCode() const;

@@ -2,13 +2,17 @@
 #include "Utilities/VEZITableTexts.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "Preferences/QAVXMPEGSettingsModule.h"
 #include "Preferences/VEZIUserDefaultsController.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/NotificationCenter.h"
+#include "Utilities/VEZIColorWell.h"
 #include "VEZIShellPanels.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -18,6 +22,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -295,5 +302,121 @@ void VEZISlideShowPrefsModule::saveChanges()
 {
     const int item = m_SlideDurationPopup ? m_SlideDurationPopup->currentIndex() : 2;
     VEZIUserPreferences().setSlideLength(item == 0 ? 1 : item == 1 ? 3 : item == 3 ? 10 : 5);
+    VEZIPreferencesPane::saveChanges();
+}
+
+// ---- Alignment aids ----
+
+namespace {
+
+constexpr const char* kAlignmentRulerUnits[4] = {"Pixels", "Centimeters", "Inches", "Percentage"};
+
+VEZIColor alignmentGuideColor()
+{
+    return VEZIUserPreferences().getGuideColor().value_or(VEZIColor::fromRGB255(238, 240, 5));
+}
+
+} // namespace
+
+QString VEZIAlignmentPrefsModule::label() const
+{
+    return preferencesText("Alignment");
+}
+
+QWidget* VEZIAlignmentPrefsModule::makeView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(identifier());
+    auto* form = new QFormLayout(view);
+    const auto checkBox = [&](const char* name, const char* title) {
+        auto* box = new QCheckBox(preferencesText(title), view);
+        box->setObjectName(QString::fromLatin1(name));
+        QObject::connect(box, &QCheckBox::clicked, view, [this] { didChange(); });
+        return box;
+    };
+    const auto popUp = [&](const char* name) {
+        auto* box = new QComboBox(view);
+        box->setObjectName(QString::fromLatin1(name));
+        QObject::connect(box, &QComboBox::activated, view, [this] { didChange(); });
+        return box;
+    };
+
+    m_ShowRulersCheckBox = checkBox("m_ShowRulersCheckBox", "Show rulers");
+    form->addRow(preferencesText("Rulers:"), m_ShowRulersCheckBox);
+    m_RulerUnitPopup = popUp("m_RulerUnitPopup");
+    for (const char* unit : kAlignmentRulerUnits)
+        m_RulerUnitPopup->addItem(preferencesText(unit), QString::fromLatin1(unit));
+    form->addRow(preferencesText("Ruler units:"), m_RulerUnitPopup);
+    m_CenterOriginCheckBox = checkBox("m_CenterOriginCheckBox", "Measure from the center of the menu");
+    form->addRow(QString(), m_CenterOriginCheckBox);
+
+    m_ShowGuidesCheckBox = checkBox("m_ShowGuidesCheckBox", "Show guides");
+    form->addRow(preferencesText("Guides:"), m_ShowGuidesCheckBox);
+    m_GuideColorWell = new VEZIColorWell(view);
+    m_GuideColorWell->setObjectName(QStringLiteral("m_GuideColorWell"));
+    m_GuideColorWell->setFixedSize(m_GuideColorWell->sizeHint());
+    m_GuideColorWell->setAction([this](VEZIColorWell*) { didChange(); });
+    form->addRow(preferencesText("Guide color:"), m_GuideColorWell);
+
+    m_SnapCheckBox = checkBox("m_SnapCheckBox", "Snap to guides and objects");
+    form->addRow(preferencesText("Snapping:"), m_SnapCheckBox);
+    m_SnapTypePopup = popUp("m_SnapTypePopup");
+    for (const char* type : {"Edges and centers", "Centers", "Edges"})
+        m_SnapTypePopup->addItem(preferencesText(type));
+    form->addRow(preferencesText("Snap to:"), m_SnapTypePopup);
+
+    m_ShowHelpTagsCheckBox = checkBox("m_ShowHelpTagsCheckBox", "Show the position while dragging");
+    form->addRow(preferencesText("Tips:"), m_ShowHelpTagsCheckBox);
+    return view;
+}
+
+void VEZIAlignmentPrefsModule::initializeFromDefaults()
+{
+    VEZIPreferencesPane::initializeFromDefaults();
+    const VEZIUserPreferences prefs;
+    m_ShowRulersCheckBox->setChecked(prefs.getShowRulersFlag());
+    m_RulerUnitPopup->setCurrentIndex(std::max(0, m_RulerUnitPopup->findData(prefs.getDefaultRulerUnit())));
+    m_CenterOriginCheckBox->setChecked(prefs.getCenterRulerOriginFlag());
+    m_ShowGuidesCheckBox->setChecked(prefs.getShowGuidesFlag());
+    const VEZIColor c = alignmentGuideColor();
+    m_GuideColorWell->setColor(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
+    m_GuideColorWell->deactivate();
+    m_SnapCheckBox->setChecked(prefs.getEnableSnapFlag());
+    // A stored type outside the three (nothing snaps) shows as the first until another is chosen.
+    const int32_t type = prefs.getSnapType();
+    m_SnapTypePopup->setCurrentIndex(type >= 0 && type <= 2 ? type : 0);
+    m_ShowHelpTagsCheckBox->setChecked(prefs.getShowHelpTagsFlag());
+}
+
+void VEZIAlignmentPrefsModule::saveChanges()
+{
+    VEZIUserPreferences prefs;
+    // Only what changed is stored: each setter tells the canvases, which redraw for it.
+    Platform::NotificationCenter& centre = Platform::NotificationCenter::defaultCenter();
+    centre.postNotification(MenuRenderHoldOffFlushNotification, nullptr);
+    if (m_ShowRulersCheckBox->isChecked() != prefs.getShowRulersFlag())
+        prefs.setShowRulersFlag(m_ShowRulersCheckBox->isChecked());
+    const QString unit = m_RulerUnitPopup->currentData().toString();
+    if (!unit.isEmpty() && unit != prefs.getDefaultRulerUnit())
+        prefs.setDefaultRulerUnit(unit);
+    if (m_CenterOriginCheckBox->isChecked() != prefs.getCenterRulerOriginFlag())
+        prefs.setCenterRulerOriginFlag(m_CenterOriginCheckBox->isChecked());
+    if (m_ShowGuidesCheckBox->isChecked() != prefs.getShowGuidesFlag())
+        prefs.setShowGuidesFlag(m_ShowGuidesCheckBox->isChecked());
+    const QColor chosen = m_GuideColorWell->color().toRgb();
+    const VEZIColor colour{chosen.redF(), chosen.greenF(), chosen.blueF(), chosen.alphaF()};
+    const VEZIColor stored = alignmentGuideColor();
+    const auto differs = [](double a, double b) { return std::abs(a - b) > 0.5 / 255.0; };
+    if (differs(colour.red, stored.red) || differs(colour.green, stored.green) || differs(colour.blue, stored.blue) ||
+        differs(colour.alpha, stored.alpha))
+        prefs.setGuideColor(colour);
+    if (m_SnapCheckBox->isChecked() != prefs.getEnableSnapFlag())
+        prefs.setEnableSnapFlag(m_SnapCheckBox->isChecked());
+    const int32_t type = std::max(0, m_SnapTypePopup->currentIndex());
+    if (type != prefs.getSnapType())
+        prefs.setSnapType(type);
+    if (m_ShowHelpTagsCheckBox->isChecked() != prefs.getShowHelpTagsFlag())
+        prefs.setShowHelpTagsFlag(m_ShowHelpTagsCheckBox->isChecked());
+    centre.postNotification(MenuRenderAllowFlushNotification, nullptr);
     VEZIPreferencesPane::saveChanges();
 }

@@ -190,6 +190,10 @@ public:
     QCheckBox* safeActionCheckBox() const { return m_safeActionCheckBox; }
     QCheckBox* buttonOutlinesCheckBox() const { return m_buttonOutlinesCheckBox; }
     QCheckBox* gridCheckBox() const { return m_gridCheckBox; }
+    // The bar's buttons that add a submenu, a slideshow or a track with a button linked to it.
+    QToolButton* addSubmenuButton() const { return m_AddSubmenuButton; }
+    QToolButton* addSlideshowButton() const { return m_AddSlideshowButton; }
+    QToolButton* addTrackButton() const { return m_AddTrackButton; }
     QComboBox* menuSelector() const { return m_MenuSelectorPopup; }
     QMenu* settingsMenu() const { return m_SettingsMenu; }
     QAction* settingsItem(int tag) const;
@@ -231,6 +235,9 @@ private:
     QToolButton* m_DoAutoAssignButton = nullptr;
     QToolButton* m_ContinuousAutoAssignButton = nullptr;
     std::vector<QAbstractButton*> m_ArrangeButtons;
+    QToolButton* m_AddSubmenuButton = nullptr;
+    QToolButton* m_AddSlideshowButton = nullptr;
+    QToolButton* m_AddTrackButton = nullptr;
     QPointer<QWidget> m_TabHeaderBox;
     QComboBox* m_MenuSelectorPopup = nullptr;
     QComboBox* m_TabLanguagePopup = nullptr;

@@ -59,6 +59,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -554,6 +555,35 @@ TEST_F(MenuEditorCommandsTest, ASubmenuTrackOrSlideshowComesWithAButtonThatLinks
     const DVDOID trackButton = menus.getMenuButtonID(menu, before + 1);
     EXPECT_EQ(MethodsFromInterfaceLayer(*project).getClassID(buttons.getButtonTarget(trackButton)), eDVDMarker_CLASSID);
     EXPECT_NE(rectOf(trackButton).topLeft(), rectOf(link).topLeft()) << "the second button cascades";
+}
+
+// The editor's own bar adds the three items with their buttons: clicked, each leaves the edited menu
+// with one more button, linked to what it made; without a menu the three are off.
+TEST_F(MenuEditorCommandsTest, TheBarsAddButtonsMakeTheItemWithALinkedButton)
+{
+    openEditor();
+    DVDMenuInterface menus(*project);
+    DVDButtonInterface buttons(*project);
+    MethodsFromInterfaceLayer ui(*project);
+    const std::pair<QToolButton*, int32_t> adders[] = {{editor->addSubmenuButton(), eDVDMenu_CLASSID},
+                                                       {editor->addSlideshowButton(), eDVDSlideShow_CLASSID},
+                                                       {editor->addTrackButton(), eDVDMarker_CLASSID}};
+    for (const auto& [button, targetClass] : adders) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isEnabled());
+        const uint32_t before = menus.getNumMenuButtons(menu);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1);
+        const DVDOID target = buttons.getButtonTarget(menus.getMenuButtonID(menu, before));
+        ASSERT_TRUE(isValidOID(target));
+        // A slideshow's button jumps to the slideshow; a track's to its first marker.
+        EXPECT_EQ(ui.getClassID(target), targetClass);
+    }
+    editor->setOID(0);
+    for (const auto& [button, targetClass] : adders)
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
 }
 
 TEST_F(MenuEditorCommandsTest, AButtonAddedWithAnItemGoesToAFreePlace)

@@ -163,6 +163,8 @@ std::unique_ptr<QMenu> VEZIMenuEditorView::menuForEvent(const QPointF& viewPoint
             distribute->menuAction()->setProperty("titleKey", QStringLiteral("distributeSubmenu"));
             addCanvasItem(*distribute, QStringLiteral("spaceButtonsEquallyHoriz"), QStringLiteral("distributeHorizontally:"));
             addCanvasItem(*distribute, QStringLiteral("spaceButtonsEquallyVert"), QStringLiteral("distributeVertically:"));
+            // The selection at the key object's size: no other item of the program sends it.
+            addCanvasItem(*menu, QStringLiteral("makeButtonsSameSize"), QStringLiteral("makeButtonsSameSize:"));
             const QVariant represented = QVariant::fromValue<qulonglong>(key);
             if (keyIsButton) {
                 menu->addSeparator();

@@ -99,7 +99,7 @@ public:
     static void setButtonDisplayState(int32_t state);
     static void toggleViewDisplayState();
     static void toggleButtonDisplayState();
-    void togglePixelDisplayState();
+    static void togglePixelDisplayState();
     void reflectMenuDisplayState(int32_t state);
     void reflectButtonDisplayState(int32_t state);
     void reflectSquarePixelSetting(bool square);

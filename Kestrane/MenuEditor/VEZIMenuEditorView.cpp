@@ -637,15 +637,18 @@ void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
     const QString characters = event->text().toLower();
     const auto matches = [&](const QString& key) { return !key.isEmpty() && characters.startsWith(key); };
     if (characters.startsWith(QLatin1Char(' '))) {
+        // The menu editor plays its menu; the subtitle editor plays the track from its clip.
         if (m_EditorModule)
             m_EditorModule->toggleMenuPlayback(nullptr);
+        else if (m_OwnerModule)
+            m_OwnerModule->performAction(QStringLiteral("toggleMenuPlayback:"), this);
     } else if (matches(m_ButtonDisplayShortCutKey)) {
         VEZIMenuEditorModule::toggleButtonDisplayState();
     } else if (matches(m_MenuDisplayShortCutKey)) {
         VEZIMenuEditorModule::toggleViewDisplayState();
     } else if (matches(m_PixelDisplayShortCutKey)) {
-        if (m_EditorModule)
-            m_EditorModule->togglePixelDisplayState();
+        // The default both editors follow.
+        VEZIMenuEditorModule::togglePixelDisplayState();
     } else if (m_SubtitleCompositor) {
         m_SubtitleCompositor->keyDown(event);
     } else if (m_Renderer) {

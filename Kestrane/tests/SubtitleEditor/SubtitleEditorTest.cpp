@@ -42,6 +42,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTest>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -706,6 +707,25 @@ TEST_F(SubtitleEditorTest, CtrlShiftWithTheShortcutKeyAutoAssignsTheButtonsAndOt
         buttons.setButtonDown(b, 0);
     ASSERT_TRUE(editor->performAction(QStringLiteral("doAutoAssign:")));
     EXPECT_EQ(buttons.getButtonDown(upper), lower);
+}
+
+// The canvas's pixel key reaches the subtitle editor as it reaches the menu editor: it flips the
+// square-pixel display both follow.
+TEST_F(SubtitleEditorTest, TheCanvasPixelKeyTogglesTheSquarePixelDisplay)
+{
+    MenuEditorSavedDefaults saved({"DisplaySquarePixels"});
+    Platform::UserDefaults::standard().setBool(false, QAVDisplaySquarePixelsKey);
+    const ShownEditor shown = showEditor(clipAt(subtitles, 10));
+    ASSERT_NE(shown.view, nullptr);
+    QTest::keyClick(shown.view, Qt::Key_X);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));
+    EXPECT_TRUE(shown.editor->settingsItem(kMenuEditorSquarePixelsTag)->isChecked());
+    QTest::keyClick(shown.view, Qt::Key_X);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));
+    EXPECT_TRUE(shown.editor->settingsItem(kMenuEditorNonSquarePixelsTag)->isChecked());
+    shown.window->hide();
 }
 
 TEST_F(SubtitleEditorTest, StopAndResetStopsAndEveryTransportCommandHasItsPlayAction)

@@ -519,10 +519,11 @@ std::optional<uint64_t> VEZIMenuEditorView::previewTimeForObject(DVDOID oid, VEZ
 
 void VEZIMenuEditorView::_handleDoubleClickOnObject(DVDOID oid)
 {
-    VEZIProjectDocument* document = m_EditorModule ? m_EditorModule->projectDocument() : nullptr;
+    // The editor that owns the canvas: the menu editor, or the subtitle editor for a subtitle's buttons.
+    VEZIProjectDocument* document = m_OwnerModule ? m_OwnerModule->projectDocument() : nullptr;
     if (!document || !m_Project || !isValidOID(oid))
         return;
-    NorvModule* editor = VEZIDocumentCommands(*document, m_EditorModule->workspaceModule()).editOID(oid);
+    NorvModule* editor = VEZIDocumentCommands(*document, m_OwnerModule->workspaceModule()).editOID(oid);
     document->selectItem(oid);
     const std::optional<uint64_t> time = previewTimeForObject(oid, *m_Project);
     if (!time)
@@ -543,11 +544,17 @@ void VEZIMenuEditorView::routeMouse(QMouseEvent* event)
     event->accept();
     if (m_SubtitleCompositor) {
         const QPointF point = menuPointFromViewPoint(event->position());
+        // A subtitle button registers its double click on the release that ends it: the press is meant.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_LastPress.reset(static_cast<QMouseEvent*>(event->clone()));
+        m_CurrentEvent = event;
         if (event->type() == QEvent::MouseMove)
             m_SubtitleCompositor->mouseDragged(point, event->modifiers());
         else
             m_SubtitleCompositor->processMouse(point, event->type() != QEvent::MouseButtonRelease, event->modifiers(),
                                                event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+        m_CurrentEvent = nullptr;
+        _postProcessMouseEvents();
         return;
     }
     if (m_Renderer) {

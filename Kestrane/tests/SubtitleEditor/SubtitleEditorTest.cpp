@@ -33,6 +33,7 @@
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "SubtitleEditor/VEZISubtitleEditorModule.h"
@@ -41,7 +42,9 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -725,6 +728,44 @@ TEST_F(SubtitleEditorTest, TheCanvasPixelKeyTogglesTheSquarePixelDisplay)
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_FALSE(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));
     EXPECT_TRUE(shown.editor->settingsItem(kMenuEditorNonSquarePixelsTag)->isChecked());
+    shown.window->hide();
+}
+
+// A double click on a subtitle button that jumps somewhere opens its target, as on a menu: the
+// project's selection becomes the target (a chapter marker here).
+TEST_F(SubtitleEditorTest, ADoubleClickOnAButtonWithATargetSelectsTheTarget)
+{
+    DVDButtonInterface buttons(*project);
+    DVDMarkerInterface markers(*project);
+    const DVDOID clip = clipAt(subtitles, 4);
+    const DVDOID marker = markerAt(4 * second, 6);
+    const DVDOID chapter = markerAt(30 * second, 1);
+    const DVDOID button = markers.newMarkerButton(marker, -1);
+    ASSERT_TRUE(isValidOID(button));
+    buttons.setButtonRect(button, QRectF(100, 50, 120, 60));
+    buttons.setButtonTarget(button, chapter);
+    ASSERT_EQ(buttons.getButtonTarget(button), chapter);
+    const ShownEditor shown = showEditor(clip);
+    ASSERT_NE(shown.view, nullptr);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_FALSE(document->selectedItems().contains(chapter));
+
+    const QAVViewingTransform* t = shown.view->viewViewingTransform();
+    ASSERT_NE(t, nullptr);
+    const QAVRect b = t->bounds();
+    ASSERT_GT(b.size.width, 0);
+    const QPoint at(int((160 - b.origin.x) * shown.view->width() / b.size.width),
+                    int((80 - b.origin.y) * shown.view->height() / b.size.height));
+    ASSERT_LE((shown.view->menuPointFromViewPoint(at) - QPointF(160, 80)).manhattanLength(), 4) << "inside the button";
+    // As the window system delivers a double click: press, release, double click, release.
+    QTest::mousePress(shown.view, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(shown.view, Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), shown.view->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shown.view, &second);
+    QTest::mouseRelease(shown.view, Qt::LeftButton, {}, at);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(document->selectedItems().contains(chapter)) << "the double click selected the button's target";
     shown.window->hide();
 }
 

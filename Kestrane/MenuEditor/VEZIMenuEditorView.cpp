@@ -683,7 +683,7 @@ void VEZIMenuEditorView::focusInEvent(QFocusEvent* event)
 
 void VEZIMenuEditorView::takeFontAndColorPanels()
 {
-    if (!m_Renderer)
+    if (!m_Renderer && !m_SubtitleCompositor)
         return;
     VEZIColorWell::takeSharedPanels(this);
     if (QFontDialog* fonts = QAVXNSTextView::fontPanel()) {
@@ -726,14 +726,19 @@ void VEZIMenuEditorView::_setupFontManagerFromSelection()
 
 void VEZIMenuEditorView::changeFont(const QFont& font)
 {
+    // The menu's renderer, or a subtitle's compositor (the text it edits in place).
     if (m_Renderer)
         m_Renderer->setFont(font);
+    else if (m_SubtitleCompositor)
+        m_SubtitleCompositor->setFont(font);
 }
 
 void VEZIMenuEditorView::changeColor(const QColor& color)
 {
     if (m_Renderer)
         m_Renderer->setColor(color);
+    else if (m_SubtitleCompositor)
+        m_SubtitleCompositor->setColor(color);
 }
 
 void VEZIMenuEditorView::focusOutEvent(QFocusEvent* event)

@@ -17,6 +17,7 @@
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DVDUtils/Rendering/QAViContentState.h"
 #include "DVDUtils/Subtitles/VEZISubtitleObject.h"
 #include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
@@ -38,11 +39,15 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "SubtitleEditor/VEZISubtitleEditorModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
+#include "Utilities/VEZIColorWell.h"
 #include "Utilities/VEZIPasteboard.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QApplication>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -766,6 +771,35 @@ TEST_F(SubtitleEditorTest, ADoubleClickOnAButtonWithATargetSelectsTheTarget)
     QTest::mouseRelease(shown.view, Qt::LeftButton, {}, at);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_TRUE(document->selectedItems().contains(chapter)) << "the double click selected the button's target";
+    shown.window->hide();
+}
+
+// The shared font panel reaches the subtitle's text as it reaches a menu's: with the canvas holding
+// the keyboard, a font chosen in the panel becomes the font of the whole subtitle.
+TEST_F(SubtitleEditorTest, AFontChosenInTheFontPanelBecomesTheSubtitlesFont)
+{
+    const DVDOID clip = clipAt(subtitles, 8);
+    const DVDOID info = DVDClipInterface(*project).getClipSubtitlePropID(clip);
+    ASSERT_TRUE(isValidOID(info));
+    DVDSubtitlePropInterface props(*project);
+    props.setSubPropString(info, QStringLiteral("Hello"));
+    const ShownEditor shown = showEditor(clip);
+    ASSERT_NE(shown.view, nullptr);
+    VEZISubtitleEditorCompositor* compositor = shown.view->subtitleCompositor();
+    ASSERT_NE(compositor, nullptr);
+    ASSERT_TRUE(menuEditorWaitFor([&] { return compositor->currentEditor() != nullptr; })) << "the text is edited in place";
+
+    QFontDialog* panel = VEZIColorWell::sharedFontPanel(shown.window);
+    ASSERT_NE(panel, nullptr);
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(shown.view, &in);
+    const QString family = QFontDatabase::families().value(0);
+    ASSERT_FALSE(family.isEmpty());
+    panel->setCurrentFont(QFont(family, 37));
+    Platform::EndOfTurnQueue::instance().drain();
+    const QVariant font = props.getSubPropAttribString(info).attributesAt(0).value(kDVDFontAttribute);
+    ASSERT_TRUE(font.canConvert<QFont>()) << "the subtitle's text has a font";
+    EXPECT_DOUBLE_EQ(font.value<QFont>().pointSizeF(), 37.0);
     shown.window->hide();
 }
 

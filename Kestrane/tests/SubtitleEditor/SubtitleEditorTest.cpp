@@ -49,6 +49,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QKeyEvent>
@@ -800,6 +801,43 @@ TEST_F(SubtitleEditorTest, AFontChosenInTheFontPanelBecomesTheSubtitlesFont)
     const QVariant font = props.getSubPropAttribString(info).attributesAt(0).value(kDVDFontAttribute);
     ASSERT_TRUE(font.canConvert<QFont>()) << "the subtitle's text has a font";
     EXPECT_DOUBLE_EQ(font.value<QFont>().pointSizeF(), 37.0);
+    shown.window->hide();
+}
+
+// A right click on a subtitle button makes it the key object and selects it, as on a menu, so the
+// context menu's jump target is that button's.
+TEST_F(SubtitleEditorTest, ARightClickOnASubtitleButtonMakesItTheKeyObjectOfTheContextMenu)
+{
+    DVDButtonInterface buttons(*project);
+    const DVDOID clip = clipAt(subtitles, 4);
+    const std::vector<DVDOID> made = buttonsOn(markerAt(4 * second, 6), {QRectF(100, 50, 120, 60), QRectF(300, 250, 120, 60)});
+    const DVDOID first = made[0], second = made[1];
+    const ShownEditor shown = showEditor(clip);
+    ASSERT_NE(shown.view, nullptr);
+    VEZISubtitleEditorCompositor* compositor = shown.view->subtitleCompositor();
+    ASSERT_NE(compositor, nullptr);
+    compositor->setKeyButtonOID(first);
+    buttons.setSelected(first, true);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    const QAVViewingTransform* t = shown.view->viewViewingTransform();
+    ASSERT_NE(t, nullptr);
+    const QAVRect b = t->bounds();
+    const QPointF at((360 - b.origin.x) * shown.view->width() / b.size.width,
+                     (280 - b.origin.y) * shown.view->height() / b.size.height);
+    std::unique_ptr<QMenu> menu = shown.view->menuForEvent(at);
+    EXPECT_EQ(compositor->keyButtonOID(), second) << "the right-clicked button is the key object";
+    EXPECT_TRUE(buttons.isSelected(second));
+    EXPECT_FALSE(buttons.isSelected(first)) << "it replaced the selection";
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().front()->property("titleKey").toString(), QStringLiteral("JumpAction"));
+    EXPECT_NE(menu->actions().front()->menu(), nullptr) << "the button's jump target is chosen in a submenu";
+
+    // On the picture away from the buttons: nothing stays selected and there is no key object.
+    const QPointF away((650 - b.origin.x) * shown.view->width() / b.size.width,
+                       (450 - b.origin.y) * shown.view->height() / b.size.height);
+    menu = shown.view->menuForEvent(away);
+    EXPECT_FALSE(buttons.isSelected(second));
     shown.window->hide();
 }
 

@@ -374,49 +374,55 @@ void VEZIAlignmentPrefsModule::initializeFromDefaults()
 {
     VEZIPreferencesPane::initializeFromDefaults();
     const VEZIUserPreferences prefs;
-    m_ShowRulersCheckBox->setChecked(prefs.getShowRulersFlag());
-    m_RulerUnitPopup->setCurrentIndex(std::max(0, m_RulerUnitPopup->findData(prefs.getDefaultRulerUnit())));
-    m_CenterOriginCheckBox->setChecked(prefs.getCenterRulerOriginFlag());
-    m_ShowGuidesCheckBox->setChecked(prefs.getShowGuidesFlag());
     const VEZIColor c = alignmentGuideColor();
-    m_GuideColorWell->setColor(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
-    m_GuideColorWell->deactivate();
-    m_SnapCheckBox->setChecked(prefs.getEnableSnapFlag());
-    // A stored type outside the three (nothing snaps) shows as the first until another is chosen.
+    // A stored snap type outside the three (nothing snaps) shows as the first until another is chosen.
     const int32_t type = prefs.getSnapType();
-    m_SnapTypePopup->setCurrentIndex(type >= 0 && type <= 2 ? type : 0);
-    m_ShowHelpTagsCheckBox->setChecked(prefs.getShowHelpTagsFlag());
+    m_loaded = Loaded{prefs.getShowRulersFlag(),
+                      prefs.getDefaultRulerUnit(),
+                      prefs.getCenterRulerOriginFlag(),
+                      prefs.getShowGuidesFlag(),
+                      QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)),
+                      prefs.getEnableSnapFlag(),
+                      type >= 0 && type <= 2 ? type : 0,
+                      prefs.getShowHelpTagsFlag()};
+    m_ShowRulersCheckBox->setChecked(m_loaded.showRulers);
+    m_RulerUnitPopup->setCurrentIndex(std::max(0, m_RulerUnitPopup->findData(m_loaded.unit)));
+    m_CenterOriginCheckBox->setChecked(m_loaded.centerOrigin);
+    m_ShowGuidesCheckBox->setChecked(m_loaded.showGuides);
+    m_GuideColorWell->setColor(m_loaded.guideColor);
+    m_GuideColorWell->deactivate();
+    m_SnapCheckBox->setChecked(m_loaded.snap);
+    m_SnapTypePopup->setCurrentIndex(m_loaded.snapType);
+    m_ShowHelpTagsCheckBox->setChecked(m_loaded.showHelpTags);
 }
 
 void VEZIAlignmentPrefsModule::saveChanges()
 {
     VEZIUserPreferences prefs;
-    // Only what changed is stored: each setter tells the canvases, which redraw for it.
+    // Each setter tells the canvases, which redraw for it: the batch is drawn once.
     Platform::NotificationCenter& centre = Platform::NotificationCenter::defaultCenter();
     centre.postNotification(MenuRenderHoldOffFlushNotification, nullptr);
-    if (m_ShowRulersCheckBox->isChecked() != prefs.getShowRulersFlag())
+    if (m_ShowRulersCheckBox->isChecked() != m_loaded.showRulers)
         prefs.setShowRulersFlag(m_ShowRulersCheckBox->isChecked());
     const QString unit = m_RulerUnitPopup->currentData().toString();
-    if (!unit.isEmpty() && unit != prefs.getDefaultRulerUnit())
+    if (!unit.isEmpty() && unit != m_loaded.unit)
         prefs.setDefaultRulerUnit(unit);
-    if (m_CenterOriginCheckBox->isChecked() != prefs.getCenterRulerOriginFlag())
+    if (m_CenterOriginCheckBox->isChecked() != m_loaded.centerOrigin)
         prefs.setCenterRulerOriginFlag(m_CenterOriginCheckBox->isChecked());
-    if (m_ShowGuidesCheckBox->isChecked() != prefs.getShowGuidesFlag())
+    if (m_ShowGuidesCheckBox->isChecked() != m_loaded.showGuides)
         prefs.setShowGuidesFlag(m_ShowGuidesCheckBox->isChecked());
     const QColor chosen = m_GuideColorWell->color().toRgb();
-    const VEZIColor colour{chosen.redF(), chosen.greenF(), chosen.blueF(), chosen.alphaF()};
-    const VEZIColor stored = alignmentGuideColor();
-    const auto differs = [](double a, double b) { return std::abs(a - b) > 0.5 / 255.0; };
-    if (differs(colour.red, stored.red) || differs(colour.green, stored.green) || differs(colour.blue, stored.blue) ||
-        differs(colour.alpha, stored.alpha))
-        prefs.setGuideColor(colour);
-    if (m_SnapCheckBox->isChecked() != prefs.getEnableSnapFlag())
+    if (chosen != m_loaded.guideColor.toRgb())
+        prefs.setGuideColor(VEZIColor{chosen.redF(), chosen.greenF(), chosen.blueF(), chosen.alphaF()});
+    if (m_SnapCheckBox->isChecked() != m_loaded.snap)
         prefs.setEnableSnapFlag(m_SnapCheckBox->isChecked());
     const int32_t type = std::max(0, m_SnapTypePopup->currentIndex());
-    if (type != prefs.getSnapType())
+    if (type != m_loaded.snapType)
         prefs.setSnapType(type);
-    if (m_ShowHelpTagsCheckBox->isChecked() != prefs.getShowHelpTagsFlag())
+    if (m_ShowHelpTagsCheckBox->isChecked() != m_loaded.showHelpTags)
         prefs.setShowHelpTagsFlag(m_ShowHelpTagsCheckBox->isChecked());
     centre.postNotification(MenuRenderAllowFlushNotification, nullptr);
     VEZIPreferencesPane::saveChanges();
+    // What is stored now is what the pane shows.
+    initializeFromDefaults();
 }

@@ -8,6 +8,8 @@
 
 #include "Preferences/VEZIPreferencesPane.h"
 
+#include <QColor>
+
 #include <memory>
 #include <optional>
 
@@ -149,4 +151,18 @@ private:
     QComboBox* m_SnapTypePopup = nullptr;
     VEZIColorWell* m_GuideColorWell = nullptr;
     QCheckBox* m_ShowHelpTagsCheckBox = nullptr;
+
+    // The settings as the pane loaded them: Apply stores only what the author changed here, so a
+    // setting changed elsewhere meanwhile (View > Show Rulers) is not put back.
+    struct Loaded {
+        bool showRulers = true;
+        QString unit;
+        bool centerOrigin = false;
+        bool showGuides = true;
+        QColor guideColor;
+        bool snap = true;
+        int32_t snapType = 0;
+        bool showHelpTags = true;
+    };
+    Loaded m_loaded;
 };

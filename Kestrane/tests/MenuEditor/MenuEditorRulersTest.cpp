@@ -367,6 +367,8 @@ TEST_F(MenuEditorRulersTest, TheAlignmentPaneSetsTheOpenEditorsRulersAndSnapping
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     EXPECT_EQ(h->measurementUnits(), QStringLiteral("Pixels")) << "nothing applies before Apply";
     ASSERT_TRUE(window->applyButton()->isEnabled());
+    // Meanwhile the guides go off elsewhere (View > Hide Guides): Apply leaves that as it is.
+    VEZIUserPreferences().setShowGuidesFlag(false);
 
     int unitNotes = 0;
     bool heldOff = false;
@@ -391,6 +393,7 @@ TEST_F(MenuEditorRulersTest, TheAlignmentPaneSetsTheOpenEditorsRulersAndSnapping
     EXPECT_TRUE(prefs.getCenterRulerOriginFlag());
     EXPECT_FALSE(prefs.getEnableSnapFlag());
     EXPECT_TRUE(prefs.getShowRulersFlag()) << "what the author left alone stays";
+    EXPECT_FALSE(prefs.getShowGuidesFlag()) << "a setting changed elsewhere is not put back";
     EXPECT_FALSE(window->applyButton()->isEnabled());
     VEZIPreferences::releaseSharedPreferences();
 }

@@ -91,19 +91,25 @@ std::unique_ptr<QMenu> VEZIMenuEditorView::menuForEvent(const QPointF& viewPoint
         return menu;
     MethodsFromInterfaceLayer ui(*m_Project);
     const DVDButtonInterface buttons(*m_Project);
-    if (m_Renderer) {
-        const DVDOID hit = m_Renderer->buttonHit(menuPointFromViewPoint(viewPoint));
+    // The object under the click becomes the key object (selected alone unless it was selected); on
+    // empty space nothing stays selected. A subtitle's buttons are the compositor's.
+    const auto hitAndSelect = [&](auto& renderer) {
+        const DVDOID hit = renderer.buttonHit(menuPointFromViewPoint(viewPoint));
         if (isValidOID(hit)) {
             if (!ui.isSelected(hit)) {
-                m_Renderer->deselectAllButtons();
+                renderer.deselectAllButtons();
                 ui.setSelected(hit, true);
             }
-            m_Renderer->setKeyButtonOID(hit);
+            renderer.setKeyButtonOID(hit);
         } else {
-            m_Renderer->deselectAllButtons();
+            renderer.deselectAllButtons();
         }
-        m_Renderer->selectionChanged();
-    }
+        renderer.selectionChanged();
+    };
+    if (m_Renderer)
+        hitAndSelect(*m_Renderer);
+    else if (m_SubtitleCompositor)
+        hitAndSelect(*m_SubtitleCompositor);
     const DVDOID key = m_Renderer             ? DVDOID(m_Renderer->keyButtonOID())
                        : m_SubtitleCompositor ? DVDOID(m_SubtitleCompositor->keyButtonOID())
                                               : 0;
@@ -163,6 +169,8 @@ std::unique_ptr<QMenu> VEZIMenuEditorView::menuForEvent(const QPointF& viewPoint
             distribute->menuAction()->setProperty("titleKey", QStringLiteral("distributeSubmenu"));
             addCanvasItem(*distribute, QStringLiteral("spaceButtonsEquallyHoriz"), QStringLiteral("distributeHorizontally:"));
             addCanvasItem(*distribute, QStringLiteral("spaceButtonsEquallyVert"), QStringLiteral("distributeVertically:"));
+            // The selection at the key object's size: no other item of the program sends it.
+            addCanvasItem(*menu, QStringLiteral("makeButtonsSameSize"), QStringLiteral("makeButtonsSameSize:"));
             const QVariant represented = QVariant::fromValue<qulonglong>(key);
             if (keyIsButton) {
                 menu->addSeparator();

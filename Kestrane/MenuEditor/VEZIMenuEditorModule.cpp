@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -345,6 +346,19 @@ void VEZIMenuEditorModule::buildEditorView()
         row->addWidget(button);
         m_ArrangeButtons.push_back(button);
     }
+    // A submenu, a slideshow or a track, each with a button on this menu that jumps to it.
+    const std::tuple<QToolButton**, const char*, const char*, void (VEZIMenuEditorModule::*)()> adders[] = {
+        {&m_AddSubmenuButton, "+Menu", "Add a submenu with a button", &VEZIMenuEditorModule::addSubmenuWithMenuButton},
+        {&m_AddSlideshowButton, "+Slides", "Add a slideshow with a button", &VEZIMenuEditorModule::addSlideshowWithMenuButton},
+        {&m_AddTrackButton, "+Track", "Add a track with a button", &VEZIMenuEditorModule::addTrackWithMenuButton}};
+    for (const auto& [field, title, tip, command] : adders) {
+        auto* button = new QToolButton(bar);
+        button->setText(QString::fromLatin1(title));
+        button->setToolTip(QString::fromLatin1(tip));
+        QObject::connect(button, &QToolButton::clicked, bar, [this, command = command] { (this->*command)(); });
+        row->addWidget(button);
+        *field = button;
+    }
     column->addWidget(bar);
 
     // The tab header: menu selector, language, settings.
@@ -607,7 +621,8 @@ void VEZIMenuEditorModule::setControlsEnabled(bool enabled)
     for (QAbstractButton* b : m_ArrangeButtons)
         b->setEnabled(enabled);
     for (QWidget* w : std::initializer_list<QWidget*>{m_DoAutoAssignButton, m_ContinuousAutoAssignButton, m_safeTitleCheckBox,
-                                                      m_safeActionCheckBox, m_MenuSelectorPopup})
+                                                      m_safeActionCheckBox, m_MenuSelectorPopup, m_AddSubmenuButton,
+                                                      m_AddSlideshowButton, m_AddTrackButton})
         w->setEnabled(enabled);
 }
 

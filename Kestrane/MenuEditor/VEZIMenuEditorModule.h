@@ -99,7 +99,7 @@ public:
     static void setButtonDisplayState(int32_t state);
     static void toggleViewDisplayState();
     static void toggleButtonDisplayState();
-    void togglePixelDisplayState();
+    static void togglePixelDisplayState();
     void reflectMenuDisplayState(int32_t state);
     void reflectButtonDisplayState(int32_t state);
     void reflectSquarePixelSetting(bool square);
@@ -190,6 +190,10 @@ public:
     QCheckBox* safeActionCheckBox() const { return m_safeActionCheckBox; }
     QCheckBox* buttonOutlinesCheckBox() const { return m_buttonOutlinesCheckBox; }
     QCheckBox* gridCheckBox() const { return m_gridCheckBox; }
+    // The bar's buttons that add a submenu, a slideshow or a track with a button linked to it.
+    QToolButton* addSubmenuButton() const { return m_AddSubmenuButton; }
+    QToolButton* addSlideshowButton() const { return m_AddSlideshowButton; }
+    QToolButton* addTrackButton() const { return m_AddTrackButton; }
     QComboBox* menuSelector() const { return m_MenuSelectorPopup; }
     QMenu* settingsMenu() const { return m_SettingsMenu; }
     QAction* settingsItem(int tag) const;
@@ -231,6 +235,9 @@ private:
     QToolButton* m_DoAutoAssignButton = nullptr;
     QToolButton* m_ContinuousAutoAssignButton = nullptr;
     std::vector<QAbstractButton*> m_ArrangeButtons;
+    QToolButton* m_AddSubmenuButton = nullptr;
+    QToolButton* m_AddSlideshowButton = nullptr;
+    QToolButton* m_AddTrackButton = nullptr;
     QPointer<QWidget> m_TabHeaderBox;
     QComboBox* m_MenuSelectorPopup = nullptr;
     QComboBox* m_TabLanguagePopup = nullptr;

@@ -519,10 +519,11 @@ std::optional<uint64_t> VEZIMenuEditorView::previewTimeForObject(DVDOID oid, VEZ
 
 void VEZIMenuEditorView::_handleDoubleClickOnObject(DVDOID oid)
 {
-    VEZIProjectDocument* document = m_EditorModule ? m_EditorModule->projectDocument() : nullptr;
+    // The editor that owns the canvas: the menu editor, or the subtitle editor for a subtitle's buttons.
+    VEZIProjectDocument* document = m_OwnerModule ? m_OwnerModule->projectDocument() : nullptr;
     if (!document || !m_Project || !isValidOID(oid))
         return;
-    NorvModule* editor = VEZIDocumentCommands(*document, m_EditorModule->workspaceModule()).editOID(oid);
+    NorvModule* editor = VEZIDocumentCommands(*document, m_OwnerModule->workspaceModule()).editOID(oid);
     document->selectItem(oid);
     const std::optional<uint64_t> time = previewTimeForObject(oid, *m_Project);
     if (!time)
@@ -543,11 +544,17 @@ void VEZIMenuEditorView::routeMouse(QMouseEvent* event)
     event->accept();
     if (m_SubtitleCompositor) {
         const QPointF point = menuPointFromViewPoint(event->position());
+        // A subtitle button registers its double click on the release that ends it: the press is meant.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_LastPress.reset(static_cast<QMouseEvent*>(event->clone()));
+        m_CurrentEvent = event;
         if (event->type() == QEvent::MouseMove)
             m_SubtitleCompositor->mouseDragged(point, event->modifiers());
         else
             m_SubtitleCompositor->processMouse(point, event->type() != QEvent::MouseButtonRelease, event->modifiers(),
                                                event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+        m_CurrentEvent = nullptr;
+        _postProcessMouseEvents();
         return;
     }
     if (m_Renderer) {
@@ -637,15 +644,18 @@ void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
     const QString characters = event->text().toLower();
     const auto matches = [&](const QString& key) { return !key.isEmpty() && characters.startsWith(key); };
     if (characters.startsWith(QLatin1Char(' '))) {
+        // The menu editor plays its menu; the subtitle editor plays the track from its clip.
         if (m_EditorModule)
             m_EditorModule->toggleMenuPlayback(nullptr);
+        else if (m_OwnerModule)
+            m_OwnerModule->performAction(QStringLiteral("toggleMenuPlayback:"), this);
     } else if (matches(m_ButtonDisplayShortCutKey)) {
         VEZIMenuEditorModule::toggleButtonDisplayState();
     } else if (matches(m_MenuDisplayShortCutKey)) {
         VEZIMenuEditorModule::toggleViewDisplayState();
     } else if (matches(m_PixelDisplayShortCutKey)) {
-        if (m_EditorModule)
-            m_EditorModule->togglePixelDisplayState();
+        // The default both editors follow.
+        VEZIMenuEditorModule::togglePixelDisplayState();
     } else if (m_SubtitleCompositor) {
         m_SubtitleCompositor->keyDown(event);
     } else if (m_Renderer) {
@@ -673,7 +683,7 @@ void VEZIMenuEditorView::focusInEvent(QFocusEvent* event)
 
 void VEZIMenuEditorView::takeFontAndColorPanels()
 {
-    if (!m_Renderer)
+    if (!m_Renderer && !m_SubtitleCompositor)
         return;
     VEZIColorWell::takeSharedPanels(this);
     if (QFontDialog* fonts = QAVXNSTextView::fontPanel()) {
@@ -716,14 +726,19 @@ void VEZIMenuEditorView::_setupFontManagerFromSelection()
 
 void VEZIMenuEditorView::changeFont(const QFont& font)
 {
+    // The menu's renderer, or a subtitle's compositor (the text it edits in place).
     if (m_Renderer)
         m_Renderer->setFont(font);
+    else if (m_SubtitleCompositor)
+        m_SubtitleCompositor->setFont(font);
 }
 
 void VEZIMenuEditorView::changeColor(const QColor& color)
 {
     if (m_Renderer)
         m_Renderer->setColor(color);
+    else if (m_SubtitleCompositor)
+        m_SubtitleCompositor->setColor(color);
 }
 
 void VEZIMenuEditorView::focusOutEvent(QFocusEvent* event)

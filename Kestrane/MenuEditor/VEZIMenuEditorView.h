@@ -4,8 +4,9 @@
 // - mouse presses, moves and releases go to the renderer in menu pixels (y down from the menu's top
 //   edge), which selects, moves, resizes and edits; a double click on a button with a jump target
 //   comes back as a registered hit that the dispatch table turns into opening the target;
-// - keys: Space plays and stops the menu, the display keys of the "ShortCutKeys" table switch the
-//   display states, anything else goes to the renderer (arrows move, Delete deletes, Return edits);
+// - keys: Space plays and stops the menu (on a subtitle: plays the track from the clip), the display
+//   keys of the "ShortCutKeys" table switch the display states, anything else goes to the renderer
+//   (arrows move, Delete deletes, Return edits);
 // - the renderer's selection becomes the project's selection (VEZISelectionDidChangeNotification);
 // - drags ask the menu drop target manager; the drop palette opens once the pointer rested longer
 //   than the palette delay ("DropTargetPaletteDelay" microseconds, at least 100000).
@@ -90,7 +91,8 @@ public:
     // The shared font panel shows the font of the key button's text, or without a key button the
     // menu's default text-object font (menus only; shown, not chosen: nothing applies it).
     void _setupFontManagerFromSelection();
-    // The shared panels' choices: the font and the colour of the selected objects' text.
+    // The shared panels' choices: the font and the colour of the selected objects' text (on a
+    // subtitle, of the text the compositor edits in place).
     void changeFont(const QFont& font);
     void changeColor(const QColor& color);
     void setSquarePixelDisplay(bool square) override { m_SquarePixelDisplay = square; }
@@ -120,7 +122,8 @@ public:
     size_t hitCount() const { return mHitList.size(); }
     void _postProcessMouseEvents();
     void _processDoubleClickWithHit(const MEVHitInfo& hit);
-    // Opens the object in its editor, selects it and moves the editor's preview to its time.
+    // Opens the object in its editor, selects it and moves the editor's preview to its time (through
+    // the editor that owns the canvas: the menu editor, or the subtitle editor).
     void _handleDoubleClickOnObject(DVDOID oid);
     // The preview time of a double-clicked object (DVD time); none for objects without one.
     static std::optional<uint64_t> previewTimeForObject(DVDOID oid, VEZIProject& project);

@@ -70,6 +70,7 @@ VEZIPreferences::VEZIPreferences() : QWidget(nullptr, Qt::Window)
     addPane(std::make_unique<VEZISlideShowPrefsModule>());
     addPane(std::make_unique<VEZIEncodingPrefsModule>());
     addPane(std::make_unique<VEZIBuildFormatPrefsModule>());
+    addPane(std::make_unique<VEZIAlignmentPrefsModule>());
     refreshButtons();
 }
 

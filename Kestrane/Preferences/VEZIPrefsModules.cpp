@@ -2,13 +2,17 @@
 #include "Utilities/VEZITableTexts.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "Preferences/QAVXMPEGSettingsModule.h"
 #include "Preferences/VEZIUserDefaultsController.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/NotificationCenter.h"
+#include "Utilities/VEZIColorWell.h"
 #include "VEZIShellPanels.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -18,6 +22,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -296,4 +303,126 @@ void VEZISlideShowPrefsModule::saveChanges()
     const int item = m_SlideDurationPopup ? m_SlideDurationPopup->currentIndex() : 2;
     VEZIUserPreferences().setSlideLength(item == 0 ? 1 : item == 1 ? 3 : item == 3 ? 10 : 5);
     VEZIPreferencesPane::saveChanges();
+}
+
+// ---- Alignment aids ----
+
+namespace {
+
+constexpr const char* kAlignmentRulerUnits[4] = {"Pixels", "Centimeters", "Inches", "Percentage"};
+
+VEZIColor alignmentGuideColor()
+{
+    return VEZIUserPreferences().getGuideColor().value_or(VEZIColor::fromRGB255(238, 240, 5));
+}
+
+} // namespace
+
+QString VEZIAlignmentPrefsModule::label() const
+{
+    return preferencesText("Alignment");
+}
+
+QWidget* VEZIAlignmentPrefsModule::makeView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(identifier());
+    auto* form = new QFormLayout(view);
+    const auto checkBox = [&](const char* name, const char* title) {
+        auto* box = new QCheckBox(preferencesText(title), view);
+        box->setObjectName(QString::fromLatin1(name));
+        QObject::connect(box, &QCheckBox::clicked, view, [this] { didChange(); });
+        return box;
+    };
+    const auto popUp = [&](const char* name) {
+        auto* box = new QComboBox(view);
+        box->setObjectName(QString::fromLatin1(name));
+        QObject::connect(box, &QComboBox::activated, view, [this] { didChange(); });
+        return box;
+    };
+
+    m_ShowRulersCheckBox = checkBox("m_ShowRulersCheckBox", "Show rulers");
+    form->addRow(preferencesText("Rulers:"), m_ShowRulersCheckBox);
+    m_RulerUnitPopup = popUp("m_RulerUnitPopup");
+    for (const char* unit : kAlignmentRulerUnits)
+        m_RulerUnitPopup->addItem(preferencesText(unit), QString::fromLatin1(unit));
+    form->addRow(preferencesText("Ruler units:"), m_RulerUnitPopup);
+    m_CenterOriginCheckBox = checkBox("m_CenterOriginCheckBox", "Measure from the center of the menu");
+    form->addRow(QString(), m_CenterOriginCheckBox);
+
+    m_ShowGuidesCheckBox = checkBox("m_ShowGuidesCheckBox", "Show guides");
+    form->addRow(preferencesText("Guides:"), m_ShowGuidesCheckBox);
+    m_GuideColorWell = new VEZIColorWell(view);
+    m_GuideColorWell->setObjectName(QStringLiteral("m_GuideColorWell"));
+    m_GuideColorWell->setFixedSize(m_GuideColorWell->sizeHint());
+    m_GuideColorWell->setAction([this](VEZIColorWell*) { didChange(); });
+    form->addRow(preferencesText("Guide color:"), m_GuideColorWell);
+
+    m_SnapCheckBox = checkBox("m_SnapCheckBox", "Snap to guides and objects");
+    form->addRow(preferencesText("Snapping:"), m_SnapCheckBox);
+    m_SnapTypePopup = popUp("m_SnapTypePopup");
+    for (const char* type : {"Edges and centers", "Centers", "Edges"})
+        m_SnapTypePopup->addItem(preferencesText(type));
+    form->addRow(preferencesText("Snap to:"), m_SnapTypePopup);
+
+    m_ShowHelpTagsCheckBox = checkBox("m_ShowHelpTagsCheckBox", "Show the position while dragging");
+    form->addRow(preferencesText("Tips:"), m_ShowHelpTagsCheckBox);
+    return view;
+}
+
+void VEZIAlignmentPrefsModule::initializeFromDefaults()
+{
+    VEZIPreferencesPane::initializeFromDefaults();
+    const VEZIUserPreferences prefs;
+    const VEZIColor c = alignmentGuideColor();
+    // A stored snap type outside the three (nothing snaps) shows as the first until another is chosen.
+    const int32_t type = prefs.getSnapType();
+    m_loaded = Loaded{prefs.getShowRulersFlag(),
+                      prefs.getDefaultRulerUnit(),
+                      prefs.getCenterRulerOriginFlag(),
+                      prefs.getShowGuidesFlag(),
+                      QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)),
+                      prefs.getEnableSnapFlag(),
+                      type >= 0 && type <= 2 ? type : 0,
+                      prefs.getShowHelpTagsFlag()};
+    m_ShowRulersCheckBox->setChecked(m_loaded.showRulers);
+    m_RulerUnitPopup->setCurrentIndex(std::max(0, m_RulerUnitPopup->findData(m_loaded.unit)));
+    m_CenterOriginCheckBox->setChecked(m_loaded.centerOrigin);
+    m_ShowGuidesCheckBox->setChecked(m_loaded.showGuides);
+    m_GuideColorWell->setColor(m_loaded.guideColor);
+    m_GuideColorWell->deactivate();
+    m_SnapCheckBox->setChecked(m_loaded.snap);
+    m_SnapTypePopup->setCurrentIndex(m_loaded.snapType);
+    m_ShowHelpTagsCheckBox->setChecked(m_loaded.showHelpTags);
+}
+
+void VEZIAlignmentPrefsModule::saveChanges()
+{
+    VEZIUserPreferences prefs;
+    // Each setter tells the canvases, which redraw for it: the batch is drawn once.
+    Platform::NotificationCenter& centre = Platform::NotificationCenter::defaultCenter();
+    centre.postNotification(MenuRenderHoldOffFlushNotification, nullptr);
+    if (m_ShowRulersCheckBox->isChecked() != m_loaded.showRulers)
+        prefs.setShowRulersFlag(m_ShowRulersCheckBox->isChecked());
+    const QString unit = m_RulerUnitPopup->currentData().toString();
+    if (!unit.isEmpty() && unit != m_loaded.unit)
+        prefs.setDefaultRulerUnit(unit);
+    if (m_CenterOriginCheckBox->isChecked() != m_loaded.centerOrigin)
+        prefs.setCenterRulerOriginFlag(m_CenterOriginCheckBox->isChecked());
+    if (m_ShowGuidesCheckBox->isChecked() != m_loaded.showGuides)
+        prefs.setShowGuidesFlag(m_ShowGuidesCheckBox->isChecked());
+    const QColor chosen = m_GuideColorWell->color().toRgb();
+    if (chosen != m_loaded.guideColor.toRgb())
+        prefs.setGuideColor(VEZIColor{chosen.redF(), chosen.greenF(), chosen.blueF(), chosen.alphaF()});
+    if (m_SnapCheckBox->isChecked() != m_loaded.snap)
+        prefs.setEnableSnapFlag(m_SnapCheckBox->isChecked());
+    const int32_t type = std::max(0, m_SnapTypePopup->currentIndex());
+    if (type != m_loaded.snapType)
+        prefs.setSnapType(type);
+    if (m_ShowHelpTagsCheckBox->isChecked() != m_loaded.showHelpTags)
+        prefs.setShowHelpTagsFlag(m_ShowHelpTagsCheckBox->isChecked());
+    centre.postNotification(MenuRenderAllowFlushNotification, nullptr);
+    VEZIPreferencesPane::saveChanges();
+    // What is stored now is what the pane shows.
+    initializeFromDefaults();
 }

@@ -1,10 +1,14 @@
-// Three small preference panes: the folder builds are written to ("CompilerDirectory") with the
+// Four small preference panes: the folder builds are written to ("CompilerDirectory") with the
 // disc format and video standard of new projects, the
 // encoding mode ("EncodingMode": 0 encode in the background, 1 only when building) with the MPEG-2
-// encoder settings for standard definition and HD in two tabs, and the default slide length.
+// encoder settings for standard definition and HD in two tabs, the default slide length, and the
+// menu canvas's alignment aids (rulers, their unit and origin, guides, snapping, the guide colour and
+// the position tip).
 #pragma once
 
 #include "Preferences/VEZIPreferencesPane.h"
+
+#include <QColor>
 
 #include <memory>
 #include <optional>
@@ -12,10 +16,12 @@
 class QAVXMPEGHDSettingsModule;
 class QAVXMPEGSDSettingsModule;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class VEZIColorWell;
 
 class VEZIBuildFormatPrefsModule : public VEZIPreferencesPane {
 public:
@@ -109,4 +115,54 @@ protected:
 
 private:
     QComboBox* m_SlideDurationPopup = nullptr;
+};
+
+// The menu canvas's alignment aids. Applying stores the changed settings through their setters, whose
+// notifications the open canvases follow, between "MenuRenderHoldOffFlushNotification" and
+// "MenuRenderAllowFlushNotification", so that a menu is drawn once for the whole batch.
+class VEZIAlignmentPrefsModule : public VEZIPreferencesPane {
+public:
+    QString label() const override;
+    QString identifier() const override { return QStringLiteral("VEZIAlignmentPrefsModule"); }
+
+    void initializeFromDefaults() override;
+    void saveChanges() override;
+
+    QCheckBox* showRulersCheckBox() const { return m_ShowRulersCheckBox; }
+    // Items "Pixels", "Centimeters", "Inches", "Percentage" (the unit's name is the item's data).
+    QComboBox* rulerUnitPopup() const { return m_RulerUnitPopup; }
+    QCheckBox* centerOriginCheckBox() const { return m_CenterOriginCheckBox; }
+    QCheckBox* showGuidesCheckBox() const { return m_ShowGuidesCheckBox; }
+    QCheckBox* snapCheckBox() const { return m_SnapCheckBox; }
+    // Items for the snap types 0 (edges and centres), 1 (centres) and 2 (edges), in that order.
+    QComboBox* snapTypePopup() const { return m_SnapTypePopup; }
+    VEZIColorWell* guideColorWell() const { return m_GuideColorWell; }
+    QCheckBox* showHelpTagsCheckBox() const { return m_ShowHelpTagsCheckBox; }
+
+protected:
+    QWidget* makeView() override;
+
+private:
+    QCheckBox* m_ShowRulersCheckBox = nullptr;
+    QComboBox* m_RulerUnitPopup = nullptr;
+    QCheckBox* m_CenterOriginCheckBox = nullptr;
+    QCheckBox* m_ShowGuidesCheckBox = nullptr;
+    QCheckBox* m_SnapCheckBox = nullptr;
+    QComboBox* m_SnapTypePopup = nullptr;
+    VEZIColorWell* m_GuideColorWell = nullptr;
+    QCheckBox* m_ShowHelpTagsCheckBox = nullptr;
+
+    // The settings as the pane loaded them: Apply stores only what the author changed here, so a
+    // setting changed elsewhere meanwhile (View > Show Rulers) is not put back.
+    struct Loaded {
+        bool showRulers = true;
+        QString unit;
+        bool centerOrigin = false;
+        bool showGuides = true;
+        QColor guideColor;
+        bool snap = true;
+        int32_t snapType = 0;
+        bool showHelpTags = true;
+    };
+    Loaded m_loaded;
 };

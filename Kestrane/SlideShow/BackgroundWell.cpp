@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -235,6 +237,17 @@ void BackgroundWell::mousePressEvent(QMouseEvent* event)
     }
     m_pressed = true;
     m_pressPoint = event->position().toPoint();
+}
+
+void BackgroundWell::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = _delegate ? _delegate->menuForWell(this) : nullptr;
+    if (!menu) {
+        QFrame::contextMenuEvent(event);
+        return;
+    }
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void BackgroundWell::mouseMoveEvent(QMouseEvent* event)

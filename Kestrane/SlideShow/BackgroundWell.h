@@ -3,7 +3,7 @@
 // video with its audio) goes to its delegate; its picture dragged out and dropped anywhere outside
 // the well gives the audio up (a poof where it was dropped, the path cleared, the action sent). It
 // shows a theme glyph (an empty or a filled variant by the delegate's count of audio clips) or a
-// short text drawn as its icon.
+// short text drawn as its icon. A right click pops up the context menu its delegate gives.
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class BackgroundWell;
+class QMenu;
 class QMimeData;
 class VEZIProject;
 
@@ -29,6 +31,12 @@ public:
     virtual std::optional<int> numAudiosInWell() { return std::nullopt; }
     // Adds the dropped audio; false when something could not be added.
     virtual bool addSlideShowAudioFromWell(const QMimeData& drag, Qt::DropActions sourceActions) = 0;
+    // The well's context menu (the delegate's, validated by it as it shows); none: no menu.
+    virtual QMenu* menuForWell(BackgroundWell* well)
+    {
+        (void)well;
+        return nullptr;
+    }
 };
 
 class BackgroundWell : public QFrame {
@@ -101,6 +109,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void _setFileIconGlyphs();

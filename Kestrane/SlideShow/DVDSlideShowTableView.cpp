@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -450,6 +451,15 @@ void DVDSlideShowTableView::mousePressEvent(QMouseEvent* event)
     _audioSelectedRow = -1;
     NorvExtendedTableView::mousePressEvent(event);
     viewport()->update();
+}
+
+void DVDSlideShowTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && state() != QAbstractItemView::EditingState) {
+        event->ignore();
+        return;
+    }
+    NorvExtendedTableView::keyPressEvent(event);
 }
 
 void DVDSlideShowTableView::contextMenuEvent(QContextMenuEvent* event)

@@ -352,6 +352,14 @@ void VEZIProjectSlideShowEditorModule::buildEditorView()
     m_AudioWell->setFixedSize(96, 40);
     m_AudioWell->setDelegate(this);
     m_AudioWell->setAction([this](BackgroundWell* well) { setBackgroundAudio(well); });
+    m_AudioWellMenu = new QMenu(m_AudioWell);
+    QAction* removeAudio = m_AudioWellMenu->addAction(QObject::tr("Remove Audio"));
+    removeAudio->setObjectName(QStringLiteral("removeOverallAudio:"));
+    QObject::connect(removeAudio, &QAction::triggered, m_AudioWellMenu, [this] { removeOverallAudio(); });
+    QObject::connect(m_AudioWellMenu, &QMenu::aboutToShow, m_AudioWellMenu, [this] {
+        for (QAction* item : m_AudioWellMenu->actions())
+            item->setEnabled(validateLocalUserInterfaceItem(item));
+    });
     bottomLayout->addWidget(m_AudioWell);
     bottomLayout->addSpacing(8);
     buildTimingControls(bottom, bottomLayout);
@@ -1322,6 +1330,8 @@ bool VEZIProjectSlideShowEditorModule::validateLocalUserInterfaceItem(QAction* i
     if ((action == QLatin1String("playPause:") || action == QLatin1String("playPauseOrStop:")) &&
         !(ready && DVDStreamInterface(*m_Project).getNumStreamClips(m_StreamID) > 0))
         return false;
+    if (action == QLatin1String("removeOverallAudio:"))
+        return ready && DVDSlideshowInterface(*m_Project).getSlideShowAudioMode(m_TrackOID) != kSlideShowClipPerSlideMode;
     return QAVEditorModule::validateLocalUserInterfaceItem(item);
 }
 
@@ -1430,6 +1440,19 @@ void VEZIProjectSlideShowEditorModule::_refreshAudioWellTooltip()
                                                                                          : QStringLiteral("AudioWellPluralFilesTotal"));
     m_AudioWell->setToolTip(Platform::stringWithFormat(
         slideShowEditorText(QStringLiteral("AppGeneral"), QStringLiteral("AudioWellTooltipStringFormat")), file, end, *clips, total));
+}
+
+QMenu* VEZIProjectSlideShowEditorModule::menuForWell(BackgroundWell*)
+{
+    return m_AudioWellMenu;
+}
+
+void VEZIProjectSlideShowEditorModule::removeOverallAudio()
+{
+    if (!m_Project || !isValidOID(m_TrackOID))
+        return;
+    DVDNotificationInterface(*m_Project).sendComplexChangeNotification();
+    _removeOverallAudio();
 }
 
 void VEZIProjectSlideShowEditorModule::_removeOverallAudio()

@@ -174,11 +174,15 @@ public:
     // ---- Overall audio and the well ----
     std::optional<int> numAudiosInWell() override;
     bool addSlideShowAudioFromWell(const QMimeData& drag, Qt::DropActions sourceActions) override;
+    // The well's context menu: "Remove Audio" (removeOverallAudio:).
+    QMenu* menuForWell(BackgroundWell* well) override;
     bool _newAudioClipFromAsset(DVDOID asset, int32_t index);
     void setOverallAudioUIElementsForPath(const QString& path);
     void _refreshAudioWellTooltip();
     // The well's action: the file it holds now (none: the overall audio goes).
     void setBackgroundAudio(BackgroundWell* well);
+    // The overall audio goes, as one grouped change.
+    void removeOverallAudio();
     void _removeOverallAudio();
 
     // ---- Durations, pauses and audio modes (VEZIProjectSlideShowEditorModuleTiming.cpp) ----
@@ -358,6 +362,7 @@ private:
     QMenu* m_TableMenu = nullptr;
     QAbstractButton* m_SettingsPopup = nullptr;
     QMenu* m_SettingsMenu = nullptr;
+    QMenu* m_AudioWellMenu = nullptr;
     QPointer<QMenu> m_TransitionContextMenu;
     QPointer<QMenu> m_TransitionPopupMenu;
     TextCellCenterClass* m_TimeCell = nullptr;

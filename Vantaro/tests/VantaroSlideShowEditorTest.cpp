@@ -179,9 +179,10 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     programRunUntilIdle();
     EXPECT_FALSE(slideshows.getPauseForSlide(slideshow, second)) << "undo restores it";
 
-    // Played in the viewer from the first slide: the selected row follows the slide on screen.
+    // Played in the viewer from the first slide with Space on the table: the selected row follows the
+    // slide on screen; Space again stops it.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 0));
-    editor->togglePlayStop(false);
+    QTest::keyClick(table, Qt::Key_Space);
     auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(
         QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
     ASSERT_NE(viewer, nullptr);
@@ -191,7 +192,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     EXPECT_TRUE(programWaitFor([&] { return table->selectedRows().size() == 1 && table->selectedRows().front() >= 2; }, 30000))
         << "the row of the slide on screen is selected while it plays";
     if (viewer->isPlaying())
-        editor->togglePlayStop(false);
+        QTest::keyClick(table, Qt::Key_Space);
     EXPECT_TRUE(programWaitFor([&] { return !viewer->isPlaying(); }));
 
     // An audio file dropped on the well becomes the slideshow's audio.

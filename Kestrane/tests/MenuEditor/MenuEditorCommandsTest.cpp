@@ -45,6 +45,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
@@ -59,6 +60,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -212,7 +214,8 @@ TEST_F(MenuEditorCommandsTest, TheContextMenuFitsWhatTheRightClickHit)
     EXPECT_EQ(renderer->keyButtonOID(), a);
     EXPECT_EQ(titleKeys(*menuA),
               (QStringList{"JumpAction", "-", "CreateButtonStyle", "CreateTemplate", "CreateLayoutStyle", "-", "SendToBack",
-                           "SendBackward", "SendForward", "BringToFront", "-", "alignSubmenu", "distributeSubmenu", "-",
+                           "SendBackward", "SendForward", "BringToFront", "-", "alignSubmenu", "distributeSubmenu",
+                           "makeButtonsSameSize", "-",
                            "ConvertButtonToDropZone", "SetAsDefaultButtonStyle", "-", "SimulateMenuTitle"}));
     ASSERT_NE(itemWithKey(*menuA, "JumpAction"), nullptr);
     EXPECT_NE(itemWithKey(*menuA, "JumpAction")->menu(), nullptr) << "a button's jump target is chosen in a submenu";
@@ -323,6 +326,50 @@ TEST_F(MenuEditorCommandsTest, AlignmentSizeAndConversionActOnTheKeyObjectAndAre
     EXPECT_FALSE(bare.validateMenuItem(&item));
     NorvSetActionName(&item, "makeButtonsSameSize:");
     EXPECT_FALSE(bare.validateMenuItem(&item));
+}
+
+// Make Same Size is reached from the canvas's context menu: a right click on the key object of two
+// selected buttons, the item chosen from the keyboard, sizes the other like it in one undo step.
+TEST_F(MenuEditorCommandsTest, MakeSameSizeFromTheContextMenuSizesTheSelectionLikeTheKeyObject)
+{
+    const DVDOID key = addObject("button", QRectF(100, 100, 100, 40));
+    const DVDOID other = addObject("button", QRectF(300, 220, 60, 20));
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    view->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    select({key, other});
+
+    bool chosen = false;
+    auto* poll = new QTimer(view);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [&chosen, poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll->stop();
+        for (QAction* item : menu->actions())
+            if (item->property("titleKey").toString() == QLatin1String("makeButtonsSameSize") && item->isEnabled()) {
+                EXPECT_EQ(item->text(), QStringLiteral("Make Same Size"));
+                menu->setActiveAction(item);
+                chosen = true;
+            }
+        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    poll->start();
+    const QPoint at = viewPointOf(QPointF(150, 120)).toPoint();
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QCoreApplication::sendEvent(view, &context);
+    delete poll;
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(chosen) << "the context menu offers Make Same Size";
+    EXPECT_EQ(editor->menuRenderer()->keyButtonOID(), key);
+    EXPECT_EQ(rectOf(other).size(), QSizeF(100, 40));
+    EXPECT_EQ(rectOf(key), QRectF(100, 100, 100, 40)) << "the key object stays as it is";
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Make Same Size"));
+    undo->undo();
+    EXPECT_EQ(rectOf(other).size(), QSizeF(60, 20)) << "one undo step";
 }
 
 TEST_F(MenuEditorCommandsTest, TheOverlayWindowPlacesTheFieldInMenuPixelsAndLeavesUndoToTheProject)
@@ -554,6 +601,35 @@ TEST_F(MenuEditorCommandsTest, ASubmenuTrackOrSlideshowComesWithAButtonThatLinks
     const DVDOID trackButton = menus.getMenuButtonID(menu, before + 1);
     EXPECT_EQ(MethodsFromInterfaceLayer(*project).getClassID(buttons.getButtonTarget(trackButton)), eDVDMarker_CLASSID);
     EXPECT_NE(rectOf(trackButton).topLeft(), rectOf(link).topLeft()) << "the second button cascades";
+}
+
+// The editor's own bar adds the three items with their buttons: clicked, each leaves the edited menu
+// with one more button, linked to what it made; without a menu the three are off.
+TEST_F(MenuEditorCommandsTest, TheBarsAddButtonsMakeTheItemWithALinkedButton)
+{
+    openEditor();
+    DVDMenuInterface menus(*project);
+    DVDButtonInterface buttons(*project);
+    MethodsFromInterfaceLayer ui(*project);
+    const std::pair<QToolButton*, int32_t> adders[] = {{editor->addSubmenuButton(), eDVDMenu_CLASSID},
+                                                       {editor->addSlideshowButton(), eDVDSlideShow_CLASSID},
+                                                       {editor->addTrackButton(), eDVDMarker_CLASSID}};
+    for (const auto& [button, targetClass] : adders) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isEnabled());
+        const uint32_t before = menus.getNumMenuButtons(menu);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1);
+        const DVDOID target = buttons.getButtonTarget(menus.getMenuButtonID(menu, before));
+        ASSERT_TRUE(isValidOID(target));
+        // A slideshow's button jumps to the slideshow; a track's to its first marker.
+        EXPECT_EQ(ui.getClassID(target), targetClass);
+    }
+    editor->setOID(0);
+    for (const auto& [button, targetClass] : adders)
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
 }
 
 TEST_F(MenuEditorCommandsTest, AButtonAddedWithAnItemGoesToAFreePlace)

@@ -1,8 +1,9 @@
 // The menu canvas's rulers and guides: the tick arithmetic, the units (percent per resolution), the
 // help tip's text in each unit, the highlight, the knob and guide cursor areas, the tab stops' click
-// cycle and drag-off removal; and, in a project's menu editor, the rulers following the preferences,
-// the canvas kept at the video's shape on whole pixels, guide presses near and beside a guide, drops
-// on and beyond the edge, and a guide pulled out of a ruler that lands in the model as one undo step.
+// cycle and drag-off removal; and, in a project's menu editor, the rulers following the preferences
+// (set directly and through the preferences window's Alignment pane), the canvas kept at the video's
+// shape on whole pixels, guide presses near and beside a guide, drops on and beyond the edge, and a
+// guide pulled out of a ruler that lands in the model as one undo step.
 #include "../WorkspaceTestSupport.h"
 #include "MenuEditorTestSupport.h"
 
@@ -21,17 +22,24 @@
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "MenuEditor/VEZIMenuGuideTracker.h"
+#include "Preferences/VEZIPreferences.h"
+#include "Preferences/VEZIPrefsModules.h"
+#include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 
 namespace {
 
@@ -41,7 +49,8 @@ class RulerDefaults : public MenuEditorSavedDefaults {
 public:
     RulerDefaults()
         : MenuEditorSavedDefaults({"ShowRulers", "RulerUnit", "CenterRulerOrigin", "ShowGuides", "ShowHelpTags",
-                                   "DisplayState", "Rendering", "DisplaySquarePixels"})
+                                   "EnableSnap", "SnapType", "GuideColor", "DisplayState", "Rendering",
+                                   "DisplaySquarePixels"})
     {
         QLocale::setDefault(QLocale::c());
     }
@@ -320,6 +329,73 @@ TEST_F(MenuEditorRulersTest, TheRulersFollowThePreferencesAndTheCanvasKeepsTheVi
     EXPECT_GE(canvas->width(), withRulers);
     prefs.setShowRulersFlag(true);
     EXPECT_TRUE(h->isVisible());
+}
+
+// The author sets the rulers' unit and origin and switches snapping off in the preferences window's
+// Alignment pane; Apply reaches the open editor's rulers, and the menu is held from drawing for the
+// batch of changes.
+TEST_F(MenuEditorRulersTest, TheAlignmentPaneSetsTheOpenEditorsRulersAndSnapping)
+{
+    AlignmentRulerView* h = rulers->horizontalRulerView();
+    AlignmentRulerView* v = rulers->verticalRulerView();
+    ASSERT_EQ(h->measurementUnits(), QStringLiteral("Pixels"));
+    VEZIUserPreferences().setEnableSnapFlag(true);
+
+    VEZIPreferences::showSharedPreferences();
+    VEZIPreferences* window = VEZIPreferences::sharedPreferences();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QWidget* item = nullptr;
+    for (int i = 0; i < window->paneCount(); ++i)
+        if (window->pane(i)->identifier() == QLatin1String("VEZIAlignmentPrefsModule"))
+            item = window->toolbar()->widgetForAction(window->toolbarItem(i));
+    ASSERT_NE(item, nullptr) << "the preferences window has the Alignment pane";
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    QCoreApplication::processEvents();
+    auto* pane = dynamic_cast<VEZIAlignmentPrefsModule*>(window->selectedPane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->showRulersCheckBox()->isChecked());
+    EXPECT_TRUE(pane->snapCheckBox()->isChecked());
+
+    // Inches, two steps down the units from the keyboard; the centred origin; no snapping.
+    QComboBox* units = pane->rulerUnitPopup();
+    ASSERT_EQ(units->currentIndex(), 0);
+    units->setFocus();
+    QTest::keyClick(units, Qt::Key_Down);
+    QTest::keyClick(units, Qt::Key_Down);
+    ASSERT_EQ(units->currentData().toString(), QStringLiteral("Inches"));
+    for (QCheckBox* box : {pane->centerOriginCheckBox(), pane->snapCheckBox()})
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    EXPECT_EQ(h->measurementUnits(), QStringLiteral("Pixels")) << "nothing applies before Apply";
+    ASSERT_TRUE(window->applyButton()->isEnabled());
+    // Meanwhile the guides go off elsewhere (View > Hide Guides): Apply leaves that as it is.
+    VEZIUserPreferences().setShowGuidesFlag(false);
+
+    int unitNotes = 0;
+    bool heldOff = false;
+    int observer = 0;
+    Platform::ObserverToken unitObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, VEZIPreferenceNotifications::AlignmentRulersUnitPrefChanged, nullptr, [&](const Platform::Notification&) {
+            ++unitNotes;
+            heldOff = editor->menuRenderer()->suspendRefresh();
+        });
+    QTest::mouseClick(window->applyButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(unitNotes, 1);
+    EXPECT_TRUE(heldOff) << "the menu waits for the whole batch";
+    EXPECT_FALSE(editor->menuRenderer()->suspendRefresh()) << "and draws again after it";
+    EXPECT_EQ(h->measurementUnits(), QStringLiteral("Inches"));
+    EXPECT_EQ(v->measurementUnits(), QStringLiteral("Inches"));
+    EXPECT_DOUBLE_EQ(h->originOffset(), 360);
+    EXPECT_DOUBLE_EQ(v->originOffset(), 240);
+    const VEZIUserPreferences prefs;
+    EXPECT_EQ(prefs.getDefaultRulerUnit(), QStringLiteral("Inches"));
+    EXPECT_TRUE(prefs.getCenterRulerOriginFlag());
+    EXPECT_FALSE(prefs.getEnableSnapFlag());
+    EXPECT_TRUE(prefs.getShowRulersFlag()) << "what the author left alone stays";
+    EXPECT_FALSE(prefs.getShowGuidesFlag()) << "a setting changed elsewhere is not put back";
+    EXPECT_FALSE(window->applyButton()->isEnabled());
+    VEZIPreferences::releaseSharedPreferences();
 }
 
 // The vertical ruler's labels read downward, a digit below the other. Drawn at the editor's sizes

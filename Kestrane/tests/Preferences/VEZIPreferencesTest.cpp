@@ -263,7 +263,8 @@ protected:
 };
 
 const QStringList kPaneIdentifiers{"VEZIMenuPrefsModule",      "VEZIColorMappingBaseModule", "VEZISubtitlePrefsModule",
-                                   "VEZISlideShowPrefsModule", "VEZIEncodingPrefsModule",    "VEZIBuildFormatPrefsModule"};
+                                   "VEZISlideShowPrefsModule", "VEZIEncodingPrefsModule",    "VEZIBuildFormatPrefsModule",
+                                   "VEZIAlignmentPrefsModule"};
 
 } // namespace
 

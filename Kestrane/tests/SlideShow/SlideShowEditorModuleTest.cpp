@@ -1,7 +1,8 @@
 // The slideshow editor module with a project: slides as rows with their values, the rows following
 // the model (a slideshow without streams, added slides), the audio-column selection, the pause
 // check boxes writing through the adapter (undo restores them), the row that follows the viewer's
-// time, grouped edits, and the audio well taking audio and giving it up.
+// time, grouped edits, and the audio well taking audio and giving it up (dragged out, or through its
+// context menu).
 #include "SlideShowEditorFixture.h"
 
 #include "DataObjects/DVDUndoManager.h"
@@ -22,9 +23,12 @@
 #include "SlideShow/VEZIProjectSlideShowEditorModule.h"
 #include "Utilities/VEZIDragNDropManager.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QMimeData>
 #include <QTest>
@@ -439,6 +443,57 @@ TEST_F(SlideShowEditorModuleTest, TheWellTakesAudioOnlyAndGivesItUpWhenItsPictur
     EXPECT_EQ(tracks.numSlideshowAudioClips(slideshow), 0u);
     EXPECT_EQ(well->glyphIndex(), 0);
     EXPECT_FALSE(well->canDragOut());
+}
+
+// A right click on the well offers Remove Audio while the slideshow has an overall audio; chosen
+// from the keyboard, it takes the audio away in one undo step (the slides then keep their own
+// durations), and it is off once there is none.
+TEST_F(SlideShowEditorModuleTest, TheWellsContextMenuRemovesTheOverallAudioInOneUndoStep)
+{
+    const DVDOID slideshow = slideshowWithSlides(2);
+    editor->setOID(slideshow);
+    editor->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->view()));
+    BackgroundWell* well = editor->audioWell();
+    const auto audio = fileDrag({tone()});
+    ASSERT_EQ(well->draggingEntered(*audio), Qt::CopyAction);
+    well->concludeDragOperation(*audio, Qt::CopyAction);
+    slideEditorDrain();
+    DVDTrackInterface tracks(*project);
+    DVDSlideshowInterface slideshows(*project);
+    ASSERT_EQ(tracks.numSlideshowAudioClips(slideshow), 1u);
+    ASSERT_NE(slideshows.getSlideShowAudioMode(slideshow), 3);
+
+    const auto rightClick = [&]() -> QMenu* {
+        const QPoint at = well->rect().center();
+        QContextMenuEvent context(QContextMenuEvent::Mouse, at, well->mapToGlobal(at));
+        QCoreApplication::sendEvent(well, &context);
+        QCoreApplication::processEvents();
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    QMenu* menu = rightClick();
+    ASSERT_NE(menu, nullptr) << "the well has a context menu";
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* remove = menu->actions().front();
+    EXPECT_EQ(remove->text(), QStringLiteral("Remove Audio"));
+    EXPECT_TRUE(remove->isEnabled());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    slideEditorDrain();
+    EXPECT_EQ(tracks.numSlideshowAudioClips(slideshow), 0u) << "the overall audio went";
+    EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 3);
+    EXPECT_TRUE(well->getFile().isEmpty());
+    EXPECT_FALSE(well->canDragOut());
+
+    menu = rightClick();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->actions().front()->isEnabled()) << "nothing left to remove";
+    menu->close();
+
+    undo().undo();
+    slideEditorDrain();
+    EXPECT_EQ(tracks.numSlideshowAudioClips(slideshow), 1u) << "one undo brings it back";
+    EXPECT_NE(slideshows.getSlideShowAudioMode(slideshow), 3);
 }
 
 TEST_F(SlideShowEditorModuleTest, TheWellDrawsTextIconsAndCentresSmallIcons)

@@ -17,6 +17,7 @@
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DVDUtils/Rendering/QAViContentState.h"
 #include "DVDUtils/Subtitles/VEZISubtitleObject.h"
 #include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
@@ -33,15 +34,24 @@
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "SubtitleEditor/VEZISubtitleEditorModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
+#include "Utilities/VEZIColorWell.h"
 #include "Utilities/VEZIPasteboard.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -706,6 +716,129 @@ TEST_F(SubtitleEditorTest, CtrlShiftWithTheShortcutKeyAutoAssignsTheButtonsAndOt
         buttons.setButtonDown(b, 0);
     ASSERT_TRUE(editor->performAction(QStringLiteral("doAutoAssign:")));
     EXPECT_EQ(buttons.getButtonDown(upper), lower);
+}
+
+// The canvas's pixel key reaches the subtitle editor as it reaches the menu editor: it flips the
+// square-pixel display both follow.
+TEST_F(SubtitleEditorTest, TheCanvasPixelKeyTogglesTheSquarePixelDisplay)
+{
+    MenuEditorSavedDefaults saved({"DisplaySquarePixels"});
+    Platform::UserDefaults::standard().setBool(false, QAVDisplaySquarePixelsKey);
+    const ShownEditor shown = showEditor(clipAt(subtitles, 10));
+    ASSERT_NE(shown.view, nullptr);
+    QTest::keyClick(shown.view, Qt::Key_X);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));
+    EXPECT_TRUE(shown.editor->settingsItem(kMenuEditorSquarePixelsTag)->isChecked());
+    QTest::keyClick(shown.view, Qt::Key_X);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));
+    EXPECT_TRUE(shown.editor->settingsItem(kMenuEditorNonSquarePixelsTag)->isChecked());
+    shown.window->hide();
+}
+
+// A double click on a subtitle button that jumps somewhere opens its target, as on a menu: the
+// project's selection becomes the target (a chapter marker here).
+TEST_F(SubtitleEditorTest, ADoubleClickOnAButtonWithATargetSelectsTheTarget)
+{
+    DVDButtonInterface buttons(*project);
+    DVDMarkerInterface markers(*project);
+    const DVDOID clip = clipAt(subtitles, 4);
+    const DVDOID marker = markerAt(4 * second, 6);
+    const DVDOID chapter = markerAt(30 * second, 1);
+    const DVDOID button = markers.newMarkerButton(marker, -1);
+    ASSERT_TRUE(isValidOID(button));
+    buttons.setButtonRect(button, QRectF(100, 50, 120, 60));
+    buttons.setButtonTarget(button, chapter);
+    ASSERT_EQ(buttons.getButtonTarget(button), chapter);
+    const ShownEditor shown = showEditor(clip);
+    ASSERT_NE(shown.view, nullptr);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_FALSE(document->selectedItems().contains(chapter));
+
+    const QAVViewingTransform* t = shown.view->viewViewingTransform();
+    ASSERT_NE(t, nullptr);
+    const QAVRect b = t->bounds();
+    ASSERT_GT(b.size.width, 0);
+    const QPoint at(int((160 - b.origin.x) * shown.view->width() / b.size.width),
+                    int((80 - b.origin.y) * shown.view->height() / b.size.height));
+    ASSERT_LE((shown.view->menuPointFromViewPoint(at) - QPointF(160, 80)).manhattanLength(), 4) << "inside the button";
+    // As the window system delivers a double click: press, release, double click, release.
+    QTest::mousePress(shown.view, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(shown.view, Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), shown.view->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shown.view, &second);
+    QTest::mouseRelease(shown.view, Qt::LeftButton, {}, at);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(document->selectedItems().contains(chapter)) << "the double click selected the button's target";
+    shown.window->hide();
+}
+
+// The shared font panel reaches the subtitle's text as it reaches a menu's: with the canvas holding
+// the keyboard, a font chosen in the panel becomes the font of the whole subtitle.
+TEST_F(SubtitleEditorTest, AFontChosenInTheFontPanelBecomesTheSubtitlesFont)
+{
+    const DVDOID clip = clipAt(subtitles, 8);
+    const DVDOID info = DVDClipInterface(*project).getClipSubtitlePropID(clip);
+    ASSERT_TRUE(isValidOID(info));
+    DVDSubtitlePropInterface props(*project);
+    props.setSubPropString(info, QStringLiteral("Hello"));
+    const ShownEditor shown = showEditor(clip);
+    ASSERT_NE(shown.view, nullptr);
+    VEZISubtitleEditorCompositor* compositor = shown.view->subtitleCompositor();
+    ASSERT_NE(compositor, nullptr);
+    ASSERT_TRUE(menuEditorWaitFor([&] { return compositor->currentEditor() != nullptr; })) << "the text is edited in place";
+
+    QFontDialog* panel = VEZIColorWell::sharedFontPanel(shown.window);
+    ASSERT_NE(panel, nullptr);
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(shown.view, &in);
+    const QString family = QFontDatabase::families().value(0);
+    ASSERT_FALSE(family.isEmpty());
+    panel->setCurrentFont(QFont(family, 37));
+    Platform::EndOfTurnQueue::instance().drain();
+    const QVariant font = props.getSubPropAttribString(info).attributesAt(0).value(kDVDFontAttribute);
+    ASSERT_TRUE(font.canConvert<QFont>()) << "the subtitle's text has a font";
+    EXPECT_DOUBLE_EQ(font.value<QFont>().pointSizeF(), 37.0);
+    shown.window->hide();
+}
+
+// A right click on a subtitle button makes it the key object and selects it, as on a menu, so the
+// context menu's jump target is that button's.
+TEST_F(SubtitleEditorTest, ARightClickOnASubtitleButtonMakesItTheKeyObjectOfTheContextMenu)
+{
+    DVDButtonInterface buttons(*project);
+    const DVDOID clip = clipAt(subtitles, 4);
+    const std::vector<DVDOID> made = buttonsOn(markerAt(4 * second, 6), {QRectF(100, 50, 120, 60), QRectF(300, 250, 120, 60)});
+    const DVDOID first = made[0], second = made[1];
+    const ShownEditor shown = showEditor(clip);
+    ASSERT_NE(shown.view, nullptr);
+    VEZISubtitleEditorCompositor* compositor = shown.view->subtitleCompositor();
+    ASSERT_NE(compositor, nullptr);
+    compositor->setKeyButtonOID(first);
+    buttons.setSelected(first, true);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    const QAVViewingTransform* t = shown.view->viewViewingTransform();
+    ASSERT_NE(t, nullptr);
+    const QAVRect b = t->bounds();
+    const QPointF at((360 - b.origin.x) * shown.view->width() / b.size.width,
+                     (280 - b.origin.y) * shown.view->height() / b.size.height);
+    std::unique_ptr<QMenu> menu = shown.view->menuForEvent(at);
+    EXPECT_EQ(compositor->keyButtonOID(), second) << "the right-clicked button is the key object";
+    EXPECT_TRUE(buttons.isSelected(second));
+    EXPECT_FALSE(buttons.isSelected(first)) << "it replaced the selection";
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().front()->property("titleKey").toString(), QStringLiteral("JumpAction"));
+    EXPECT_NE(menu->actions().front()->menu(), nullptr) << "the button's jump target is chosen in a submenu";
+
+    // On the picture away from the buttons: nothing stays selected and there is no key object.
+    const QPointF away((650 - b.origin.x) * shown.view->width() / b.size.width,
+                       (450 - b.origin.y) * shown.view->height() / b.size.height);
+    menu = shown.view->menuForEvent(away);
+    EXPECT_FALSE(buttons.isSelected(second));
+    shown.window->hide();
 }
 
 TEST_F(SubtitleEditorTest, StopAndResetStopsAndEveryTransportCommandHasItsPlayAction)

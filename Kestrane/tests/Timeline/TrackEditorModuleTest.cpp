@@ -25,6 +25,8 @@
 #include "Timeline/QAVStreamScrollView.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 #include "Timeline/VEZIVideoStreamView.h"
+#include "MenuEditor/VEZIMenuEditorView.h"
+#include "SubtitleEditor/VEZISubtitleEditorModule.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "VEZIProjectHierarchyModule.h"
 #include "VEZIProjectWorkspaceModule.h"
@@ -412,6 +414,43 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     EXPECT_NEAR(e->primaryRow()->zoomValue(), zoom, 0.001f) << "the same zoom";
     EXPECT_NEAR(float(e->primaryRow()->visibleRect().x()), scrolled, 1.0f) << "the same scroll position";
     EXPECT_EQ(e->primaryRow()->playCursorDVDTime(), length) << "the same play cursor";
+}
+
+// Space on the subtitle editor's canvas plays the clip's track from the clip: the track editor
+// takes the track and its play cursor goes to the clip's start.
+TEST_F(TrackEditorTest, SpaceOnTheSubtitleCanvasPlaysTheTrackFromTheClip)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the test X server";
+    ASSERT_NO_FATAL_FAILURE(newDocument());
+    const DVDOID track = palMovieTrack(100);
+    DVDTrackInterface tracks(*project);
+    DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
+    if (!isValidOID(subtitles))
+        subtitles = tracks.newTrackSubtitleStream(track);
+    ASSERT_TRUE(isValidOID(subtitles));
+    const uint64_t second = tracks.getDVDTimePerSecond();
+    const DVDOID clip = DVDStreamInterface(*project).newStreamClipAt(subtitles, 0, 2 * second, second);
+    ASSERT_TRUE(isValidOID(clip));
+    Platform::EndOfTurnQueue::instance().drain();
+    showWindow();
+    auto* subtitleEditor = dynamic_cast<VEZISubtitleEditorModule*>(workspace->editorForID(clip, eDVDSubtitleClip_CLASSID, true));
+    ASSERT_NE(subtitleEditor, nullptr);
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIMenuEditorView* canvas = subtitleEditor->canvasView();
+    ASSERT_NE(canvas, nullptr);
+    VEZIProjectTimelineEditorModule* before = editor();
+    EXPECT_FALSE(before && before->isPlaying());
+
+    QTest::keyClick(canvas, Qt::Key_Space);
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr) << "Space asks the track editor to play";
+    EXPECT_EQ(e->trackOID(), track);
+    EXPECT_TRUE(spinUntil([&] { return e->isPlaying(); })) << "the track plays";
+    EXPECT_GE(uint64_t(e->currentTime()), 2 * second) << "from the clip's start";
+    e->playFromStartOfMediaClip(0, 2);
+    EXPECT_TRUE(spinUntil([&] { return !e->isPlaying(); }));
 }
 
 TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)

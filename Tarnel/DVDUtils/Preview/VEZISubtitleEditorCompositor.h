@@ -334,6 +334,8 @@ public:
     bool getButtonOutlinesVisible() const override { return m_IsButtonOutlinesVisible; }
     // Tells the delegate of the click a moment later; a second click before then cancels it.
     void broadcastPreviewButtonClick(DVDOID button) override;
+    // A double click on a button with a jump target: a hit for the canvas's event dispatch.
+    void registerHitFor(DVDOID button) override;
     static constexpr int kPreviewButtonClickDelayMs = 1000;
     bool previewButtonClickPending() const;
     void setDelegate(VEZIPreviewDelegate* delegate) { mDelegate = delegate; }

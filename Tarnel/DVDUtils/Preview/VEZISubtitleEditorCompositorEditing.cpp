@@ -626,6 +626,12 @@ void VEZISubtitleEditorCompositor::setButtonOutlinesVisible(bool visible)
     render();
 }
 
+void VEZISubtitleEditorCompositor::registerHitFor(DVDOID button)
+{
+    if (m_canvas)
+        m_canvas->registerHitFor(button, nullptr);
+}
+
 void VEZISubtitleEditorCompositor::broadcastPreviewButtonClick(DVDOID button)
 {
     if (!mDelegate)

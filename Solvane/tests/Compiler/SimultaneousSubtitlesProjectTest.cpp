@@ -385,6 +385,9 @@ protected:
     }
 };
 
+// The same discs in nine angles: a suite of its own, so that neither half runs much over a minute.
+class SimultaneousSubtitlesAngles : public SimultaneousSubtitlesProject {};
+
 } // namespace
 
 TEST_F(SimultaneousSubtitlesProject, ThirtyTwoStreamsWithSharedCuesBuildAndArriveInTime)
@@ -392,7 +395,7 @@ TEST_F(SimultaneousSubtitlesProject, ThirtyTwoStreamsWithSharedCuesBuildAndArriv
     buildAndCheck(1);
 }
 
-TEST_F(SimultaneousSubtitlesProject, ThirtyTwoStreamsWithSharedCuesInNineAnglesBuildAndArriveInTime)
+TEST_F(SimultaneousSubtitlesAngles, ThirtyTwoStreamsWithSharedCuesInNineAnglesBuildAndArriveInTime)
 {
     buildAndCheck(9);
 }
@@ -539,7 +542,7 @@ TEST_F(SubtitleRateProject, NineAnglesAtSixMegabitsAreRefusedBeforeTheEncodeAndB
 // pictures hold 250 to 350 KB) stops the multiplexer; the build's log names the title, the angle and
 // the picture's time, and why: the first picture of a title of one angle, and a picture of the second
 // GOP of a title's second angle (its first half second a flat colour).
-TEST_F(SimultaneousSubtitlesProject, APictureLargerThanTheVideoBufferIsNamedWithItsTitleAngleAndTime)
+TEST_F(SimultaneousSubtitlesAngles, APictureLargerThanTheVideoBufferIsNamedWithItsTitleAngleAndTime)
 {
     struct Case {
         const char* name;

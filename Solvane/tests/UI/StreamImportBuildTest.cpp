@@ -102,8 +102,8 @@ protected:
             if (c.sound) {
                 const QMap<QString, QString> sound = streamEntries(vob, "a:0", "codec_name,channels");
                 EXPECT_FALSE(sound.value("codec_name").isEmpty()) << "the title has sound";
-                // The sound's length less the SD muxer's known loss at a title's end (about 0.3 s).
-                EXPECT_GE(decodedSeconds(vob, "a:0"), QString::fromLatin1(c.seconds).toDouble() - 0.4);
+                // The sound's length, less a sound frame and a picture at the title's end.
+                EXPECT_GE(decodedSeconds(vob, "a:0"), QString::fromLatin1(c.seconds).toDouble() - 0.07);
             }
             QTemporaryDir work;
             const Psnr psnr = titlePsnr(work.path(), vob, media.filePath(QString::fromLatin1(c.file)),

@@ -183,10 +183,13 @@ protected:
                                                  title});
                 EXPECT_EQ(first.output.trimmed().split(',').mid(0, 2), QStringList({"1", "1"}))
                     << "the first picture's fields: " << first.output.toStdString();
+            } else {
+                EXPECT_EQ(flags.repeatFirst, 0) << "a source that is no film repeats no field";
             }
             break;
         case Scan::TopFirst:
         case Scan::BottomFirst:
+            EXPECT_EQ(flags.repeatFirst, 0) << "interlaced pictures repeat no field";
             EXPECT_EQ(flags.interlaced, flags.pictures) << "interlaced pictures of " << flags.pictures;
             EXPECT_EQ(flags.topFirst, r.title == Scan::TopFirst ? flags.pictures : 0)
                 << "top-first pictures of " << flags.pictures;

@@ -488,6 +488,7 @@ bool QAVProjectOutlineEditor::loadView()
                 item->setEnabled(validateLocalUserInterfaceItem(item));
     });
     m_outlineView->setMenu(rowMenu);
+    m_rowMenu = rowMenu;
     // A double click opens the clicked object in its editor (a track in the track editor).
     QObject::connect(m_outlineView, &QAbstractItemView::doubleClicked, m_outlineView,
                      [this](const QModelIndex&) { editSelectedItem(); });
@@ -848,8 +849,12 @@ void QAVProjectOutlineEditor::outlineViewDeleteItems(NorvExtendedOutlineView*, c
     deleteSelection();
 }
 
-QMenu* QAVProjectOutlineEditor::menuForEvent(QContextMenuEvent*, QMenu* menu)
+QMenu* QAVProjectOutlineEditor::menuForEvent(QContextMenuEvent* event, QMenu* menu)
 {
+    m_contextClickedOID = 0;
+    if (event && m_outlineView)
+        if (const QAVOutlineNode* n = m_model->nodeForIndex(m_outlineView->indexAt(event->pos())))
+            m_contextClickedOID = n->dataOID;
     VEZIProject* p = project();
     const DVDOID oid = selectedOID();
     if (!menu || !p || !isValidOID(oid))

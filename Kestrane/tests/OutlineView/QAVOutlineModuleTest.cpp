@@ -199,6 +199,56 @@ TEST_F(OutlineTest, ProjectOutlineShowsTheDiscAndItsFolders)
     EXPECT_EQ(nodeOf(hier(), story)->parent->oid, t[0]);
 }
 
+// "Expand All Tracks" of the rows' menu, offered on the track folder's row alone (a folder's row
+// cannot be selected), opens the folder and every track in it, so that each track's stories show.
+TEST_F(OutlineTest, ExpandAllTracksOnTheTrackFolderShowsEveryTracksStories)
+{
+    const QList<DVDOID> t = tracks(2);
+    MethodsFromInterfaceLayer ui(*project);
+    QList<DVDOID> stories;
+    for (DVDOID track : t)
+        stories << ui.sendAddChild(DVDTrackInterface(*project).getStoryFolderID(track));
+    drain();
+    NorvExtendedOutlineView* view = hier()->outlineView();
+    const DVDOID folder = hier()->folderOID(eDVDTrackFolder_CLASSID);
+    view->collapseAll();
+    drain();
+
+    QMenu* shown = nullptr;
+    const auto openMenuAt = [&](DVDOID oid) -> QAction* {
+        const QPoint at = view->visualRect(indexOf(hier(), oid)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        shown = view->menuForEvent(&click);
+        if (!shown)
+            return nullptr;
+        shown->popup(view->viewport()->mapToGlobal(at));
+        for (QAction* item : shown->actions())
+            if (NorvActionName(item) == QStringLiteral("expandTrackFolderAndTracks:"))
+                return item;
+        return nullptr;
+    };
+    QAction* expand = openMenuAt(folder);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(expand->text(), QStringLiteral("Expand All Tracks"));
+    EXPECT_TRUE(expand->isEnabled());
+    expand->trigger();
+    shown->hide();
+    drain();
+    EXPECT_TRUE(view->isExpanded(indexOf(hier(), folder)));
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        EXPECT_TRUE(view->isExpanded(indexOf(hier(), t[i])));
+        EXPECT_TRUE(view->visualRect(indexOf(hier(), stories[i])).isValid()) << "the story has a row in sight";
+    }
+
+    // On a track the item is there, greyed.
+    view->scrollTo(indexOf(hier(), t[0]));
+    expand = openMenuAt(t[0]);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(hier()->selectedObjects(), QList<DVDOID>{t[0]});
+    EXPECT_FALSE(expand->isEnabled());
+    shown->hide();
+}
+
 // Two tracks dragged behind the third keep their order; a track and a menu together are refused.
 // Undo puts the tracks back in one step.
 TEST_F(OutlineTest, TracksReorderWithinTheirFolderAndMixedDragsAreRefused)

@@ -188,6 +188,7 @@ private:
     std::unique_ptr<QAVOutlineTreeModel> m_model;
     QSet<DVDOID> m_expanded;
     QSet<DVDOID> m_changed;     // objects changed since the last reload
+    QList<DVDOID> m_addedItems; // objects added since the last reload, selected by it
     bool m_everyChanged = true; // a reload that reads every row again
     bool m_ignoreProjectSelection = false;
     VEZIProject* m_observed = nullptr;

@@ -6,9 +6,12 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Utilities/VEZIDragNDropManager.h"
 #include "VEZIProjectDocument.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QMimeData>
 
 namespace {
@@ -37,6 +40,43 @@ bool isValidChildClass(int32_t cls)
 VEZIProjectHierarchyModule::VEZIProjectHierarchyModule() : QAVProjectOutlineEditor(QStringLiteral("VEZIProjectHierarchyModule"))
 {
     setLabel(localizedText(QStringLiteral("AppGeneral"), QStringLiteral("Project Module Label")));
+    registerAction(QStringLiteral("expandTrackFolderAndTracks:"), [this](QObject*) { expandTrackFolderAndTracks(); });
+}
+
+bool VEZIProjectHierarchyModule::loadView()
+{
+    if (!QAVProjectOutlineEditor::loadView())
+        return false;
+    // The base's menu checks every item, this one too, as it opens.
+    if (QMenu* menu = rowMenu()) {
+        menu->addSeparator();
+        QAction* item = menu->addAction(localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("OutlineExpandTracksMenuItem")));
+        NorvSetActionName(item, QStringLiteral("expandTrackFolderAndTracks:"));
+        QObject::connect(item, &QAction::triggered, menu, [this, item] { performAction(NorvActionName(item), item); });
+    }
+    return true;
+}
+
+bool VEZIProjectHierarchyModule::validateLocalUserInterfaceItem(QAction* item)
+{
+    if (NorvActionName(item) != QStringLiteral("expandTrackFolderAndTracks:"))
+        return QAVProjectOutlineEditor::validateLocalUserInterfaceItem(item);
+    // The track folder's row cannot be selected: the menu opened on it offers the command.
+    const DVDOID folder = folderOID(eDVDTrackFolder_CLASSID);
+    return isValidOID(folder) && contextClickedOID() == folder;
+}
+
+void VEZIProjectHierarchyModule::expandTrackFolderAndTracks()
+{
+    VEZIProject* p = project();
+    const DVDOID folder = folderOID(eDVDTrackFolder_CLASSID);
+    if (!p || !isValidOID(folder))
+        return;
+    setExpandedOID(folder, true);
+    MethodsFromInterfaceLayer ui(*p);
+    for (uint32_t i = 0, n = ui.getNumChildren(folder); i < n; ++i)
+        if (const DVDOID track = ui.getNthChildID(folder, i); ui.getClassID(track) == eDVDTrack_CLASSID)
+            setExpandedOID(track, true);
 }
 
 QList<int32_t> VEZIProjectHierarchyModule::observedClassIDs() const

@@ -10,6 +10,7 @@ class VEZIProjectHierarchyModule : public QAVProjectOutlineEditor {
 public:
     VEZIProjectHierarchyModule();
     QString moduleClassName() const override { return QStringLiteral("VEZIProjectHierarchyModule"); }
+    bool loadView() override;
 
     void buildTree(QAVOutlineNode& root) override;
     int validateDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;
@@ -20,6 +21,11 @@ public:
     void takeContentConfigurationFromDictionary(const QVariantMap& dictionary) override;
     // The folder of that class id (28 to 32); 0 before a project is attached.
     DVDOID folderOID(int32_t classID) const;
+
+    // "Expand All Tracks" of the rows' menu, opened on the track folder's row: the folder and every
+    // track in it open, so that all the stories show.
+    void expandTrackFolderAndTracks();
+    bool validateLocalUserInterfaceItem(QAction* item) override;
 
 protected:
     QList<int32_t> observedClassIDs() const override;

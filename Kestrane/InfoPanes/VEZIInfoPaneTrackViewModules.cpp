@@ -1,6 +1,7 @@
 #include "InfoPanes/VEZIInfoPaneTrackViewModules.h"
 #include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 
+#include "Controls/VEZIRefillingPopUpButton.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DVDUI/DVDPopupButton.h"
@@ -530,7 +531,11 @@ void VEZIInspectorTrackViewModule1::setResolution(int index)
 
 void VEZIInspectorTrackLookControls::addResolutionRows(QWidget* parent, QFormLayout* form)
 {
-    m_ResolutionPopUp = new QComboBox(parent);
+    // A clip added to the track since the pane last read it may have fixed its resolution: the
+    // items are checked again each time the pop-up opens.
+    auto* resolutionPopUp = new VEZIRefillingPopUpButton(parent);
+    resolutionPopUp->willPopUp = [this] { updateResolutionSelectorItems(); };
+    m_ResolutionPopUp = resolutionPopUp;
     m_ResolutionPopUp->setObjectName(QStringLiteral("m_ResolutionPopUp"));
     m_ResolutionTextField = new QLabel(parent);
     m_ResolutionTextField->setObjectName(QStringLiteral("m_ResolutionTextField"));

@@ -488,6 +488,7 @@ bool QAVProjectOutlineEditor::loadView()
                 item->setEnabled(validateLocalUserInterfaceItem(item));
     });
     m_outlineView->setMenu(rowMenu);
+    m_rowMenu = rowMenu;
     // A double click opens the clicked object in its editor (a track in the track editor).
     QObject::connect(m_outlineView, &QAbstractItemView::doubleClicked, m_outlineView,
                      [this](const QModelIndex&) { editSelectedItem(); });
@@ -734,9 +735,25 @@ void QAVProjectOutlineEditor::reloadNow()
     };
     expand(*m_model->root());
     m_expanded = expanded;
+    // What the turn added is selected (unless a burst of changes holds the selection) in the outline
+    // the author works in, the one with its window's keyboard, and the project hears of it; an
+    // addition made in another editor leaves the outline's selection, and the program's, as they are.
+    QList<DVDOID> added;
+    const bool working = isActiveOutlineEditor() && m_outlineView->window()->focusWidget() == m_outlineView.data();
+    for (DVDOID oid : std::exchange(m_addedItems, {}))
+        if (const QAVOutlineNode* n = m_model->nodeForIndex(m_model->indexForOID(oid)); working && n && shouldSelectItem(*n))
+            added << oid;
+    if (!added.isEmpty())
+        selectOIDs(added);
     if (m_outlineView->selectedItems().isEmpty() && !selection.isEmpty())
         selectOIDs(selection);
     m_ignoreOutlineSelection = false;
+    const QList<DVDOID> now = selectedObjects();
+    if (added.isEmpty() || QSet<DVDOID>(now.begin(), now.end()) == QSet<DVDOID>(selection.begin(), selection.end()))
+        return;
+    selectionDidChange(false);
+    if (const QModelIndex row = m_model->indexForOID(now.last()); row.isValid())
+        m_outlineView->scrollTo(row, QAbstractItemView::PositionAtCenter);
 }
 
 bool QAVProjectOutlineEditor::isExpandedOID(DVDOID oid) const
@@ -848,8 +865,12 @@ void QAVProjectOutlineEditor::outlineViewDeleteItems(NorvExtendedOutlineView*, c
     deleteSelection();
 }
 
-QMenu* QAVProjectOutlineEditor::menuForEvent(QContextMenuEvent*, QMenu* menu)
+QMenu* QAVProjectOutlineEditor::menuForEvent(QContextMenuEvent* event, QMenu* menu)
 {
+    m_contextClickedOID = 0;
+    if (event && m_outlineView)
+        if (const QAVOutlineNode* n = m_model->nodeForIndex(m_outlineView->indexAt(event->pos())))
+            m_contextClickedOID = n->dataOID;
     VEZIProject* p = project();
     const DVDOID oid = selectedOID();
     if (!menu || !p || !isValidOID(oid))
@@ -921,6 +942,9 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
             for (DVDOID at = folder; isValidOID(at); at = ui.getParentID(at))
                 m_expanded.insert(at);
         }
+        if (isAutoselectionEnabled() && DVDMessageHelper::notificationHasChildPropertyType(note))
+            if (const DVDOID child = DVDMessageHelper::getOIDFromChildPropertyInNotification(note); isValidOID(child))
+                m_addedItems << child;
         setNeedsReload(isValidOID(folder) ? folder : DVDOID(0));
     };
     for (int32_t cls : observedClassIDs()) {

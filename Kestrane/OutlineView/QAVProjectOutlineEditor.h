@@ -13,6 +13,7 @@
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
 
 #include <QAbstractItemModel>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
@@ -103,6 +104,10 @@ public:
     bool loadView() override;
     QWidget* firstKeyView() override { return m_outlineView; }
     NorvExtendedOutlineView* outlineView() const { return m_outlineView; }
+    // The rows' context menu that loadView makes (a module may add its own commands to it), and the
+    // object of the row it was last opened on (a folder's row, which cannot be selected, too).
+    QMenu* rowMenu() const { return m_rowMenu; }
+    DVDOID contextClickedOID() const { return m_contextClickedOID; }
     QAVOutlineTreeModel* outlineModel() const { return m_model.get(); }
     QSize viewMinSize();
 
@@ -178,9 +183,12 @@ protected:
 private:
     void observeProject(VEZIProject* project, bool on);
     QPointer<NorvExtendedOutlineView> m_outlineView;
+    QPointer<QMenu> m_rowMenu;
+    DVDOID m_contextClickedOID = 0;
     std::unique_ptr<QAVOutlineTreeModel> m_model;
     QSet<DVDOID> m_expanded;
     QSet<DVDOID> m_changed;     // objects changed since the last reload
+    QList<DVDOID> m_addedItems; // objects added since the last reload, selected by it
     bool m_everyChanged = true; // a reload that reads every row again
     bool m_ignoreProjectSelection = false;
     VEZIProject* m_observed = nullptr;

@@ -177,7 +177,7 @@ TEST_F(ProgramProjectWindow, TheOutlineOpensWhatItShowsAndOffersItsCommands)
             if (item->text() == "Rename" || item->text() == "First Play")
                 EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
         }
-    EXPECT_EQ(titles, (QStringList{"Open in Editor", "Rename", "Duplicate", "Delete", "First Play"}));
+    EXPECT_EQ(titles, (QStringList{"Open in Editor", "Rename", "Duplicate", "Delete", "First Play", "Expand All Tracks"}));
     menu->close();
     programRunUntilIdle();
 }

@@ -14,6 +14,7 @@
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/VEZIAssetRefreshCheck.h"
@@ -42,6 +43,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 
 namespace {
@@ -330,6 +332,53 @@ TEST_F(InspectorObjectPanes, EachLeftOperandGivesTheRightOperandItsRange)
     EXPECT_FALSE(pane->resolutionTextField()->isHidden());
     EXPECT_FALSE(pane->resolutionTextField()->text().isEmpty());
     screenshot("track-general.png");
+}
+
+TEST_F(InspectorObjectPanes, TheResolutionPopUpOffersOnlyTheCurrentResolutionOnceTheTrackHoldsAMovie)
+{
+    const DVDOID asset = movieAsset(30);
+    if (!asset)
+        GTEST_SKIP() << "ffmpeg could not make the movie";
+    DVDDiskInterface disc(*project);
+    DVDTrackInterface tracks(*project);
+    DVDStreamInterface streams(*project);
+    ASSERT_TRUE(disc.setDVDStandardVersion(2));
+    drain();
+    // The track takes the movie's resolution and keeps it once the clip is gone again, empty.
+    const DVDOID first = clipAt(video, asset, 0, 15 * 900900);
+    ASSERT_TRUE(isValidOID(first));
+    const QString resolution = tracks.getTrackResolutionString(track);
+    ASSERT_TRUE(streams.deleteStreamClip(video, first));
+    drain();
+    ASSERT_EQ(tracks.getTrackResolutionString(track), resolution);
+    ASSERT_TRUE(tracks.canChangeResolutionOfTrack(track, 0));
+
+    auto* pane = show<VEZIInspectorTrackViewModule1>(track);
+    ASSERT_NE(pane, nullptr);
+    QComboBox* popUp = pane->resolutionPopUp();
+    ASSERT_FALSE(popUp->isHidden());
+    ASSERT_GT(popUp->count(), 1);
+    const auto enabledItems = [popUp] {
+        QStringList enabled;
+        auto* model = qobject_cast<QStandardItemModel*>(popUp->model());
+        for (int i = 0; model && i < popUp->count(); ++i)
+            if (model->item(i) && model->item(i)->isEnabled())
+                enabled << popUp->itemData(i).toString();
+        return enabled;
+    };
+    EXPECT_EQ(enabledItems().size(), popUp->count()) << "an empty track may take any resolution";
+
+    // The movie goes in behind the pane's back (the timeline's drop): the resolution stays as it was,
+    // so the pane reads nothing, and the pop-up checks its items as it opens.
+    ASSERT_TRUE(isValidOID(clipAt(video, asset, 0, 15 * 900900)));
+    ASSERT_EQ(tracks.getTrackResolutionString(track), resolution);
+    ASSERT_FALSE(tracks.canChangeResolutionOfTrack(track, 0));
+    QTest::mouseClick(popUp, Qt::LeftButton, {}, popUp->rect().center());
+    drain();
+    EXPECT_TRUE(popUp->view()->isVisible());
+    EXPECT_EQ(enabledItems(), QStringList{resolution});
+    popUp->hidePopup();
+    drain();
 }
 
 TEST_F(InspectorObjectPanes, OnPALTheOtherTabShowsLevelThreeAsOneWithoutWritingIt)

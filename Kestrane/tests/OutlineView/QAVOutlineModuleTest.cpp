@@ -21,6 +21,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 #include "Utilities/QAVAdditionsTarnelobject.h"
+#include "Utilities/VEZISelectionCollector.h"
 #include "VEZIProjectHierarchyModule.h"
 
 #include <QAction>
@@ -199,6 +200,106 @@ TEST_F(OutlineTest, ProjectOutlineShowsTheDiscAndItsFolders)
     EXPECT_EQ(nodeOf(hier(), story)->parent->oid, t[0]);
 }
 
+// "Expand All Tracks" of the rows' menu, offered on the track folder's row alone (a folder's row
+// cannot be selected), opens the folder and every track in it, so that each track's stories show.
+TEST_F(OutlineTest, ExpandAllTracksOnTheTrackFolderShowsEveryTracksStories)
+{
+    const QList<DVDOID> t = tracks(2);
+    MethodsFromInterfaceLayer ui(*project);
+    QList<DVDOID> stories;
+    for (DVDOID track : t)
+        stories << ui.sendAddChild(DVDTrackInterface(*project).getStoryFolderID(track));
+    drain();
+    NorvExtendedOutlineView* view = hier()->outlineView();
+    const DVDOID folder = hier()->folderOID(eDVDTrackFolder_CLASSID);
+    view->collapseAll();
+    drain();
+
+    QMenu* shown = nullptr;
+    const auto openMenuAt = [&](DVDOID oid) -> QAction* {
+        const QPoint at = view->visualRect(indexOf(hier(), oid)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        shown = view->menuForEvent(&click);
+        if (!shown)
+            return nullptr;
+        shown->popup(view->viewport()->mapToGlobal(at));
+        for (QAction* item : shown->actions())
+            if (NorvActionName(item) == QStringLiteral("expandTrackFolderAndTracks:"))
+                return item;
+        return nullptr;
+    };
+    QAction* expand = openMenuAt(folder);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(expand->text(), QStringLiteral("Expand All Tracks"));
+    EXPECT_TRUE(expand->isEnabled());
+    expand->trigger();
+    shown->hide();
+    drain();
+    EXPECT_TRUE(view->isExpanded(indexOf(hier(), folder)));
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        EXPECT_TRUE(view->isExpanded(indexOf(hier(), t[i])));
+        EXPECT_TRUE(view->visualRect(indexOf(hier(), stories[i])).isValid()) << "the story has a row in sight";
+    }
+
+    // On a track the item is there, greyed.
+    view->scrollTo(indexOf(hier(), t[0]));
+    expand = openMenuAt(t[0]);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(hier()->selectedObjects(), QList<DVDOID>{t[0]});
+    EXPECT_FALSE(expand->isEnabled());
+    shown->hide();
+}
+
+// What the author adds from the outline is selected there at the end of the turn, and the project
+// (the inspector with it) hears of it while the outline has the keyboard; while a drop holds the
+// selection, additions leave it alone.
+TEST_F(OutlineTest, AStoryAddedFromTheOutlineIsSelectedAndTheProjectHearsOfIt)
+{
+    const DVDOID track = tracks(1)[0];
+    NorvExtendedOutlineView* view = hier()->outlineView();
+    view->scrollTo(indexOf(hier(), track));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(indexOf(hier(), track)).center());
+    view->setFocus();
+    drain();
+    ASSERT_EQ(host->focusWidget(), view);
+    ASSERT_EQ(hier()->selectedObjects(), QList<DVDOID>{track});
+    ASSERT_EQ(outline->activeOutlineEditor(), hier());
+    ASSERT_EQ(document->lastSelectedItem(), track);
+
+    const DVDOID stories = DVDTrackInterface(*project).getStoryFolderID(track);
+    MethodsFromInterfaceLayer ui(*project);
+    ASSERT_TRUE(hier()->performAction(QStringLiteral("addStory:")));
+    drain();
+    ASSERT_EQ(ui.getNumChildren(stories), 1u);
+    const DVDOID story = ui.getNthChildID(stories, 0);
+    EXPECT_EQ(hier()->selectedObjects(), QList<DVDOID>{story});
+    EXPECT_EQ(document->lastSelectedItem(), story);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(indexOf(hier(), story)).center()));
+
+    // A story added while the keyboard is in another view of the window shows and is not selected:
+    // the outline's selection and the program's stay where the author works.
+    QLineEdit elsewhere(host.get());
+    elsewhere.show();
+    elsewhere.setFocus();
+    const DVDOID third = ui.sendAddChild(stories);
+    drain();
+    ASSERT_TRUE(indexOf(hier(), third).isValid());
+    EXPECT_EQ(hier()->selectedObjects(), QList<DVDOID>{story});
+    EXPECT_EQ(document->lastSelectedItem(), story);
+    view->setFocus();
+    drain();
+
+    // A drop that holds the selection: the new story shows, the selection stays.
+    VEZIPreventSelectionChangeNotifier hold;
+    hold.sendPreventSelectionChanges(true);
+    const DVDOID second = ui.sendAddChild(stories);
+    hold.sendPreventSelectionChanges(false);
+    drain();
+    ASSERT_TRUE(indexOf(hier(), second).isValid());
+    EXPECT_EQ(hier()->selectedObjects(), QList<DVDOID>{story});
+    EXPECT_EQ(document->lastSelectedItem(), story);
+}
+
 // Two tracks dragged behind the third keep their order; a track and a menu together are refused.
 // Undo puts the tracks back in one step.
 TEST_F(OutlineTest, TracksReorderWithinTheirFolderAndMixedDragsAreRefused)
@@ -336,12 +437,13 @@ TEST_F(OutlineTest, AChangeOfTheDiscPutsInAndTakesOutOnlyItsRows)
     const QPersistentModelIndex heldMenu = indexOf(hier(), m[10]);
 
     int resets = 0, inserted = 0, removed = 0, rowsIn = 0;
-    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+    const QObject counting; // the counters end with the test, before the outline's rows do
+    QObject::connect(model, &QAbstractItemModel::modelReset, &counting, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &counting, [&](const QModelIndex&, int first, int last) {
         ++inserted;
         rowsIn += last - first + 1;
     });
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &counting, [&] { ++removed; });
 
     const QList<DVDOID> more = menus(41);
     const DVDOID added = more.last();

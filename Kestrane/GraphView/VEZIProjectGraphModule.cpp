@@ -1436,12 +1436,23 @@ void VEZIProjectGraphModule::deleteGroup()
 
 void VEZIProjectGraphModule::toggleTileFlag(bool senderIsOn)
 {
+    flagAsOneStep(!senderIsOn, selectedTiles());
+}
+
+void VEZIProjectGraphModule::toggleFlagOfTile(QAVGraphTile* tile)
+{
+    if (tile)
+        flagAsOneStep(!tile->isFlagged(), {tile});
+}
+
+void VEZIProjectGraphModule::flagAsOneStep(bool flag, const std::vector<QAVGraphTile*>& tiles)
+{
     VEZIProject* proj = project();
     if (!proj)
         return;
     DVDUndoManager* undo = proj->getUndoManager();
     const uint32_t frame = undo ? undo->openUndoFrame(localizedStringForAction(QStringLiteral("Flag"))) : 0;
-    setFlagForItems(!senderIsOn, selectedTiles());
+    setFlagForItems(flag, tiles);
     if (undo)
         undo->closeUndoFrame(frame);
 }

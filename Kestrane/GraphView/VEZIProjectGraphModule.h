@@ -83,6 +83,7 @@ public:
     QAVGraphTile* itemOrAncestorWithOID(DVDOID oid) const override;
     void displayConnectionViewForTile(QAVGraphTile* tile) override;
     void displayEditorForTile(QAVGraphTile* tile) override;
+    void toggleFlagOfTile(QAVGraphTile* tile) override;
     QAVModule* module() override { return this; }
 
     DVDGraphView* canvas() const { return m_canvas; }
@@ -202,6 +203,8 @@ public:
 
 private:
     void registerGraphActions();
+    // setFlagForItems as one undo step named "Flag".
+    void flagAsOneStep(bool flag, const std::vector<QAVGraphTile*>& tiles);
     // The entry key of the disc's extended property (none without a project).
     QVariant discSetting(const QString& property, const QString& key) const;
     void setDiscSetting(const QString& property, const QString& key, const QVariant& value);

@@ -733,6 +733,29 @@ void spreadGraphTiles(DVDGraphView* canvas, VEZIProject& project)
     Platform::EndOfTurnQueue::instance().drain();
 }
 
+// A click on a flagged tile's flag takes the flag off the item, as one undo step; the undo puts it back.
+TEST_F(GraphModuleTest, AClickOnATilesFlagTakesItOffAsOneUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    spreadGraphTiles(canvas, proj());
+    DVDViewInfoInterface views(proj());
+    views.setViewAttentionLevel(p.scenesMenu, 1);
+    drain();
+    QAVGraphTile* scenes = tile(p.scenesMenu);
+    ASSERT_TRUE(scenes->isFlagged());
+    canvas->scrollRectToVisibleCenter(scenes->drawingBounds());
+    drain();
+    const QPoint at = canvas->canvasToWidget().map(scenes->hitRectForPart(QAVGraphTile::kFlag).center()).toPoint();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    drain();
+    EXPECT_FALSE(scenes->isFlagged());
+    EXPECT_EQ(views.getViewAttentionLevel(p.scenesMenu), 0u);
+    EXPECT_EQ(undo()->getKorrelUndoManager()->undoActionName(), QString::fromUtf8("Flag \u201CScenes\u201D"));
+    undoStep();
+    EXPECT_EQ(views.getViewAttentionLevel(p.scenesMenu), 1u);
+    EXPECT_TRUE(scenes->isFlagged());
+}
+
 TEST_F(GraphModuleTest, TilesLetGoOverAGroupJoinItWithTheirPlacesAsOneUndoStep)
 {
     ASSERT_NO_FATAL_FAILURE(showWindow());

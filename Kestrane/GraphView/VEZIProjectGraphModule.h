@@ -141,6 +141,7 @@ public:
     // deactivation) and is forced out of sight while the split view leaves the canvas no room.
     void handleModuleActivation(const Platform::Notification& note, bool activated);
     void quadSplitViewDidResizeSubviews(const Platform::Notification& note);
+    void handleAssetWasModified(const Platform::Notification& note);
     // The selection broadcast now (the canvas's change of this turn), once.
     void broadcastSelectionChange();
     void projectSelectionDidChange(const Platform::Notification& note);

@@ -733,6 +733,47 @@ void spreadGraphTiles(DVDGraphView* canvas, VEZIProject& project)
     Platform::EndOfTurnQueue::instance().drain();
 }
 
+// A story's thumbnail shows the media it starts in: the track's word that this media changed
+// (the story as the object) redraws the story's tile; the same word about a menu leaves the canvas alone.
+TEST_F(GraphModuleTest, AStorysTileRedrawsWhenTheMediaItStartsInChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    spreadGraphTiles(canvas, proj());
+    QAVGraphTile* story = tile(p.story);
+    ASSERT_NE(story, nullptr);
+    canvas->scrollRectToVisibleCenter(story->drawingBounds());
+    drain();
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    const auto paintPending = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    paintPending();
+    canvas->installEventFilter(&counter);
+    paintPending();
+    ASSERT_EQ(paints, 0) << "nothing redraws by itself";
+    const MethodsFromInterfaceLayer ui(proj());
+    const auto assetModified = [&](DVDOID oid) {
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), static_cast<const DVDMessageClient*>(ui.getObjectPtr(oid)));
+    };
+    assetModified(p.mainMenu);
+    paintPending();
+    EXPECT_EQ(paints, 0) << "a menu's media is no story's";
+    assetModified(p.story);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 20000));
+    canvas->removeEventFilter(&counter);
+}
+
 // A click on a flagged tile's flag takes the flag off the item, as one undo step; the undo puts it back.
 TEST_F(GraphModuleTest, AClickOnATilesFlagTakesItOffAsOneUndoStep)
 {

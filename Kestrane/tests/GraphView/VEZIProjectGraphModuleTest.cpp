@@ -39,6 +39,25 @@ namespace {
 
 using graph_test::GraphProject;
 
+// Counts the paint events of the widget it filters.
+struct CanvasPaintCounter : QObject {
+    int* count;
+    explicit CanvasPaintCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        *count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A redraw asked for is a posted update request; delivering the posted events paints it then and
+// there, however late the window's expose came.
+void paintPending()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 class GraphModuleTest : public WorkspaceFixture {
 protected:
     void SetUp() override
@@ -494,21 +513,7 @@ TEST_F(GraphModuleTest, OverviewFollowsTheTabAndTheQuadrantAndPreferencesRedrawT
 
     // The thumbnail offset and the background colours of the preferences redraw the canvas.
     int paints = 0;
-    struct PaintCounter : QObject {
-        int* count;
-        explicit PaintCounter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            *count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(&paints);
-    // A redraw asked for is a posted update request; delivering the posted events paints it then and
-    // there, however late the window's expose came.
-    const auto paintPending = [] {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    };
+    CanvasPaintCounter counter(&paints);
     paintPending();
     canvas->installEventFilter(&counter);
     paintPending();
@@ -744,19 +749,7 @@ TEST_F(GraphModuleTest, AStorysTileRedrawsWhenTheMediaItStartsInChanged)
     canvas->scrollRectToVisibleCenter(story->drawingBounds());
     drain();
     int paints = 0;
-    struct PaintCounter : QObject {
-        int* count;
-        explicit PaintCounter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            *count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(&paints);
-    const auto paintPending = [] {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    };
+    CanvasPaintCounter counter(&paints);
     paintPending();
     canvas->installEventFilter(&counter);
     paintPending();

@@ -46,6 +46,8 @@ public:
     virtual QAVGraphTile* itemOrAncestorWithOID(DVDOID oid) const = 0;
     virtual void displayConnectionViewForTile(QAVGraphTile* tile) = 0;
     virtual void displayEditorForTile(QAVGraphTile* tile) = 0;
+    // A click on the tile's flag: the flag of that tile turned over, as one undo step.
+    virtual void toggleFlagOfTile(QAVGraphTile* tile) = 0;
     // The module as drop managers see it; none outside the program.
     virtual QAVModule* module() { return nullptr; }
 };

@@ -644,9 +644,11 @@ bool QAVGraphTile::mouseDown(QPointF point, int clickCount, Qt::KeyboardModifier
 
 void QAVGraphTile::toggleFlag()
 {
-    // The flag follows the item's attention level; a click only acknowledges it.
-    Platform::systemLog(QStringLiteral("Toggle flag."));
-    VEZIShellPanels::shared().beep();
+    // The flag is the item's attention level: the module turns it over and keeps the undo step.
+    if (_graphModule)
+        _graphModule->toggleFlagOfTile(this);
+    else
+        VEZIShellPanels::shared().beep();
 }
 
 QLineEdit* QAVGraphTile::editInView(QAVGraphViewP& view, bool select)

@@ -7,6 +7,7 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/DVDViewInfo.h"
 #include "DataObjects/DataCommand/DVDDataCommand.h"
+#include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -441,6 +442,8 @@ void VEZIProjectGraphModule::viewDidLoad()
                     [this](const Platform::Notification& note) { handleModuleActivation(note, false); });
     m_observers.add(VEZIQuadSplitViewDidResizeSubviewsNotification, nullptr,
                     [this](const Platform::Notification& note) { quadSplitViewDidResizeSubviews(note); });
+    m_observers.add(QAVAssociatedAssetWasModifiedNotification, nullptr,
+                    [this](const Platform::Notification& note) { handleAssetWasModified(note); });
     // The tiles draw movie thumbnails at the preferred offset over the preferred backgrounds.
     m_observers.add(Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification& note) {
         static const QStringList kRedrawingKeys{QStringLiteral("VideoThumbnailOffset"), QStringLiteral("DefaultMenuCanvasBGColor"),
@@ -449,6 +452,25 @@ void VEZIProjectGraphModule::viewDidLoad()
             m_canvas->update();
     });
     resetUserInterface();
+}
+
+void VEZIProjectGraphModule::handleAssetWasModified(const Platform::Notification& note)
+{
+    // A story's thumbnail is a picture of the media it starts in: the track tells its stories when
+    // that media changed.
+    VEZIProject* proj = project();
+    if (!proj || !note.object || !m_canvas)
+        return;
+    const MethodsFromInterfaceLayer ui(*proj);
+    for (const auto& tile : m_canvas->items()) {
+        if (ui.getClassID(tile->oid()) != eDVDStory_CLASSID)
+            continue;
+        const DVDMessageClient* object = ui.getObjectPtr(tile->oid());
+        if (object && static_cast<const void*>(object) == note.object) {
+            redisplay(tile.get(), false);
+            return;
+        }
+    }
 }
 
 void VEZIProjectGraphModule::handleModuleActivation(const Platform::Notification& note, bool activated)
@@ -1436,12 +1458,23 @@ void VEZIProjectGraphModule::deleteGroup()
 
 void VEZIProjectGraphModule::toggleTileFlag(bool senderIsOn)
 {
+    flagAsOneStep(!senderIsOn, selectedTiles());
+}
+
+void VEZIProjectGraphModule::toggleFlagOfTile(QAVGraphTile* tile)
+{
+    if (tile)
+        flagAsOneStep(!tile->isFlagged(), {tile});
+}
+
+void VEZIProjectGraphModule::flagAsOneStep(bool flag, const std::vector<QAVGraphTile*>& tiles)
+{
     VEZIProject* proj = project();
     if (!proj)
         return;
     DVDUndoManager* undo = proj->getUndoManager();
     const uint32_t frame = undo ? undo->openUndoFrame(localizedStringForAction(QStringLiteral("Flag"))) : 0;
-    setFlagForItems(!senderIsOn, selectedTiles());
+    setFlagForItems(flag, tiles);
     if (undo)
         undo->closeUndoFrame(frame);
 }

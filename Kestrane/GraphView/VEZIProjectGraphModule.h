@@ -83,6 +83,7 @@ public:
     QAVGraphTile* itemOrAncestorWithOID(DVDOID oid) const override;
     void displayConnectionViewForTile(QAVGraphTile* tile) override;
     void displayEditorForTile(QAVGraphTile* tile) override;
+    void toggleFlagOfTile(QAVGraphTile* tile) override;
     QAVModule* module() override { return this; }
 
     DVDGraphView* canvas() const { return m_canvas; }
@@ -140,6 +141,7 @@ public:
     // deactivation) and is forced out of sight while the split view leaves the canvas no room.
     void handleModuleActivation(const Platform::Notification& note, bool activated);
     void quadSplitViewDidResizeSubviews(const Platform::Notification& note);
+    void handleAssetWasModified(const Platform::Notification& note);
     // The selection broadcast now (the canvas's change of this turn), once.
     void broadcastSelectionChange();
     void projectSelectionDidChange(const Platform::Notification& note);
@@ -202,6 +204,8 @@ public:
 
 private:
     void registerGraphActions();
+    // setFlagForItems as one undo step named "Flag".
+    void flagAsOneStep(bool flag, const std::vector<QAVGraphTile*>& tiles);
     // The entry key of the disc's extended property (none without a project).
     QVariant discSetting(const QString& property, const QString& key) const;
     void setDiscSetting(const QString& property, const QString& key, const QVariant& value);

@@ -135,9 +135,20 @@ QVariant SimulatorRegisterTableModel::data(const QModelIndex& index, int role) c
 
 bool SimulatorRegisterTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || index.column() != 1 || role != Qt::EditRole || index.row() >= _rows.size())
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= _rows.size())
         return false;
     const QString text = value.toString().trimmed();
+    if (index.column() == 0) {
+        // A general register's cell is renamed in the project; system registers keep their names.
+        SimulatorRegisterCell& row = *_rows[index.row()];
+        if (!row.canRename() || text.isEmpty() || text == row.displayName())
+            return false;
+        row.setDisplayName(text);
+        emit dataChanged(index, index);
+        return true;
+    }
+    if (index.column() != 1)
+        return false;
     if (!_formatter.isPartialStringValid(text))
         return false;
     QVariant number;
@@ -150,7 +161,8 @@ bool SimulatorRegisterTableModel::setData(const QModelIndex& index, const QVaria
 Qt::ItemFlags SimulatorRegisterTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == 1)
+    if (index.isValid() && (index.column() == 1 || (index.column() == 0 && index.row() < _rows.size() &&
+                                                    _rows[index.row()]->canRename())))
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -37,6 +37,7 @@ public:
     QAVGraphTile* itemOrAncestorWithOID(DVDOID oid) const override { return tileOfOrAbove(m_project, oid, *this); }
     void displayConnectionViewForTile(QAVGraphTile*) override {}
     void displayEditorForTile(QAVGraphTile*) override {}
+    void toggleFlagOfTile(QAVGraphTile*) override {}
 
     // ---- Delegate ----
     void graphViewWillMoveToWindow(DVDGraphView*, QWidget*) override { ++windowMoves; }

@@ -75,6 +75,7 @@ public:
     QAVGraphTile* itemOrAncestorWithOID(DVDOID oid) const override { return tileOfOrAbove(m_project, oid, *this); }
     void displayConnectionViewForTile(QAVGraphTile* tile) override { connectionViews.push_back(tile); }
     void displayEditorForTile(QAVGraphTile* tile) override { editors.push_back(tile); }
+    void toggleFlagOfTile(QAVGraphTile* tile) override { flagToggles.push_back(tile); }
 
     // ---- Canvas ----
     void setNeedsDisplayInRect(const QRectF& rect) override { dirty.push_back(rect); }
@@ -144,7 +145,7 @@ public:
     QPointF origin{0, 0};
     QWidget* canvasWidget = nullptr;
     std::vector<QRectF> dirty;
-    std::vector<QAVGraphTile*> redrawnItems, toolTipUpdates, connectionViews, editors;
+    std::vector<QAVGraphTile*> redrawnItems, toolTipUpdates, connectionViews, editors, flagToggles;
     QAVGraphTile* edited = nullptr;
     bool editSelects = true;
 

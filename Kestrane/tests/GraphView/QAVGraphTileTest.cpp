@@ -225,8 +225,8 @@ TEST_F(GraphTileTest, HitTesting)
     EXPECT_TRUE(tile->intersectsRect(R(-45, 40, 5, 5)));
 }
 
-// Double clicks open the editor (with the Alt key the connections), a click on the flag only logs
-// and beeps, a double click on the plate edits the label; the label editor follows the typing.
+// Double clicks open the editor (with the Alt key the connections), a click on the flag asks the
+// module to turn it over, a double click on the plate edits the label; the label editor follows the typing.
 TEST_F(GraphTileTest, MousePressesAndLabelEditing)
 {
     QAVGraphTile* tile = trackAtOrigin();
@@ -236,14 +236,10 @@ TEST_F(GraphTileTest, MousePressesAndLabelEditing)
     EXPECT_EQ(host->editors, std::vector<QAVGraphTile*>{tile});
     EXPECT_EQ(host->connectionViews, std::vector<QAVGraphTile*>{tile});
 
-    QStringList logged;
-    Platform::setLogSink([&](const QString& line) { logged << line; });
     tile->setFlagged(true);
     EXPECT_TRUE(tile->mouseDown({-40, 40}, 1, Qt::NoModifier, *host));
-    Platform::setLogSink(nullptr);
-    EXPECT_TRUE(tile->isFlagged()) << "the flag stays as it was";
-    EXPECT_EQ(panels->beeps, 1);
-    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const QString& l) { return l.contains("Toggle flag."); }));
+    EXPECT_EQ(host->flagToggles, std::vector<QAVGraphTile*>{tile});
+    EXPECT_EQ(panels->beeps, 0);
 
     EXPECT_FALSE(tile->mouseDown({-35, -45}, 1, Qt::NoModifier, *host));
     EXPECT_TRUE(tile->mouseDown({-35, -45}, 2, Qt::NoModifier, *host));

@@ -39,6 +39,25 @@ namespace {
 
 using graph_test::GraphProject;
 
+// Counts the paint events of the widget it filters.
+struct CanvasPaintCounter : QObject {
+    int* count;
+    explicit CanvasPaintCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        *count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A redraw asked for is a posted update request; delivering the posted events paints it then and
+// there, however late the window's expose came.
+void paintPending()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 class GraphModuleTest : public WorkspaceFixture {
 protected:
     void SetUp() override
@@ -494,21 +513,7 @@ TEST_F(GraphModuleTest, OverviewFollowsTheTabAndTheQuadrantAndPreferencesRedrawT
 
     // The thumbnail offset and the background colours of the preferences redraw the canvas.
     int paints = 0;
-    struct PaintCounter : QObject {
-        int* count;
-        explicit PaintCounter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            *count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(&paints);
-    // A redraw asked for is a posted update request; delivering the posted events paints it then and
-    // there, however late the window's expose came.
-    const auto paintPending = [] {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    };
+    CanvasPaintCounter counter(&paints);
     paintPending();
     canvas->installEventFilter(&counter);
     paintPending();
@@ -731,6 +736,58 @@ void spreadGraphTiles(DVDGraphView* canvas, VEZIProject& project)
             ++i;
         }
     Platform::EndOfTurnQueue::instance().drain();
+}
+
+// A story's thumbnail shows the media it starts in: the track's word that this media changed
+// (the story as the object) redraws the story's tile; the same word about a menu leaves the canvas alone.
+TEST_F(GraphModuleTest, AStorysTileRedrawsWhenTheMediaItStartsInChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    spreadGraphTiles(canvas, proj());
+    QAVGraphTile* story = tile(p.story);
+    ASSERT_NE(story, nullptr);
+    canvas->scrollRectToVisibleCenter(story->drawingBounds());
+    drain();
+    int paints = 0;
+    CanvasPaintCounter counter(&paints);
+    paintPending();
+    canvas->installEventFilter(&counter);
+    paintPending();
+    ASSERT_EQ(paints, 0) << "nothing redraws by itself";
+    const MethodsFromInterfaceLayer ui(proj());
+    const auto assetModified = [&](DVDOID oid) {
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), static_cast<const DVDMessageClient*>(ui.getObjectPtr(oid)));
+    };
+    assetModified(p.mainMenu);
+    paintPending();
+    EXPECT_EQ(paints, 0) << "a menu's media is no story's";
+    assetModified(p.story);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 20000));
+    canvas->removeEventFilter(&counter);
+}
+
+// A click on a flagged tile's flag takes the flag off the item, as one undo step; the undo puts it back.
+TEST_F(GraphModuleTest, AClickOnATilesFlagTakesItOffAsOneUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    spreadGraphTiles(canvas, proj());
+    DVDViewInfoInterface views(proj());
+    views.setViewAttentionLevel(p.scenesMenu, 1);
+    drain();
+    QAVGraphTile* scenes = tile(p.scenesMenu);
+    ASSERT_TRUE(scenes->isFlagged());
+    canvas->scrollRectToVisibleCenter(scenes->drawingBounds());
+    drain();
+    const QPoint at = canvas->canvasToWidget().map(scenes->hitRectForPart(QAVGraphTile::kFlag).center()).toPoint();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    drain();
+    EXPECT_FALSE(scenes->isFlagged());
+    EXPECT_EQ(views.getViewAttentionLevel(p.scenesMenu), 0u);
+    EXPECT_EQ(undo()->getKorrelUndoManager()->undoActionName(), QString::fromUtf8("Flag \u201CScenes\u201D"));
+    undoStep();
+    EXPECT_EQ(views.getViewAttentionLevel(p.scenesMenu), 1u);
+    EXPECT_TRUE(scenes->isFlagged());
 }
 
 TEST_F(GraphModuleTest, TilesLetGoOverAGroupJoinItWithTheirPlacesAsOneUndoStep)

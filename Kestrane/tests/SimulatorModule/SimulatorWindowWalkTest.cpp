@@ -16,6 +16,7 @@
 
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/adapter/DVDRegisterInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/VEZIProject.h"
@@ -333,6 +334,28 @@ void SimulatorWindowWalk::remoteWalk(const QString& keys, bool withDrawer, const
             // The view commits the edit on the next turn.
             EXPECT_TRUE(simulatorWaitFor([&] { return registers.rows()[gprmRow]->value() == 0x1f; }));
             EXPECT_EQ(registers.data(cell, Qt::DisplayRole).toString(), "$1f");
+            // The general register's name typed over renames its cell in the project; a system
+            // register's name is not open to typing.
+            const QModelIndex name = registers.index(gprmRow, 0);
+            const DVDOID cellOID = registers.rows()[gprmRow]->cellOID();
+            const DVDRegisterInterface projectRegisters(*document->project());
+            const QString oldName = projectRegisters.getRegisterCellName_OID(cellOID);
+            table->setCurrentIndex(name);
+            table->edit(name);
+            // (A failure here must not end the walk early: the window would stay open.)
+            auto* nameEditor = table->viewport()->findChild<QLineEdit*>();
+            EXPECT_NE(nameEditor, nullptr) << "the name is open to typing";
+            if (nameEditor) {
+                QTest::keyClick(nameEditor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(nameEditor, QStringLiteral("Score"));
+                QTest::keyClick(nameEditor, Qt::Key_Return);
+            }
+            EXPECT_TRUE(simulatorWaitFor([&] { return projectRegisters.getRegisterCellName_OID(cellOID) == "Score"; }));
+            EXPECT_EQ(registers.data(name, Qt::DisplayRole).toString(), "Score");
+            EXPECT_FALSE(registers.rows()[0]->isGPRM()) << "the system registers come first";
+            EXPECT_FALSE(registers.flags(registers.index(0, 0)) & Qt::ItemIsEditable);
+            EXPECT_FALSE(registers.setData(registers.index(0, 0), QStringLiteral("Score"), Qt::EditRole));
+            registers.setData(name, oldName, Qt::EditRole);
             QCoreApplication::processEvents();
             simulatorScreenshot(window, "simulator-drawer-right.png");
             QTest::keyClick(window, Qt::Key_I, Qt::ShiftModifier);

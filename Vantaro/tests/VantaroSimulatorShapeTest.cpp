@@ -3,8 +3,10 @@
 // pan-scan), each shows letterboxed: black bands above and below, the picture 16:9 wide in between;
 // on the 16:9 set it fills the picture. The picture is a flat colour (the menus' background colour, a
 // white movie), so the measure is where the colour is, not what a font draws. A slideshow's photos
-// keep their shape there as the disc's stills hold them.
+// keep their shape there as the disc's stills hold them. A phone's turned movie and an EXIF-turned photo
+// show upright in the viewer and the simulator.
 #include "ProgramWindowFixture.h"
+#include "../../Platform/tests/Media/ExifJpeg.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -15,10 +17,18 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "SimulatorModule/SimulatorModule.h"
 #include "SimulatorModule/SimulatorOutputViews.h"
+#include "SlideShow/VEZIProjectSlideShowEditorModule.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
+#include "Viewer/QAVPreviewSubmodule.h"
+#include "Viewer/VEZIPreviewView.h"
+#include "Viewer/VEZIProjectPreviewModule.h"
 #include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTimer>
@@ -289,5 +299,260 @@ TEST_F(ProgramSimulatorShape, ASlideshowsPhotosKeepTheirShape)
             });
         }
     }
+    document->setDocumentEdited(false);
+}
+
+// ---- Turned pictures ----
+// A phone's portrait movie (stored landscape, its display matrix turning it a quarter clockwise) and a
+// portrait photo (stored landscape, EXIF orientation 6) are shown upright wherever the program shows
+// them: in the viewer and in the simulator as on the disc. Each shows, upright, a red top half over a
+// blue bottom half, so the picture as stored (red left, blue right, landscape) and a turn the wrong way
+// (blue over red) both show; in the 4:3 frame the portrait picture is pillarboxed in black.
+namespace {
+
+class ProgramTurnedPicture : public ProgramWindowFixture {};
+
+bool isRed(QRgb p) { return qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90; }
+bool isBlue(QRgb p) { return qBlue(p) > 150 && qRed(p) < 90 && qGreen(p) < 90; }
+
+// What a picture of the 4:3 frame (within `area` of the image) shows along its middle row and column.
+struct TurnedLayout {
+    double width = 0;       // the share of the frame's width that is not black, along the middle row
+    double height = 0;      // the same down the middle column
+    bool redOverBlue = false; // red a quarter down the middle column, blue three quarters down
+    bool blackSides = false;  // black an eighth in from either side
+};
+
+TurnedLayout turnedLayout(const QImage& grab, QRect area)
+{
+    const QImage image = grab.convertToFormat(QImage::Format_RGB32);
+    area = area.intersected(image.rect());
+    TurnedLayout layout;
+    if (area.isEmpty())
+        return layout;
+    const int midX = area.center().x(), midY = area.center().y();
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        if (!isBlack(image.pixel(x, midY))) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (!isBlack(image.pixel(midX, y))) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    layout.width = left < 0 ? 0 : double(right - left + 1) / area.width();
+    layout.height = top < 0 ? 0 : double(bottom - top + 1) / area.height();
+    layout.redOverBlue = isRed(image.pixel(midX, area.top() + area.height() / 4)) &&
+                         isBlue(image.pixel(midX, area.top() + 3 * area.height() / 4));
+    layout.blackSides = isBlack(image.pixel(area.left() + area.width() / 8, midY)) &&
+                        isBlack(image.pixel(area.right() - area.width() / 8, midY));
+    return layout;
+}
+
+// Whether the picture shows the red or blue content anywhere along the rows a quarter and three
+// quarters down (it is drawn, turned or not).
+bool showsContent(const QImage& grab, QRect area)
+{
+    const QImage image = grab.convertToFormat(QImage::Format_RGB32);
+    area = area.intersected(image.rect());
+    for (int y : {area.top() + area.height() / 4, area.top() + 3 * area.height() / 4})
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (isRed(image.pixel(x, y)) || isBlue(image.pixel(x, y)))
+                return true;
+    return false;
+}
+
+// The picture `read` gives once it shows the content and has held still for three reads running (the
+// first pictures of a view may be empty or a moment old); null when it never did within a minute.
+QImage settledPicture(const std::function<QImage()>& read, const std::function<bool(const QImage&)>& shows)
+{
+    QImage picture, last;
+    int alike = 0;
+    const bool settled = programWaitFor([&] {
+        picture = read();
+        alike = !picture.isNull() && picture == last ? alike + 1 : 0;
+        last = picture;
+        return alike >= 3 && shows(picture);
+    }, 60000);
+    if (!settled && !picture.isNull()) // what it showed instead, to look at
+        picture.save(programTestOutputFolder() + QStringLiteral("/turned-unsettled.png"));
+    return settled ? picture : QImage();
+}
+
+void expectUpright(const QImage& shot, QRect area, double width, const QString& name)
+{
+    SCOPED_TRACE(qPrintable(name));
+    ASSERT_FALSE(shot.isNull());
+    shot.save(programTestOutputFolder() + QStringLiteral("/turned-%1.png").arg(name).replace(' ', '-'));
+    const TurnedLayout layout = turnedLayout(shot, area);
+    EXPECT_NEAR(layout.width, width, 0.025) << "the portrait picture's width in the 4:3 frame";
+    EXPECT_NEAR(layout.height, 1.0, 0.02) << "the portrait picture's full height";
+    EXPECT_TRUE(layout.redOverBlue) << "shown upright: red over blue";
+    EXPECT_TRUE(layout.blackSides) << "pillarboxed";
+}
+
+// Where the frame is in a read-back of the viewer: the rows and columns through the middle that are not
+// the view's own background around it (the colour of its corner).
+QRect frameIn(const QImage& read)
+{
+    if (read.isNull())
+        return {};
+    const QRgb around = read.pixel(0, 0);
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int x = 0; x < read.width(); ++x)
+        if (read.pixel(x, read.height() / 2) != around) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    for (int y = 0; y < read.height(); ++y)
+        if (read.pixel(read.width() / 2, y) != around) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    return left < 0 || top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The viewer's picture of the object as the window shows it once its editor is open (a track's at the
+// play cursor put at `time`, a slideshow's as it plays), read back once it shows the content and holds
+// still; the picture's rectangle in it goes to `area`.
+QImage viewerPicture(VEZIProjectWorkspaceModule& workspace, VEZIProjectDocument& document, DVDOID oid, bool slideshow,
+                     uint64_t time, QRect& area)
+{
+    auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(
+        QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, &document, false));
+    if (!viewer || !viewer->previewSubmodule()) {
+        ADD_FAILURE() << "no viewer";
+        return {};
+    }
+    if (slideshow) {
+        auto* editor = dynamic_cast<VEZIProjectSlideShowEditorModule*>(
+            workspace.moduleWithClass(VEZIProjectSlideShowEditorModuleClassName, true));
+        if (!editor || !programWaitFor([&] { return editor->view()->isVisible(); })) {
+            ADD_FAILURE() << "no slideshow editor";
+            return {};
+        }
+        editor->togglePlayStop(false);
+        EXPECT_TRUE(programWaitFor([&] { return viewer->isPlaying(); })) << "the viewer plays the slideshow";
+    } else {
+        auto* editor = dynamic_cast<VEZIProjectTimelineEditorModule*>(
+            workspace.moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
+        if (!editor || !programWaitFor([&] { return editor->isViewLoaded() && editor->view()->isVisible(); })) {
+            ADD_FAILURE() << "no track editor";
+            return {};
+        }
+        editor->_acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(time);
+    }
+    EXPECT_TRUE(programWaitFor([&] { return viewer->shownObject() == oid; })) << "the viewer shows the object";
+    VEZIPreviewView* view = viewer->previewSubmodule()->previewView();
+    const QImage picture = settledPicture(
+        [&] {
+            const QImage read = view->readFrameBuffer().convertToFormat(QImage::Format_RGB32);
+            area = frameIn(read);
+            return read;
+        },
+        [&](const QImage& read) { return showsContent(read, area); });
+    EXPECT_FALSE(picture.isNull()) << "the viewer shows the picture";
+    if (slideshow && viewer->isPlaying())
+        viewer->pause();
+    programRunUntilIdle();
+    return picture;
+}
+
+// The simulator's picture of the title or slideshow, once it shows the content and holds still.
+void expectUprightInTheSimulator(VEZIProjectDocument& document, DVDOID oid, double width, const QString& name)
+{
+    simulate(document, oid, true, [&](SimulatorModule& module, QWidget& view) {
+        EXPECT_EQ(module.displayModePopUpButton()->currentData().toInt(), 0) << "the default set is 4:3";
+        const QImage shot = settledPicture([&] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); },
+                                           [&](const QImage& read) { return showsContent(read, read.rect()); });
+        EXPECT_FALSE(shot.isNull()) << "the simulator shows the picture";
+        expectUpright(shot, shot.rect(), width, name + QStringLiteral(" in the simulator"));
+    });
+}
+
+} // namespace
+
+TEST_F(ProgramTurnedPicture, APhonesPortraitMovieShowsUprightInTheViewerAndTheSimulator)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDTrackInterface tracks(project);
+    disc.setNTSC(1);
+    programRunUntilIdle();
+    // Stored 320 x 180, red left and blue right; the matrix (ffprobe: -90) turns it a quarter clockwise
+    // to a 180 x 320 picture, red over blue. The tag is written by a stream copy (an encode leaves it).
+    const QString plain = home.filePath(QStringLiteral("plain.mp4")), movie = home.filePath(QStringLiteral("portrait.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30000/1001", "-vf",
+                  "drawbox=x=160:y=0:w=160:h=180:color=blue:t=fill", "-frames:v", "30", "-c:v", "libx264", "-preset",
+                  "ultrafast", "-pix_fmt", "yuv420p", plain});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=270", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    const DVDOID video = importFile(movie);
+    ASSERT_TRUE(isValidOID(video));
+    const DVDOID track = populateFirstTrack(video);
+    ASSERT_TRUE(tracks.setTrackAspectRatio(track, 0));
+    programRunUntilIdle();
+    // A 9:16 picture in the 4:3 frame: 27/64 of its width.
+    const double width = (9.0 / 16.0) / (4.0 / 3.0);
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    QRect area;
+    const QImage viewed = viewerPicture(*workspace, *document, track, false, DVDDiskInterface(project).getDVDTimePerSecond() / 2, area);
+    expectUpright(viewed, area, width, QStringLiteral("movie in the viewer"));
+
+    expectUprightInTheSimulator(*document, track, width, QStringLiteral("movie"));
+    document->setDocumentEdited(false);
+}
+
+TEST_F(ProgramTurnedPicture, AnExifTurnedPhotoShowsUprightInTheViewerAndTheSimulator)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDTrackInterface tracks(project);
+    disc.setNTSC(1);
+    VEZIUserPreferences().setSlideShowDefaultBackgroundColor(VEZIColor::fromRGB255(0, 0, 0));
+    programRunUntilIdle();
+    // Stored 800 x 600, red left and blue right, orientation 6: shown 600 x 800, red over blue.
+    QImage stored(800, 600, QImage::Format_RGB32);
+    stored.fill(Qt::red);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = stored.width() / 2; x < stored.width(); ++x)
+            stored.setPixel(x, y, qRgb(0, 0, 255));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(stored.save(&buffer, "jpeg", 95));
+    }
+    const QString photo = home.filePath(QStringLiteral("portrait.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = jpegWithExifOrientation(jpeg, 6);
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const DVDOID asset = importFile(photo);
+    ASSERT_TRUE(isValidOID(asset));
+    const DVDOID slideshow = disc.newTrack(~0u, true);
+    ASSERT_TRUE(isValidOID(slideshow));
+    tracks.createEmptyStreamsForTrack(slideshow);
+    ASSERT_TRUE(isValidOID(tracks.newSlideshowClip(slideshow, asset, 0)));
+    ASSERT_TRUE(tracks.setTrackAspectRatio(slideshow, 0));
+    programRunUntilIdle();
+    // The box the disc's still holds the 3:4 photo in, as a share of the frame's width.
+    const QRectF box = DVDAssetInterface::scaledPictureRect(QSizeF(600, 800), QSizeF(720, 480), false, false, true, 720);
+    const double width = box.width() / 720.0;
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
+    QRect area;
+    const QImage viewed = viewerPicture(*workspace, *document, slideshow, true, 0, area);
+    expectUpright(viewed, area, width, QStringLiteral("photo in the viewer"));
+
+    expectUprightInTheSimulator(*document, slideshow, width, QStringLiteral("photo"));
     document->setDocumentEdited(false);
 }

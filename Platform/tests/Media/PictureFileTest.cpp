@@ -1,5 +1,6 @@
 #include "Media/PictureFile.h"
 #include "../Graphics/LayeredPictureWriter.h"
+#include "ExifJpeg.h"
 #include "MediaFixtures.h"
 
 #include <QBuffer>
@@ -18,23 +19,6 @@ QImage testPicture(QImage::Format format)
         for (int x = 0; x < 24; ++x)
             image.setPixel(x, y, x < 12 ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 255, 255));
     return image.convertToFormat(format);
-}
-
-// A JPEG file's bytes with an EXIF segment giving `orientation` put right after its start of image: the
-// segment's TIFF header (big-endian) and one directory of the one orientation entry.
-QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
-    tiff += QByteArray("\0\x01", 2);                                  // one entry
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);            // orientation, SHORT, one value
-    tiff += char(0) + QByteArray(1, char(orientation)) + QByteArray(2, '\0');
-    tiff += QByteArray(4, '\0');                                      // no next directory
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = int(payload.size()) + 2;
-    QByteArray segment("\xff\xe1", 2);
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    return jpeg.left(2) + segment + payload + jpeg.mid(2);
 }
 
 // Where the pixel (x, y) of the picture shown upright comes from in the stored one of w x h, for each
@@ -231,7 +215,7 @@ TEST(PictureFile, ExifOrientationsAreReadUpright)
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(testing::Message() << "orientation " << orientation);
         const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(orientation));
-        ASSERT_TRUE(writeFile(path, withExifOrientation(jpeg, orientation)));
+        ASSERT_TRUE(writeFile(path, jpegWithExifOrientation(jpeg, orientation)));
         QString error;
         auto picture = Platform::PictureFile::open(path, &error);
         ASSERT_TRUE(picture) << error.toStdString();

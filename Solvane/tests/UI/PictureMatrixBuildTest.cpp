@@ -12,6 +12,7 @@
 // 6000) and PictureRefusals (what the import turns away, named, with its reason). Floors: docs/images.md.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "MediaJudgeSupport.h"
+#include "../../../Platform/tests/Media/ExifJpeg.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
@@ -51,23 +52,6 @@
 using namespace CompilerTest;
 
 namespace {
-
-// The JPEG file's bytes with an EXIF segment giving `orientation` put right after its start of image:
-// the segment's TIFF header (big-endian) and one directory holding the one orientation entry.
-QByteArray jpegWithExifOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
-    tiff += QByteArray("\0\x01", 2);                       // one entry
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);     // orientation, SHORT, one value
-    tiff += QByteArray(1, '\0') + QByteArray(1, char(orientation)) + QByteArray(2, '\0');
-    tiff += QByteArray(4, '\0');                            // no next directory
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = int(payload.size()) + 2;
-    QByteArray segment("\xff\xe1", 2);
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    return jpeg.left(2) + segment + payload + jpeg.mid(2);
-}
 
 // ffmpeg's filter that shows a stored picture as EXIF orientation 1 to 8 asks: as stored, mirrored,
 // turned half, flipped, transposed, turned a quarter clockwise, transversed, turned a quarter

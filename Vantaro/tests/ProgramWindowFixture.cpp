@@ -1,5 +1,6 @@
 #include "ProgramWindowFixture.h"
 #include "../../Kestrane/tests/MovieTestSupport.h"
+#include "../../Solvane/tests/Compiler/CompilerTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIBuildCommands.h"
@@ -243,6 +244,7 @@ void ProgramWindowFixture::build(const QString& folder)
     VEZIBuildCommands(*document).build();
     ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
     ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";
+    CompilerTest::expectSoundBuiltDisc(folder);
 }
 
 bool ProgramWindowFixture::writeMovie(const QString& path, int frames, bool pal, const QString& source)

@@ -104,7 +104,8 @@ protected:
     // The file imported into the main asset folder and parsed; the id of its (first) asset, 0 when
     // none was made.
     DVDOID importFile(const QString& path);
-    // Disc > Build… into the folder (made first), which must succeed.
+    // Disc > Build… into the folder (made first), which must succeed; the disc it writes is checked for its
+    // structure (CompilerTest::expectSoundBuiltDisc).
     void build(const QString& folder);
     // The frames of ffmpeg's lavfi source (its name and options; testsrc when none) written to the
     // file: PAL 720x576 at 25 fps with GOPs of 12, or NTSC 720x480 at 29.97 with GOPs of 15; closed

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Compiler/CCompileController.h"
+#include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -279,16 +280,35 @@ inline void expectSoundDiscStructure(const QString& folder)
         << "the structure of the disc in " << folder.toStdString() << " is not sound:\n" << output.toStdString();
 }
 
-// A built disc taken as a player takes it, for every disc the compiler tests build: libdvdread reads
-// every navigation command (first play, the menus, the titles, the buttons of every navigation pack)
-// and checks it against the jumps, calls, links and settings its domain allows; libdvdnav plays the
-// disc from first play and every title from its start to its end. The player runs in a child process,
-// so that an assertion of its virtual machine fails the test instead of ending the suite. A disc
-// whose first play loops through titles for ever may run out of blocks there; it must not fail. First
-// of all the disc's structure is checked (expectSoundDiscStructure).
-inline void expectPlayableDisc(const QString& folder)
+// The disc a build wrote into target (its VIDEO_TS, its HVDVD_TS or both) checked for its structure;
+// nothing when the build wrote no disc there (a build that stops after its layout, a stand-in write).
+inline void expectSoundBuiltDisc(const QString& target)
 {
-    expectSoundDiscStructure(folder);
+    const QDir dir(target);
+    if (QFileInfo::exists(dir.filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))) ||
+        QFileInfo::exists(dir.filePath(QStringLiteral("HVDVD_TS/HV000I01.IFO"))))
+        expectSoundDiscStructure(target);
+}
+
+// A build through a compiler entry (the Build command's path, with its progress sheet): its status; a
+// disc it wrote is checked for its structure (expectSoundBuiltDisc), once, here.
+inline uint32_t checkedBuild(CompilerInterface& compiler)
+{
+    const uint32_t status = compiler.doBuild();
+    if (status == 0 && compiler.getTargetDirectory())
+        expectSoundBuiltDisc(QFile::decodeName(compiler.getTargetDirectory()));
+    return status;
+}
+
+// A built disc taken as a player takes it, its structure aside: libdvdread reads every navigation
+// command (first play, the menus, the titles, the buttons of every navigation pack) and checks it
+// against the jumps, calls, links and settings its domain allows; libdvdnav plays the disc from first
+// play and every title from its start to its end. The player runs in a child process, so that an
+// assertion of its virtual machine fails the test instead of ending the suite. A disc whose first play
+// loops through titles for ever may run out of blocks there; it must not fail. For a disc whose
+// structure a build helper has checked already (checkedBuild).
+inline void expectPlayerTakesDisc(const QString& folder)
+{
     const QString check = builtDiscTool(QStringLiteral("SolvaneNavDomainCheck"));
     const QString player = builtDiscTool(QStringLiteral("SolvaneDvdNavPlay"));
     if (check.isEmpty() || player.isEmpty())
@@ -315,6 +335,14 @@ inline void expectPlayableDisc(const QString& folder)
     run(player, {"--max-blocks", "200000", folder}, false);
 }
 
+// A built disc checked for its structure (expectSoundDiscStructure) and then as a player takes it
+// (expectPlayerTakesDisc), for every disc the compiler tests build.
+inline void expectPlayableDisc(const QString& folder)
+{
+    expectSoundDiscStructure(folder);
+    expectPlayerTakesDisc(folder);
+}
+
 // The folder that holds a finished build's VIDEO_TS, checked as a player takes it; nothing when the
 // build wrote no disc.
 inline void expectPlayableBuild(const CCompileController& controller)
@@ -324,8 +352,8 @@ inline void expectPlayableBuild(const CCompileController& controller)
 }
 
 // Starts a controller's build thread and serves the main thread's hand-offs until it has finished;
-// the status code. An HD DVD disc the build wrote is checked for its structure here (a DVD-Video one by
-// runBuild, with the player).
+// the status code. A disc the build wrote (DVD-Video or HD DVD) is checked for its structure here, once
+// (runBuild adds the player for a DVD-Video one).
 template <class Controller>
 uint32_t runThreadBuild(Controller& controller)
 {
@@ -333,19 +361,24 @@ uint32_t runThreadBuild(Controller& controller)
     while (!controller.WaitFinished(0.005))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const uint32_t status = controller.Stop();
-    if constexpr (requires { controller.HDVideoFolder(); })
-        if (status == 0 && QFileInfo::exists(controller.HDVideoFolder() + QStringLiteral("/HV000I01.IFO")))
+    if (status != 0)
+        return status;
+    if constexpr (requires { controller.HDVideoFolder(); }) {
+        if (QFileInfo::exists(controller.HDVideoFolder() + QStringLiteral("/HV000I01.IFO")))
             expectSoundDiscStructure(controller.HDVideoFolder());
+    } else if (QFileInfo::exists(controller.VideoTSPath() + QStringLiteral("/VIDEO_TS.IFO"))) {
+        expectSoundDiscStructure(QFileInfo(controller.VideoTSPath()).absolutePath());
+    }
     return status;
 }
 
-// The DVD-Video build on its thread (runThreadBuild); a disc the build wrote is checked as a player
-// takes it (expectPlayableDisc).
+// The DVD-Video build on its thread (runThreadBuild, which checks the structure); a disc the build
+// wrote is then checked as a player takes it (expectPlayerTakesDisc).
 inline uint32_t runBuild(CCompileController& controller)
 {
     const uint32_t status = runThreadBuild(controller);
-    if (status == 0)
-        expectPlayableBuild(controller);
+    if (status == 0 && QFileInfo::exists(controller.VideoTSPath() + QStringLiteral("/VIDEO_TS.IFO")))
+        expectPlayerTakesDisc(QFileInfo(controller.VideoTSPath()).absolutePath());
     return status;
 }
 

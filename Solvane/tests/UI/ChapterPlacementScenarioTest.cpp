@@ -171,7 +171,7 @@ TEST_F(ChapterPlacementScenario, ChaptersOfAnEncodedMovieLandOnTheirFrames)
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false,
                                  nullptr);
-        const uint32_t status = compiler->doBuild();
+        const uint32_t status = checkedBuild(*compiler);
         compiler.reset();
         ASSERT_EQ(status, 0u) << buildLog().toStdString();
 
@@ -285,7 +285,7 @@ protected:
         });
         if (whileBuilding)
             watch.start();
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
     bool build(const QString& folder) { return buildStatus(folder) == 0; }
     // Cancel pressed on the build's sheet while the build's own encode of the movie has written some of

@@ -51,8 +51,7 @@ TEST_F(CompilerStopTest, StopDuringABuildAnswersCancelledAndKeepsTheEarlierBuild
         first.setParentWindow(&window);
         first.initWithParams(std::shared_ptr<DVDCompileProject>(&earlier, [](DVDCompileProject*) {}), dir.path(),
                              false, false, nullptr);
-        ASSERT_EQ(first.doBuild(), 0u);
-        expectSoundDiscStructure(dir.path());
+        ASSERT_EQ(checkedBuild(first), 0u);
     }
     const QStringList before = filesBelow(dir.path());
     ASSERT_TRUE(before.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));
@@ -71,7 +70,7 @@ TEST_F(CompilerStopTest, StopDuringABuildAnswersCancelledAndKeepsTheEarlierBuild
         stopAnswer = compiler.stop();
     };
     QTimer::singleShot(10, stopIt);
-    EXPECT_EQ(compiler.doBuild(), kCancelled);
+    EXPECT_EQ(checkedBuild(compiler), kCancelled);
     EXPECT_EQ(stopAnswer, kCancelled);
     EXPECT_EQ(compiler.getStatus(), 4u);
     EXPECT_EQ(filesBelow(dir.path()), before);

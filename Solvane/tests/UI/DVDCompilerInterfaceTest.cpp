@@ -88,9 +88,8 @@ TEST_F(EntryTest, BuildsAStubProjectUnderTheSheetAndAnswersTheSameResultTwice)
     compiler->initWithParams(project, dir.path() + QStringLiteral("/disc/"), false, false, nullptr);
     EXPECT_EQ(QString::fromUtf8(compiler->getTargetDirectory()), dir.path() + QStringLiteral("/disc"));
 
-    EXPECT_EQ(compiler->doBuild(), 0u);
+    EXPECT_EQ(checkedBuild(*compiler), 0u);
     EXPECT_EQ(compiler->getStatus(), 2u);
-    expectSoundDiscStructure(dir.path() + QStringLiteral("/disc"));
     EXPECT_EQ(dvd->progressSheet(), nullptr);
     const QStringList texts = log->texts();
     EXPECT_EQ(texts.first(), messageText(0x41030005, QStringLiteral("SHEET_DISC")));
@@ -120,7 +119,7 @@ TEST_F(EntryTest, CancelOnTheSheetStopsTheBuildAndShowsProgressUntilThen)
         sheet->findChild<QPushButton*>()->click();
     };
     QTimer::singleShot(20, pressCancel);
-    EXPECT_EQ(compiler.doBuild(), kInterfaceCancelled);
+    EXPECT_EQ(checkedBuild(compiler), kInterfaceCancelled);
     EXPECT_TRUE(compiler.isCancelled());
     EXPECT_EQ(compiler.getStatus(), 4u);
     EXPECT_EQ(labelAtCancel, QStringLiteral("Encoding"));
@@ -158,7 +157,7 @@ TEST_F(EntryTest, CancelAfterTheDiscIsWrittenIsRefusedAndTheBuildReportsItsEnd)
         project->letGo.store(true);
     };
     QTimer::singleShot(10, cancelLate);
-    const uint32_t result = compiler.doBuild();
+    const uint32_t result = checkedBuild(compiler);
     // The last pending poll runs and ends before the test's locals go.
     finished = true;
     project->letGo.store(true);
@@ -174,5 +173,4 @@ TEST_F(EntryTest, CancelAfterTheDiscIsWrittenIsRefusedAndTheBuildReportsItsEnd)
     EXPECT_EQ(texts.last(), messageText(0x41030007));
     EXPECT_FALSE(texts.contains(messageText(kInterfaceCancelled))) << buildLog().toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
-    expectSoundDiscStructure(dir.path());
 }

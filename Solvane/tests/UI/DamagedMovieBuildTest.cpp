@@ -104,7 +104,7 @@ protected:
             return ~0u;
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
 
     // The log's damage line of the key for the movie: its frame counts and the times it names

@@ -52,7 +52,7 @@ protected:
         else
             static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(project), target, true, false, nullptr);
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
 
     QTemporaryDir media;

@@ -88,7 +88,7 @@ protected:
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(disc->f.project), target.path(), true, false,
                                  nullptr);
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
     QStringList loopWarnings() const
     {

@@ -91,9 +91,8 @@ protected:
         static_cast<HDDVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false,
                                  nullptr);
-        ASSERT_EQ(compiler->doBuild(), 0u) << buildLog().toStdString();
+        ASSERT_EQ(checkedBuild(*compiler), 0u) << buildLog().toStdString();
         compiler.reset();
-        expectSoundDiscStructure(target.path());
     }
 
     // The walk of title PGC `pgc` from `angle`, with the changes ("UNIT:ANGLE"), and its pictures' colours.

@@ -120,7 +120,7 @@ TEST_F(HDEntryTest, ABuildThroughTheEntryWritesTheVolumeFolderAndEndsAsSuccessfu
     EXPECT_TRUE(hd->controller()->FixMarkers());
     EXPECT_EQ(hd->controller()->HDVideoFolder(), dir.path() + QStringLiteral("/disc/HVDVD_TS"));
 
-    EXPECT_EQ(compiler->doBuild(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(checkedBuild(*compiler), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(compiler->getStatus(), 2u);
     EXPECT_EQ(hd->progressSheet(), nullptr);
     const QStringList texts = log->texts();
@@ -129,7 +129,6 @@ TEST_F(HDEntryTest, ABuildThroughTheEntryWritesTheVolumeFolderAndEndsAsSuccessfu
     EXPECT_EQ(texts.last(), messageText(0x41030007));
     for (const char* name : {"HV000I01.IFO", "HV000I01.BUP", "HV001I01.IFO", "HV001I01.BUP"})
         EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/disc/HVDVD_TS/") + QLatin1String(name))) << name;
-    expectSoundDiscStructure(dir.path() + QStringLiteral("/disc"));
 }
 
 TEST_F(HDEntryTest, CancelOnTheSheetStopsReportsFromTwoThreadsAndShowsProgressUntilThen)
@@ -153,7 +152,7 @@ TEST_F(HDEntryTest, CancelOnTheSheetStopsReportsFromTwoThreadsAndShowsProgressUn
         sheet->findChild<QPushButton*>()->click();
     };
     QTimer::singleShot(20, pressCancel);
-    EXPECT_EQ(compiler.doBuild(), kHDEntryCancelled);
+    EXPECT_EQ(checkedBuild(compiler), kHDEntryCancelled);
     EXPECT_TRUE(compiler.isCancelled());
     EXPECT_EQ(compiler.getStatus(), 4u);
     EXPECT_EQ(labelAtCancel, QStringLiteral("Encoding"));

@@ -65,7 +65,7 @@ protected:
             return ~0u;
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(project), target, true, false, nullptr);
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
 
     // Every file below the media folder but the movie itself, by name, with its modification time.

@@ -110,7 +110,7 @@ protected:
         ASSERT_TRUE(compiler);
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
-        const uint32_t status = compiler->doBuild();
+        const uint32_t status = checkedBuild(*compiler);
         compiler.reset();
         ASSERT_EQ(status, 0u) << buildLog().toStdString();
     }

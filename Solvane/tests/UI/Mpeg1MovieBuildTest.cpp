@@ -171,7 +171,7 @@ protected:
             return ~0u;
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
 
     // The built title against its source, frame by frame.

@@ -156,8 +156,7 @@ protected:
         first.setParentWindow(&window);
         first.initWithParams(std::shared_ptr<DVDCompileProject>(&earlier, [](DVDCompileProject*) {}), folder, false,
                              false, nullptr);
-        ASSERT_EQ(first.doBuild(), 0u) << buildLog().toStdString();
-        expectSoundDiscStructure(folder);
+        ASSERT_EQ(checkedBuild(first), 0u) << buildLog().toStdString();
     }
 
     QTemporaryDir media, target;
@@ -243,7 +242,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
         uint32_t status = 0;
         {
             Watchdog watchdog("The build after Stop", 60);
-            status = compiler.doBuild();
+            status = checkedBuild(compiler);
         }
         ASSERT_TRUE(pressed) << buildLog().toStdString();
         // What the user waits for: from the press until the build has ended and its sheet is gone.
@@ -271,8 +270,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
     compiler.setParentWindow(&window);
     compiler.initWithParams(std::make_shared<DVDProjectCompileSource>(last->project), target.path(), false, false,
                             nullptr);
-    ASSERT_EQ(compiler.doBuild(), 0u) << buildLog().toStdString();
-    expectSoundDiscStructure(target.path());
+    ASSERT_EQ(checkedBuild(compiler), 0u) << buildLog().toStdString();
     EXPECT_TRUE(isValidOID(DVDTrackInterface(*last->project).getTrackFirstVideoAsset(lastTrack)));
     const ToolRun probed = runMerged(QStringLiteral("ffprobe"),
                                      {"-v", "error", "-show_entries", "stream=codec_name:format=duration", "-of",
@@ -310,7 +308,7 @@ TEST_F(OpenProjectStopAtEachLine, StopAtEachLineOfTheLogReturnsAndKeepsTheEarlie
         compiler.initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), scratch.path(), false, false,
                                 nullptr);
         Watchdog watchdog("A whole build", 300);
-        ASSERT_EQ(compiler.doBuild(), 0u) << buildLog().toStdString();
+        ASSERT_EQ(checkedBuild(compiler), 0u) << buildLog().toStdString();
         if (pass == 1)
             for (const uint32_t code : compiler.holding()->codes())
                 if (std::find(moments.begin(), moments.end(), code) == moments.end())
@@ -361,7 +359,7 @@ TEST_F(OpenProjectStopAtEachLine, StopAtEachLineOfTheLogReturnsAndKeepsTheEarlie
         uint32_t status = 0;
         {
             Watchdog watchdog("The build after Stop", 60);
-            status = compiler.doBuild();
+            status = checkedBuild(compiler);
         }
         ASSERT_TRUE(pressed) << buildLog().toStdString();
         if (stoppable) {
@@ -424,7 +422,7 @@ TEST_F(OpenProjectStopStalledServer, AStoppedEncoderServerFailsTheBuildNamingIt)
     uint32_t status = 0;
     {
         Watchdog watchdog("A build whose encoder server was stopped", 180);
-        status = compiler.doBuild();
+        status = checkedBuild(compiler);
     }
     ASSERT_GT(stopped, 0) << buildLog().toStdString();
     // However it ended, the stopped server goes on or goes.

@@ -205,7 +205,7 @@ protected:
             static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(disc.f.project), target.path(), true, false,
                                  nullptr);
-        const uint32_t status = compiler->doBuild();
+        const uint32_t status = checkedBuild(*compiler);
         EXPECT_EQ(status, 0u) << buildLog().toStdString();
         if (status != 0)
             return {};

@@ -99,10 +99,10 @@ protected:
         ASSERT_TRUE(compiler);
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false, nullptr);
-        const uint32_t status = compiler->doBuild();
+        const uint32_t status = checkedBuild(*compiler);
         compiler.reset();
         ASSERT_EQ(status, 0u) << buildLog().toStdString();
-        expectPlayableDisc(target.path());
+        expectPlayerTakesDisc(target.path());
         const QStringList vobs = QDir(target.filePath(QStringLiteral("VIDEO_TS")))
                                      .entryList({QStringLiteral("VTS_*_1.VOB")}, QDir::Files, QDir::Name);
         ASSERT_EQ(vobs.size(), int(cases.size())) << vobs.join(' ').toStdString();

@@ -151,7 +151,7 @@ protected:
             return ~0u;
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(disc.f.project), folder, true, false, nullptr);
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
 
     QWidget window;

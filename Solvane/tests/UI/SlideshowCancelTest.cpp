@@ -153,7 +153,7 @@ TEST_F(SlideshowCancel, CancelWhileATransitionRendersStopsTheBuildAndSaysSo)
         pressed = true;
         cancel->click();
     };
-    const uint32_t status = compiler.doBuild();
+    const uint32_t status = checkedBuild(compiler);
     log->onLine = nullptr;
     ASSERT_TRUE(pressed) << buildLog().toStdString();
     EXPECT_EQ(status, kSlideshowCancelled) << buildLog().toStdString();
@@ -183,7 +183,7 @@ TEST_F(SlideshowCancel, CancelAtEachLineOfTheLogEndsTheBuildThere)
         DVDCompilerInterface compiler;
         compiler.setParentWindow(&window);
         compiler.initWithParams(source, whole.path(), true, false, nullptr);
-        ASSERT_EQ(compiler.doBuild(), 0u) << buildLog().toStdString();
+        ASSERT_EQ(checkedBuild(compiler), 0u) << buildLog().toStdString();
         for (const QString& line : log->texts())
             if (!moments.contains(line))
                 moments << line;
@@ -215,7 +215,7 @@ TEST_F(SlideshowCancel, CancelAtEachLineOfTheLogEndsTheBuildThere)
             enabled = cancel->isEnabled() && compiler.controller()->Stoppable();
             compiler.progressSheet()->cancelProgress();
         };
-        const uint32_t status = compiler.doBuild();
+        const uint32_t status = checkedBuild(compiler);
         log->onLine = nullptr;
         if (!pressed)
             continue; // a line of the sheet's start or of the end, before or after the sheet

@@ -143,7 +143,7 @@ protected:
             return ~0u;
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(disc.f.project), folder, true, false, nullptr);
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
 
     QWidget window;
@@ -180,7 +180,7 @@ TEST_F(SlideshowShapeBuild, PhotosShowAtTheirShapeInA4x3Title)
 
     QTemporaryDir target;
     ASSERT_EQ(build(disc, target.path()), 0u) << buildLog().toStdString();
-    expectPlayableDisc(target.path());
+    expectPlayerTakesDisc(target.path());
     QString errors;
     const std::vector<QByteArray> frames = decodedPictures(target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB")), errors);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
@@ -211,7 +211,7 @@ TEST_F(SlideshowShapeBuild, PhotosShowAtTheirShapeInA16x9LetterboxTitle)
 
     QTemporaryDir target;
     ASSERT_EQ(build(disc, target.path()), 0u) << buildLog().toStdString();
-    expectPlayableDisc(target.path());
+    expectPlayerTakesDisc(target.path());
     const QString vob = target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"));
     QString errors;
     const std::vector<QByteArray> frames = decodedPictures(vob, errors);

@@ -70,7 +70,7 @@ protected:
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(project), folder, true, false, nullptr);
         RunningEncoderServers servers;
         EXPECT_TRUE(servers.started());
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
 
     void buildCase(const SlideSoundCase& c, const QString& folder, std::array<double, 3>& lengths);
@@ -244,7 +244,7 @@ void SlideshowSoundBuild::buildCase(const SlideSoundCase& c, const QString& fold
         }
         lengths = {c.seconds[0], c.seconds[1], c.cutLast > 0 ? c.cutLast : c.seconds[2]};
         ASSERT_EQ(build(f.project, folder), 0u) << buildLog().toStdString();
-        expectPlayableDisc(folder);
+        expectPlayerTakesDisc(folder);
     }
 }
 

@@ -283,10 +283,8 @@ protected:
         ASSERT_EQ(buildCases(cases, target.path(), hd), 0u) << buildLog().toStdString();
         for (size_t i = 0; i < cases.size(); ++i)
             expectSoundOf(cases[i], titleFile(target.path(), int(i + 1), hd), hd);
-        if (hd)
-            expectSoundDiscStructure(target.path());
-        else
-            expectPlayableDisc(target.path());
+        if (!hd)
+            expectPlayerTakesDisc(target.path());
     }
 
     QString m2v;
@@ -404,11 +402,9 @@ TEST_F(SoundTitleEndBuild, TheSoundRunsToTheTitlesEnd)
         ASSERT_EQ(buildCases(cases, target.path(), hd), 0u) << buildLog().toStdString();
         for (size_t i = 0; i < cases.size(); ++i)
             expectSoundOf(cases[i], titleFile(target.path(), int(i + 1), hd), hd);
-        if (hd) {
-            expectSoundDiscStructure(target.path());
+        if (hd)
             continue;
-        }
-        expectPlayableDisc(target.path());
+        expectPlayerTakesDisc(target.path());
         // The title as libdvdnav plays it, its blocks dumped: the sound to the end.
         const QString player = builtDiscTool(QStringLiteral("SolvaneDvdNavPlay"));
         if (player.isEmpty())
@@ -542,7 +538,7 @@ TEST_F(SoundTitleEndBuild, EachAngleOfATitleHasItsSoundToTheEnd)
         GTEST_SKIP() << "the libdvdnav player was not built";
     QTemporaryDir target;
     ASSERT_EQ(buildDisc(f.project, target.path()), 0u) << buildLog().toStdString();
-    expectPlayableDisc(target.path());
+    expectPlayerTakesDisc(target.path());
     for (const char* angle : {"1", "2"}) {
         SCOPED_TRACE(std::string("angle ") + angle);
         const QString dump = media.filePath(QStringLiteral("angle %1.vob").arg(QLatin1String(angle)));

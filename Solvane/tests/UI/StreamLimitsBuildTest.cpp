@@ -144,7 +144,7 @@ TEST_F(StreamLimitsBuild, AStreamPastATitlesLimitFailsTheBuildNamingTheTrackAndT
                 static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
             compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(reopened.project), target.path(), true,
                                      false, nullptr);
-            const uint32_t status = compiler->doBuild();
+            const uint32_t status = checkedBuild(*compiler);
             compiler.reset();
             EXPECT_EQ(status, row.code) << buildLog().toStdString();
             EXPECT_TRUE(log->texts().contains(messageText(row.code, QStringLiteral("Feature"), QString::fromLatin1(row.count))))

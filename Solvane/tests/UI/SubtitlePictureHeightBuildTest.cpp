@@ -63,7 +63,7 @@ protected:
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false,
                                  nullptr);
-        return compiler->doBuild();
+        return checkedBuild(*compiler);
     }
 
     QTemporaryDir media;

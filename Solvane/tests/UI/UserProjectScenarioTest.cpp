@@ -216,7 +216,7 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
     endTurn();
     ASSERT_EQ(buildDisc(reopened.project, target.path()), 0u) << buildLog().toStdString();
     const QString videoTS = target.filePath(QStringLiteral("VIDEO_TS"));
-    expectPlayableDisc(target.path());
+    expectPlayerTakesDisc(target.path());
 
     // lsdvd: two titles of 8 and 6 s, the first with four chapters 2 s apart.
     const ToolRun listed = runMerged(QStringLiteral("lsdvd"), {"-c", target.path()});

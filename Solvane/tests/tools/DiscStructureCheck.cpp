@@ -22,7 +22,9 @@
 //     rate, lie at or before the unit's PTS;
 //   - every cell of a title that carries video ends with a VOBU that holds video: the cell ends with its
 //     pictures, and no VOBU carries sound after the video it belongs to has ended. A held still (a
-//     slide: video in its first VOBU only) is no exception, and the cells of an angle block neither;
+//     slide: video in its first VOBU only) is no exception on a DVD-Video disc, and the cells of an
+//     angle block neither (an HD DVD still longer than a VOBU may last is cut into VOBUs, the picture in
+//     the first: its cell is left out);
 //     and so is every cell of a still menu (video in its first VOBU only: its one VOBU holds its
 //     sound). A motion menu's cell whose sound outlasts its moving pictures is left out;
 //   - the MPEG-2 video of every VOB (its packets of stream E0 under the VOB's navigation packs) ends
@@ -596,7 +598,11 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
         // a still (one VOBU of video) is held for as long as the VOBUs after it play.
         const auto withVideo = std::count_if(span.vobus.begin(), span.vobus.end(),
                                              [&](uint32_t v) { return set.navs.at(v).video; });
-        const bool asked = endsWithVideo == EndsWithVideo::Always ? withVideo > 0
+        // An HD DVD still lasts longer than a VOBU may: it is cut into VOBUs of that length, its picture
+        // in the first and its sound in the others, and the decoder holds the picture while they play.
+        const bool heldStillInPieces = format.hd && withVideo == 1 && a.video && span.vobus.size() > 1;
+        const bool asked = heldStillInPieces                            ? false
+                           : endsWithVideo == EndsWithVideo::Always ? withVideo > 0
                            : endsWithVideo == EndsWithVideo::Stills ? withVideo == 1 && a.video
                                                                      : false;
         if (asked && !set.navs.at(span.vobus.back()).video)

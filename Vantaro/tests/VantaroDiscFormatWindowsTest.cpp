@@ -333,6 +333,12 @@ TEST_F(ProgramDiscFormatWindows, ATargetPopUpKeepsTheListsOrderAndAClickChoosesT
         click(top, top->actionGeometry(target).center());
     });
     reader.start(20);
+    // The panel in front, as the author sees it before clicking in it: under a window manager the
+    // click in the outline may have brought the project window over it.
+    panel->raise();
+    panel->activateWindow();
+    programWaitFor([&] { return panel->isActiveWindow(); });
+    programRunUntilIdle();
     ASSERT_TRUE(click(picker, picker->rect().center()));
     programWaitFor([&] { return read && !picker->menu()->isVisible(); });
     reader.stop();

@@ -7,6 +7,7 @@
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDTimecodeFormatter.h"
 #include "DVDUI/DVDTimecodeTextField.h"
+#include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -365,7 +366,7 @@ void VEZIInspectorSlideshowViewModule::setOID(DVDOID newOID)
         // length (the file read again, a clip trimmed): the list and the durations follow.
         if (const void* slideshow = MethodsFromInterfaceLayer(*project()).getObjectPtr(newOID))
             m_assetObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-                this, QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), slideshow,
+                this, QAVAssociatedAssetWasModifiedNotification, slideshow,
                 [this](const Platform::Notification&) { refreshAllControls(); });
         m_diskObservation.observe(project(), this, eMESSAGE_PROPERTY_CHANGED, DVDDiskInterface(*project()).getDiskID(),
                                   [this](const Platform::Notification& note) { handleDiskChanged(note); });

@@ -741,15 +741,18 @@ void QAVProjectOutlineEditor::reloadNow()
     QList<DVDOID> added;
     const bool working = isActiveOutlineEditor() && m_outlineView->window()->focusWidget() == m_outlineView.data();
     for (DVDOID oid : std::exchange(m_addedItems, {}))
-        if (const QAVOutlineNode* n = m_model->nodeForIndex(m_model->indexForOID(oid)); working && n && shouldSelectItem(*n))
+        if (const QAVOutlineNode* n = working ? m_model->nodeForIndex(m_model->indexForOID(oid)) : nullptr;
+            n && shouldSelectItem(*n))
             added << oid;
     if (!added.isEmpty())
         selectOIDs(added);
     if (m_outlineView->selectedItems().isEmpty() && !selection.isEmpty())
         selectOIDs(selection);
     m_ignoreOutlineSelection = false;
+    if (added.isEmpty())
+        return;
     const QList<DVDOID> now = selectedObjects();
-    if (added.isEmpty() || QSet<DVDOID>(now.begin(), now.end()) == QSet<DVDOID>(selection.begin(), selection.end()))
+    if (QSet<DVDOID>(now.begin(), now.end()) == QSet<DVDOID>(selection.begin(), selection.end()))
         return;
     selectionDidChange(false);
     if (const QModelIndex row = m_model->indexForOID(now.last()); row.isValid())

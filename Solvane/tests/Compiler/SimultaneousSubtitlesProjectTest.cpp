@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <vector>
 
 using namespace CompilerTest;
@@ -265,9 +266,12 @@ std::vector<Unit> subpictureUnits(const QByteArray& bytes)
 
 class SimultaneousSubtitlesProject : public MediaBuildFixture {
 protected:
-    // Builds the disc and checks it; `played`, when given, receives the subpicture units of angle 1
+    void checkCueAtTheTitlesStart(uint32_t angles);
+
+    // Builds the disc and checks it; `played`, when given, receives the subpicture units of each angle
     // as libdvdnav plays it.
-    void buildAndCheck(uint32_t angles, const DiscPlan& plan = kRealRates, std::vector<Unit>* played = nullptr)
+    void buildAndCheck(uint32_t angles, const DiscPlan& plan = kRealRates,
+                       std::vector<std::vector<Unit>>* played = nullptr)
     {
         SubtitleDisc disc(angles, plan);
         DVDProjectCompileSource source(disc.f.project);
@@ -319,8 +323,8 @@ protected:
             QFile file(dump);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const std::vector<Unit> units = subpictureUnits(file.readAll());
-            if (played && a == 1)
-                *played = units;
+            if (played)
+                played->push_back(units);
             std::map<uint32_t, int> perStream;
             double closest = 1e9;
             uint32_t largest = 0;
@@ -404,12 +408,14 @@ TEST_F(SimultaneousSubtitlesAngles, ThirtyTwoStreamsWithSharedCuesInNineAnglesBu
 // units, so the build shows each unit that cannot arrive by its cue the whole pictures later its data
 // needs and says so in the log, naming the subtitle and the delay. As libdvdnav plays the disc every
 // unit still arrives before its time, and each delayed unit's time is the one the log gives (stream
-// 1's unit, whose eleven packs arrive in time, is not delayed).
-TEST_F(SimultaneousSubtitlesProject, ACueAtTheTitlesStartIsShownTheFramesLaterItsDataNeeds)
+// 1's unit, whose eleven packs arrive in time, is not delayed). In a title that is one angle block
+// from its start, every angle shows each unit at the time the log gives.
+void SimultaneousSubtitlesProject::checkCueAtTheTitlesStart(uint32_t angles)
 {
-    const DiscPlan plan{QStringLiteral("3M"), 90, {{2, 10}, {41, 45}}};
-    std::vector<Unit> units;
-    buildAndCheck(1, plan, &units);
+    // Nine angles share the multi-angle rate: their video at 2 Mbit/s leaves the second batch room.
+    const DiscPlan plan{angles == 1 ? QStringLiteral("3M") : QStringLiteral("2M"), 90, {{2, 10}, {41, 45}}};
+    std::vector<std::vector<Unit>> played;
+    buildAndCheck(angles, plan, &played);
     if (HasFatalFailure())
         return;
     const QString log = buildLog();
@@ -419,28 +425,51 @@ TEST_F(SimultaneousSubtitlesProject, ACueAtTheTitlesStartIsShownTheFramesLaterIt
     std::map<uint32_t, int> delays; // stream (0-31) → pictures
     for (auto it = line.globalMatch(log); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
+        // One line a subtitle, not one an angle.
+        EXPECT_EQ(delays.count(m.captured(1).toUInt() - 1), 0u) << log.toStdString();
         delays[m.captured(1).toUInt() - 1] = m.captured(2).toInt();
     }
     ASSERT_FALSE(delays.empty()) << log.toStdString();
     EXPECT_EQ(delays.count(0), 0u) << log.toStdString();
     EXPECT_LT(delays.size(), size_t(kStreams)) << log.toStdString();
-    // Each stream's first unit, as played.
-    std::map<uint32_t, uint64_t> first;
-    for (const Unit& u : units)
-        if (!first.count(u.stream))
-            first[u.stream] = u.pts;
-    ASSERT_EQ(first.size(), size_t(kStreams));
-    for (const auto& [stream, pts] : first) {
-        const int pictures = delays.count(stream) ? delays[stream] : 0;
-        EXPECT_NEAR(double(pts) - double(first[0]), pictures * 3003.0, 1.0) << "stream " << stream + 1;
+#ifdef SOLVANE_DVDNAV_PLAY
+    ASSERT_EQ(played.size(), size_t(angles));
+    std::optional<uint64_t> titleCue; // stream 1's first unit in angle 1, undelayed
+    for (size_t a = 0; a < played.size(); ++a) {
+        SCOPED_TRACE(a + 1);
+        const std::vector<Unit>& units = played[a];
+        // Each stream's first unit, as played.
+        std::map<uint32_t, uint64_t> first;
+        for (const Unit& u : units)
+            if (!first.count(u.stream))
+                first[u.stream] = u.pts;
+        ASSERT_EQ(first.size(), size_t(kStreams));
+        if (!titleCue)
+            titleCue = first[0];
+        for (const auto& [stream, pts] : first) {
+            const int pictures = delays.count(stream) ? delays[stream] : 0;
+            EXPECT_NEAR(double(pts) - double(*titleCue), pictures * 3003.0, 1.0) << "stream " << stream + 1;
+        }
+        // The later cue, in the second chapter, is shown at its time in every stream.
+        std::map<uint32_t, uint64_t> second;
+        for (const Unit& u : units)
+            if (u.pts > first[u.stream])
+                second[u.stream] = u.pts;
+        EXPECT_EQ(second.size(), size_t(kStreams));
+        for (const auto& [stream, pts] : second)
+            EXPECT_NEAR(double(pts), double(second[0]), 1.0) << "stream " << stream + 1;
     }
-    // The later cue, in the second chapter, is shown at its time in every stream.
-    std::map<uint32_t, uint64_t> second;
-    for (const Unit& u : units)
-        if (u.pts > first[u.stream])
-            second[u.stream] = u.pts;
-    for (const auto& [stream, pts] : second)
-        EXPECT_NEAR(double(pts), double(second[0]), 1.0) << "stream " << stream + 1;
+#endif
+}
+
+TEST_F(SimultaneousSubtitlesProject, ACueAtTheTitlesStartIsShownTheFramesLaterItsDataNeeds)
+{
+    checkCueAtTheTitlesStart(1);
+}
+
+TEST_F(SimultaneousSubtitlesAngles, ACueAtTheStartOfATitleInNineAnglesIsShownAsTheLogSaysInEveryAngle)
+{
+    checkCueAtTheTitlesStart(9);
 }
 
 // With 1 Mbit/s of video and three batches of cues 0.3 s apart in the second chapter, the third

@@ -252,8 +252,6 @@ public:
 private:
     friend class VEZIBinModel;
     void observeProject(VEZIProject* project, bool on);
-    void handleAssetAdded(DVDOID folder, DVDOID child);
-    void handleAssetDeleted(DVDOID folder, DVDOID child);
     void scheduleReload();
     void selectionDidChange(bool forContextMenu);
     void postSelectionNotification();

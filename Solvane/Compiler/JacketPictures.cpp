@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <thread>
@@ -53,6 +54,27 @@ uint32_t CreateAll(const Host& host, const EngineRun& run)
     if (!OutputFolder::RemoveTree(folder.path()) || !QDir().mkpath(host.targetDir) || !QDir().mkdir(folder.path()))
         return COMP_FILE_ERR;
     const Size* sizes = SizesFor(host.project->isNTSC());
+    // The folder goes on the disc as it is: when the step ends it holds the pictures and nothing else.
+    // Parsing each temporary still leaves a parameter folder beside it; the folder is this build's
+    // own, so whatever is not a picture of it is a by-product and goes.
+    struct ByProducts {
+        const QDir& folder;
+        const Size* sizes;
+        ~ByProducts()
+        {
+            QStringList pictures;
+            for (int i = 0; i < 3; ++i)
+                pictures << QString::fromLatin1(sizes[i].name);
+            for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+                if (pictures.contains(entry.fileName()) && entry.isFile() && !entry.isSymLink())
+                    continue;
+                if (entry.isDir() && !entry.isSymLink())
+                    OutputFolder::RemoveTree(entry.filePath());
+                else
+                    QFile::remove(entry.filePath());
+            }
+        }
+    } byProducts{folder, sizes};
     for (int i = 0; i < 3; ++i) {
         host.messenger->SendMessageCode(sizes[i].message);
         if (const uint32_t status =

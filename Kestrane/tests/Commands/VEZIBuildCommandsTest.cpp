@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -10,12 +11,15 @@
 #include "Commands/VEZIBuildCommands.h"
 #include "Compiler/CompilerInterface.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "Runtime/Format.h"
 #include "Runtime/MainThread.h"
@@ -24,10 +28,13 @@
 #include "UDFBridge/UI/QAVFormatterShim.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace {
 
@@ -572,4 +579,82 @@ TEST_F(FormatCommandsTest, ABusyFormatterSaysSoAndRunsNothing)
     EXPECT_EQ(windowRuns, 0);
     EXPECT_TRUE(FakeCompiler::made.empty());
     EXPECT_TRUE(alerts.shown.empty()) << "the formatter itself showed nothing";
+}
+
+
+// An HD DVD build of the open project under the command, the author's choices reaching it: a chapter
+// marker off the GOPs stops the build unless markers may be repaired, and then the marker moves onto a
+// GOP with a warning; the title EVO is an MPEG program stream that ffprobe reads; the jacket folder
+// holds its three pictures and nothing else; "Reuse" keeps the multiplexed movie, "Delete" makes it
+// again.
+TEST_F(BuildCommandsTest, HDBuildHonoursTheMarkerRepairAndTheReuseChoices)
+{
+    VEZIBuildCommands::setEntryFactory(nullptr);
+    VEZIProject& project = *document->project();
+    ASSERT_TRUE(DVDDiskInterface(project).setDVDStandardVersion(2));
+    ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(project, path(QStringLiteral("movie.m2v")), 120));
+    DVDTrackInterface tracks(project);
+    DVDMarkerInterface markers(project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    const DVDOID chapter = tracks.newTrackMarkerAt(track, tracks.getDVDTimePerSecond());
+    const uint64_t offGOP = 33 * tracks.getDVDTimePerSecond() * 1001 / 30000; // frame 33 of GOPs of 15
+    markers.setMarkerPos(chapter, offGOP);
+    QImage jacket(320, 240, QImage::Format_RGB32);
+    jacket.fill(Qt::darkCyan);
+    ASSERT_TRUE(jacket.save(path(QStringLiteral("jacket.png"))));
+    DVDOID picture = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(path(QStringLiteral("jacket.png")), &picture, &unused, 0, 0, false);
+    ASSERT_NE(picture, 0u);
+    DVDDiskInterface(project).setJacketPicture(picture);
+    VEZIUserPreferences prefs;
+    struct RestoreFix {
+        VEZIUserPreferences& prefs;
+        ~RestoreFix() { prefs.setCheckForFixMarkersOnBuild(0); }
+    } restore{prefs};
+    const QDir out(target);
+    const QString evo = out.filePath(QStringLiteral("HVDVD_TS/HV001T01.EVO"));
+    const QString multiplexed = Platform::stringWithFormat(ErrorMessageForCode(0x41030014), QStringLiteral("HV001T01.EVO"));
+    auto build = [&](std::optional<int> answer) {
+        logLines.clear();
+        panels->alerts.clear();
+        chooseTarget();
+        if (answer)
+            panels->answers.push_back(*answer);
+        VEZIBuildCommands(*document).build();
+        return panels->alerts.empty() ? QString() : panels->alerts.back().message;
+    };
+
+    prefs.setCheckForFixMarkersOnBuild(0);
+    EXPECT_NE(build(std::nullopt), message(0x41030007)) << logLines.join(u'|').toStdString();
+    EXPECT_EQ(markers.getMarkerPos(chapter), offGOP);
+    EXPECT_FALSE(QFileInfo::exists(evo));
+
+    prefs.setCheckForFixMarkersOnBuild(1);
+    ASSERT_EQ(build(std::nullopt), message(0x41030007)) << logLines.join(u'|').toStdString();
+    const QString warned = Platform::stringWithFormat(ErrorMessageForCode(0x41030037), tracks.getTrackName(track));
+    EXPECT_TRUE(logLines.contains(warned)) << logLines.join(u'|').toStdString();
+    const uint64_t moved = markers.getMarkerPos(chapter);
+    EXPECT_NE(moved, offGOP);
+    uint64_t onGOP = moved;
+    DVDStreamInterface(project).getStreamGOPAdjustedSCR(tracks.getTrackVideoStreamID(track, 0), &onGOP, 0, false, false);
+    EXPECT_EQ(onGOP, moved);
+    EXPECT_TRUE(logLines.contains(multiplexed));
+    EXPECT_EQ(QDir(out.filePath(QStringLiteral("JACKET_P"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+              (QStringList{"J00___5L.MP2", "J00___5M.MP2", "J00___5S.MP2"}));
+    if (!QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=format_name:stream=codec_name,width,height",
+                                                "-of", "csv=p=0", evo});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const QString facts = QString::fromUtf8(probe.readAllStandardOutput());
+        EXPECT_TRUE(facts.contains(QStringLiteral("mpeg2video,720,480"))) << facts.toStdString();
+        EXPECT_TRUE(facts.contains(QStringLiteral("mpeg"))) << facts.toStdString();
+    }
+
+    const QDateTime written = QFileInfo(evo).lastModified();
+    ASSERT_EQ(build(0), message(0x41030007)) << logLines.join(u'|').toStdString(); // Reuse
+    EXPECT_FALSE(logLines.contains(multiplexed)) << logLines.join(u'|').toStdString();
+    EXPECT_EQ(QFileInfo(evo).lastModified(), written);
+    ASSERT_EQ(build(2), message(0x41030007)) << logLines.join(u'|').toStdString(); // Delete
+    EXPECT_TRUE(logLines.contains(multiplexed)) << logLines.join(u'|').toStdString();
 }

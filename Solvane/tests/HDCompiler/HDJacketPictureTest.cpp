@@ -64,10 +64,10 @@ TEST_F(LogFixture, HDJacketPicturesInTheThreeSizesOfTheTVSystem)
         CHDCompileController controller(&project, target, nullptr, 0);
         ASSERT_EQ(controller.CreateJacketPictures(), 0u) << log->texts().join(QLatin1Char('|')).toStdString();
         const QDir jackets(target + QStringLiteral("/JACKET_P"));
-        EXPECT_EQ(jackets.entryList(QDir::Files, QDir::Name),
+        EXPECT_EQ(jackets.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                   (QStringList{QString::fromLatin1(r.names[0]), QString::fromLatin1(r.names[1]),
                                QString::fromLatin1(r.names[2])}))
-            << "no TEMP.VBS";
+            << "no TEMP.VBS, nor the folder its parse made";
         for (int i = 0; i < 3; ++i) {
             const QString file = jackets.filePath(QString::fromLatin1(r.names[i]));
             EXPECT_EQ(hdJacketProbe(file), std::string("mpeg2video,") + r.sizes[i] + ",1") << r.names[i];

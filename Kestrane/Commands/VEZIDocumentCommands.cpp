@@ -114,7 +114,11 @@ DVDOID VEZIDocumentCommands::_simulateDiscOID() const
 
 void VEZIDocumentCommands::simulate()
 {
-    const DVDOID oid = _simulateOID();
+    simulateItem(_simulateOID());
+}
+
+void VEZIDocumentCommands::simulateItem(DVDOID oid)
+{
     if (!isValidOID(oid) || !SimulatorModule::simulateItemWithOID(oid, &m_document))
         VEZIShellPanels::shared().beep();
 }

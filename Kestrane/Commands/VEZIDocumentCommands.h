@@ -73,6 +73,8 @@ public:
     // Simulates the active module's simulate id (the disc without one) in the simulator window; the
     // system beep when nothing could be simulated.
     void simulate();
+    // Simulates from the object (a marker, a track, a menu…); the system beep when nothing could be.
+    void simulateItem(DVDOID oid);
     // The simulate item's title names the class of what would be simulated; enabled for a valid id.
     bool validateSimulateItem(QAction* item, DVDOID oid);
 

@@ -3,6 +3,7 @@
 // of the menu items.
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
+#include "Commands/VEZIDocumentCommands.h"
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -11,6 +12,7 @@
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "NorvSupport/NorvInterface/NorvActionTargets.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Runtime/Bundle.h"
 #include "Timeline/QAVStreamScrollView.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <cmath>
 #include <optional>
 
@@ -199,19 +202,26 @@ bool VEZIProjectTimelineEditorModule::isOwnTimelineView(const void* object) cons
     return false;
 }
 
+DVDOID VEZIProjectTimelineEditorModule::_getMarkerOIDAtPoint(const VEZITimescaleView* ruler, QPointF point) const
+{
+    if (!ruler || !project())
+        return 0;
+    // The markers stand at x coordinates of the primary row.
+    const QPointF inRow(ruler->clientXForRulerX(float(point.x())), point.y());
+    for (const auto& m : ruler->markers())
+        if (m->isPointInside(inRow)) {
+            const DVDOID marker = ruler->itemOIDForMarker(m.get());
+            return isValidOID(marker) && isValidObject(marker) ? marker : 0;
+        }
+    return 0;
+}
+
 void VEZIProjectTimelineEditorModule::setPlayCursorToHere(VEZITimescaleView* ruler, QPointF point)
 {
     if (!ruler || !m_VideoStreamView || !project())
         return;
     uint64_t time = 0;
-    DVDOID marker = 0;
-    // The markers stand at x coordinates of the primary row.
-    const QPointF inRow(ruler->clientXForRulerX(float(point.x())), point.y());
-    for (const auto& m : ruler->markers())
-        if (m->isPointInside(inRow)) {
-            marker = ruler->itemOIDForMarker(m.get());
-            break;
-        }
+    const DVDOID marker = _getMarkerOIDAtPoint(ruler, point);
     if (isValidOID(marker)) {
         time = DVDMarkerInterface(*project()).getMarkerPos(marker);
     } else {
@@ -475,8 +485,23 @@ void VEZIProjectTimelineEditorModule::deleteAllMarkers()
     if (!proj || !m_VideoStreamView || !m_VideoStreamView->isEditable())
         return;
     DVDTrackInterface tracks(*proj);
-    if (tracks.getNumTrackMarkers(m_TrackOID) > 0)
-        tracks.deleteAllTrackMarkers(m_TrackOID, true);
+    if (tracks.getNumTrackMarkers(m_TrackOID) == 0)
+        return;
+    // One undo step brings them all back.
+    const uint32_t frame = m_VideoStreamView->openNamedUndoFrame(QStringLiteral("Delete All Markers"));
+    tracks.deleteAllTrackMarkers(m_TrackOID, true);
+    m_VideoStreamView->closeUndoFrame(frame);
+}
+
+void VEZIProjectTimelineEditorModule::setMarkerButtonHighlight(DVDOID marker)
+{
+    VEZIProject* proj = project();
+    if (!proj || !isValidOID(marker) || !m_VideoStreamView)
+        return;
+    DVDMarkerInterface markers(*proj);
+    const uint32_t frame = m_VideoStreamView->openNamedUndoFrame(QStringLiteral("Change Marker Button HighLight"));
+    markers.setMarkerButtonHighlight(marker, !markers.isMarkerButtonHighlight(marker));
+    m_VideoStreamView->closeUndoFrame(frame);
 }
 
 void VEZIProjectTimelineEditorModule::deleteSelection()
@@ -730,6 +755,77 @@ void VEZIProjectTimelineEditorModule::lockAllStreams()
     _setAllStreamsViewLockedState(!_isAllStreamsViewLockedState());
 }
 
+// ---- Context menus of the ruler ----
+
+QMenu* VEZIProjectTimelineEditorModule::contextMenuOf(VEZIContextSensitiveMenuHandler& handler, QPoint point)
+{
+    m_contextMenuPoint = QPointF(point);
+    QMenu* menu = handler.menu();
+    if (!menu || menu->property("timelineTargetsSet").toBool())
+        return menu;
+    menu->setProperty("timelineTargetsSet", true);
+    // The items act on this editor, wherever the keyboard is in the window, and each is enabled
+    // as the menu shows by the editor's own validation.
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator())
+            NorvSetActionTarget(item, this);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator())
+                item->setEnabled(NorvValidateAction(item));
+    });
+    return menu;
+}
+
+QMenu* VEZIProjectTimelineEditorModule::menuForTimescaleView(VEZITimescaleView*, QPoint point)
+{
+    if (!m_VEZITimescaleViewContextMenu)
+        m_VEZITimescaleViewContextMenu = std::make_unique<VEZITimescaleViewContextMenu>();
+    return contextMenuOf(*m_VEZITimescaleViewContextMenu, point);
+}
+
+QMenu* VEZIProjectTimelineEditorModule::menuForMarkerClickedInView(VEZITimescaleView*, QPoint point)
+{
+    if (!m_VEZIMarkerContextMenu)
+        m_VEZIMarkerContextMenu = std::make_unique<VEZIMarkerContextMenu>();
+    return contextMenuOf(*m_VEZIMarkerContextMenu, point);
+}
+
+QMenu* VEZIProjectTimelineEditorModule::menuForMarkerView(VEZITimescaleView*, QPoint point)
+{
+    if (!m_VEZIMarkerViewContextMenu)
+        m_VEZIMarkerViewContextMenu = std::make_unique<VEZIMarkerViewContextMenu>();
+    return contextMenuOf(*m_VEZIMarkerViewContextMenu, point);
+}
+
+DVDOID VEZIProjectTimelineEditorModule::contextMenuMarkerOID() const
+{
+    return m_contextMenuPoint ? _getMarkerOIDAtPoint(m_Ruler, *m_contextMenuPoint) : 0;
+}
+
+void VEZIProjectTimelineEditorModule::simulateTrack()
+{
+    VEZIProject* proj = project();
+    VEZIProjectDocument* document = projectDocument();
+    if (!proj || !document || !isValidOID(m_TrackOID)) {
+        VEZIShellPanels::shared().beep();
+        return;
+    }
+    // The track plays from its first marker, the one at its start.
+    VEZIDocumentCommands(*document, workspaceModule()).simulateItem(DVDTrackInterface(*proj).getTrackMarkerID(m_TrackOID, 0));
+}
+
+void VEZIProjectTimelineEditorModule::simulateMarker()
+{
+    VEZIProjectDocument* document = projectDocument();
+    const DVDOID marker = contextMenuMarkerOID();
+    if (!document || !isValidOID(marker)) {
+        VEZIShellPanels::shared().beep();
+        return;
+    }
+    VEZIDocumentCommands(*document, workspaceModule()).simulateItem(marker);
+}
+
 // ---- Menu items ----
 
 bool VEZIProjectTimelineEditorModule::validateLocalUserInterfaceItem(QAction* item)
@@ -756,6 +852,24 @@ bool VEZIProjectTimelineEditorModule::validateLocalUserInterfaceItem(QAction* it
     }
     if (action == QLatin1String("deleteAllMarkers:"))
         return track && tracks.getNumTrackMarkers(m_TrackOID) > 0;
+    if (action == QLatin1String("setMarkerButtonHighlight:")) {
+        const DVDOID marker = contextMenuMarkerOID();
+        item->setCheckable(true);
+        item->setChecked(isValidOID(marker) && DVDMarkerInterface(*proj).isMarkerButtonHighlight(marker));
+        return isValidOID(marker);
+    }
+    if (action == QLatin1String("clear:")) {
+        const DVDOID marker = contextMenuMarkerOID();
+        return isValidOID(marker) && DVDMarkerInterface(*proj).getMarkerPos(marker) != 0;
+    }
+    // From a marker to the marker's time; in the time scale to the time under the click.
+    if (action == QLatin1String("setPlayCursorToHere:"))
+        return m_contextMenuPoint && m_Ruler && m_Ruler->isEnabled() &&
+               (isValidOID(contextMenuMarkerOID()) || m_Ruler->timescaleAreaRect().contains(*m_contextMenuPoint));
+    if (action == QLatin1String("simulateTrack:"))
+        return track && tracks.getTrackLength(m_TrackOID) != 0;
+    if (action == QLatin1String("simulateMarker:"))
+        return track && tracks.getTrackLength(m_TrackOID) != 0 && isValidOID(contextMenuMarkerOID());
     if (action == QLatin1String("changeSplitterConfiguration:"))
         return true;
     if (action == QLatin1String("addSubtitleClipAtPlayCursor:"))

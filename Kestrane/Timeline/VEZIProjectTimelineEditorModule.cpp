@@ -2,6 +2,7 @@
 // headers, the timecode fields, the track pop-up and what it follows of the model and the rows.
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
+#include "Application/VEZIAppDelegate.h"
 #include "Controls/VEZIRefillingPopUpButton.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDTimecodeTextField.h"
@@ -32,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyleOptionComboBox>
@@ -209,8 +211,53 @@ VEZIProjectTimelineEditorModule::VEZIProjectTimelineEditorModule() : QAVEditorMo
     registerAction(QStringLiteral("deleteAllMarkers:"), [this](QObject*) { deleteAllMarkers(); });
     registerAction(QStringLiteral("delete:"), [this](QObject*) { deleteSelection(); });
     registerAction(QStringLiteral("zoomToSelection:"), [this](QObject*) { zoomToSelection(); });
+    // The commands of the ruler's context menus, which act where the menu was opened.
+    registerAction(QStringLiteral("setPlayCursorToHere:"), [this](QObject*) {
+        if (m_contextMenuPoint)
+            setPlayCursorToHere(m_Ruler, *m_contextMenuPoint);
+    });
+    registerAction(QStringLiteral("setMarkerButtonHighlight:"),
+                   [this](QObject*) { setMarkerButtonHighlight(contextMenuMarkerOID()); });
+    registerAction(QStringLiteral("clear:"), [this](QObject*) { deleteMarker(contextMenuMarkerOID()); });
+    registerAction(QStringLiteral("simulateTrack:"), [this](QObject*) { simulateTrack(); });
+    registerAction(QStringLiteral("simulateMarker:"), [this](QObject*) { simulateMarker(); });
+    static const bool menusRegistered = (registerContextMenuTemplates(), true);
+    (void)menusRegistered;
 
     buildEditorView();
+}
+
+void VEZIProjectTimelineEditorModule::registerContextMenuTemplates()
+{
+    const auto item = [](QMenu& menu, const char* key, const char* action) {
+        return VEZIAppDelegate::addChainItem(&menu, timelineEditorText(QStringLiteral("Timeline"), QString::fromLatin1(key)),
+                                             QString::fromLatin1(action));
+    };
+    // A marker: what the author does to that marker.
+    VEZIContextSensitiveMenuHandler::registerMenuTemplate(QStringLiteral("VEZIMarkerMenu"), [item](QMenu& menu) {
+        item(menu, "Move Play Cursor to Marker", "setPlayCursorToHere:");
+        item(menu, "Button Highlight Marker", "setMarkerButtonHighlight:")->setCheckable(true);
+        item(menu, "Delete Marker", "clear:");
+        menu.addSeparator();
+        item(menu, "Simulate from Marker", "simulateMarker:");
+    });
+    // The marker band away from the markers: the track's markers as a whole.
+    VEZIContextSensitiveMenuHandler::registerMenuTemplate(QStringLiteral("VEZIMarkerViewContextMenu"), [item](QMenu& menu) {
+        item(menu, "Add Chapter Marker at Play Cursor", "addChapterToPlayCursorGOP:");
+        item(menu, "Import Markers", "importMarkers:");
+        item(menu, "Delete All Markers", "deleteAllMarkers:");
+        menu.addSeparator();
+        item(menu, "Simulate Track", "simulateTrack:");
+    });
+    // The time scale: the play cursor and how times are counted.
+    VEZIContextSensitiveMenuHandler::registerMenuTemplate(QStringLiteral("VEZITimescaleViewContextMenu"), [item](QMenu& menu) {
+        item(menu, "Move Play Cursor Here", "setPlayCursorToHere:");
+        menu.addSeparator();
+        item(menu, "Absolute Time Scale", "setAbsoluteTimescale:")->setCheckable(true);
+        item(menu, "Tape Time Scale", "setTapeTimescale:")->setCheckable(true);
+        menu.addSeparator();
+        item(menu, "Simulate Track", "simulateTrack:");
+    });
 }
 
 // The document may be going away too: only what the module registered itself ends (its observer groups).

@@ -28,6 +28,7 @@
 #include <array>
 #include <optional>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DVDPopupButton;
@@ -111,6 +112,13 @@ public:
 
 private:
     float m_power = 0;
+};
+
+// The context menu of the ruler's marker band away from any marker (template
+// "VEZIMarkerViewContextMenu", registered by the track editor with its items).
+class VEZIMarkerViewContextMenu : public VEZIContextSensitiveMenuHandler {
+public:
+    QString menuNibName() const override { return QStringLiteral("VEZIMarkerViewContextMenu"); }
 };
 
 class VEZIProjectTimelineEditorModule : public QAVEditorModule,
@@ -216,6 +224,8 @@ public:
     void handlePlayCursorChanged(const Platform::Notification& note);
     void playPauseOrStop();
     void setPlayCursorToHere(VEZITimescaleView* ruler, QPointF point) override;
+    // The marker whose image is at the point of the ruler (ruler coordinates); 0 when none.
+    DVDOID _getMarkerOIDAtPoint(const VEZITimescaleView* ruler, QPointF point) const;
     // The ruler or one of the rows of this editor.
     bool isOwnTimelineView(const void* object) const;
 
@@ -226,6 +236,8 @@ public:
     // The zoom value one key step away from the knob proportion (zoom in or out), in 0 to 1.
     static float zoomStepValue(float knobProportion, bool zoomIn);
     void addChapterToPlayCursorGOP();
+    // Flips the marker's button highlight as one undo step.
+    void setMarkerButtonHighlight(DVDOID marker);
     bool deleteMarker(DVDOID marker);
     void deleteAllMarkers();
     void deleteSelection();
@@ -245,6 +257,19 @@ public:
     void setTimescaleType(int32_t type);
     bool isTapeTimeScale() const;
     uint64_t _trackOffsetSCR() const;
+
+    // ---- Context menus of the ruler (VEZIProjectTimelineEditorCommands.cpp) ----
+    // Made on first use and kept; the point (ruler coordinates) is where the menu's commands act.
+    QMenu* menuForTimescaleView(VEZITimescaleView* ruler, QPoint point) override;
+    QMenu* menuForMarkerClickedInView(VEZITimescaleView* ruler, QPoint point) override;
+    QMenu* menuForMarkerView(VEZITimescaleView* ruler, QPoint point) override;
+    // The ruler point of the last context click; none before the first.
+    std::optional<QPointF> contextMenuPoint() const { return m_contextMenuPoint; }
+    // The marker under the last context click; 0 when none.
+    DVDOID contextMenuMarkerOID() const;
+    // The simulator from the track's first marker, or from the marker under the last context click.
+    void simulateTrack();
+    void simulateMarker();
 
     // ---- Zoom, heights and split view (VEZIProjectTimelineEditorLayout.cpp) ----
     void setZoomValue(float value, const void* sender);
@@ -333,6 +358,9 @@ private:
     DVDOID _selectedSubtitleStreamOIDVetoIfLocked(bool veto) const;
     DVDOID markerBefore(uint64_t time) const;
     DVDOID markerAfter(uint64_t time) const;
+    QMenu* contextMenuOf(VEZIContextSensitiveMenuHandler& handler, QPoint point);
+    // The items of the three ruler menus, registered once under their templates' names.
+    static void registerContextMenuTemplates();
 
     // Views (owned by the editor view).
     QSlider* m_StreamHeightSelector = nullptr;
@@ -373,6 +401,11 @@ private:
     int m_heightIndex = -1;
     uint64_t m_StreamProjectItemAssetsNeedsUpdate = 0;
     ModalProgressController* m_markerImportProgress = nullptr;
+    // The ruler's context menus, made on first use.
+    std::unique_ptr<VEZIMarkerContextMenu> m_VEZIMarkerContextMenu;
+    std::unique_ptr<VEZIMarkerViewContextMenu> m_VEZIMarkerViewContextMenu;
+    std::unique_ptr<VEZITimescaleViewContextMenu> m_VEZITimescaleViewContextMenu;
+    std::optional<QPointF> m_contextMenuPoint;
     bool m_zoomPending = false;
     float m_pendingZoom = 1;
     float m_pendingX = -1;

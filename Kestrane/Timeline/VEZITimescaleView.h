@@ -44,6 +44,13 @@ public:
     virtual QMenu* menuForMarkerView(VEZITimescaleView*, QPoint) { return nullptr; }
 };
 
+// The context menu of the ruler's time-scale area (template "VEZITimescaleViewContextMenu"; the
+// track editor registers its items).
+class VEZITimescaleViewContextMenu : public VEZIContextSensitiveMenuHandler {
+public:
+    QString menuNibName() const override { return QStringLiteral("VEZITimescaleViewContextMenu"); }
+};
+
 class VEZITimescaleView : public QWidget {
 public:
     static constexpr float kRulerHeight = 38;

@@ -48,6 +48,7 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
+#include "SimulatorModule/SimulatorModule.h"
 #include "Commands/VEZIDocumentCommands.h"
 #include "SubtitleEditor/VEZISubtitleEditorModule.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
@@ -164,6 +165,53 @@ class ProgramTrackEditorChapters : public ProgramTrackEditorTest {};
 class ProgramTrackEditorChapterLimit : public ProgramTrackEditorTest {};
 class ProgramTrackEditorDrops : public ProgramTrackEditorTest {};
 class ProgramTrackEditorRows : public ProgramTrackEditorTest {};
+// The ruler's context menus, opened and chosen from with the X server's own mouse.
+class ProgramTrackEditorMenus : public ProgramTrackEditorTest {
+protected:
+    bool needsXdotool() const override { return true; }
+    // A right click on the ruler at the point, as the window system's mouse gives it; the menu that
+    // opens, none when none does.
+    QMenu* openRulerMenu(VEZITimescaleView* ruler, QPoint at)
+    {
+        const QPoint global = ruler->mapToGlobal(at);
+        EXPECT_TRUE(programXdotool({"mousemove", QString::number(global.x() + 4), QString::number(global.y()), "mousemove",
+                                    QString::number(global.x()), QString::number(global.y()), "click", "3"}));
+        QMenu* menu = nullptr;
+        programWaitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        });
+        programRunUntilIdle();
+        return menu;
+    }
+    // The item of the menu whose text begins with prefix; none when there is none.
+    static QAction* menuItem(QMenu* menu, const QString& prefix)
+    {
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator() && item->text().remove(u'&').startsWith(prefix))
+                return item;
+        return nullptr;
+    }
+    // The right click at the point, then a click on the item (which must be enabled); the menu
+    // closes and what it set off is done.
+    void chooseFromRulerMenu(VEZITimescaleView* ruler, QPoint at, const QString& prefix)
+    {
+        QMenu* menu = openRulerMenu(ruler, at);
+        ASSERT_NE(menu, nullptr) << prefix.toStdString();
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menu, prefix));
+    }
+    // A click on the menu's item (which must be enabled); the menu closes and what it set off is done.
+    void chooseFromMenu(QMenu* menu, const QString& prefix)
+    {
+        QAction* item = menuItem(menu, prefix);
+        ASSERT_NE(item, nullptr) << prefix.toStdString();
+        ASSERT_TRUE(item->isEnabled()) << prefix.toStdString();
+        const QPoint global = menu->mapToGlobal(menu->actionGeometry(item).center());
+        ASSERT_TRUE(programXdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"}));
+        ASSERT_TRUE(programWaitFor([&] { return !menu->isVisible(); })) << prefix.toStdString();
+        programRunUntilIdle();
+    }
+};
 
 } // namespace
 
@@ -1528,4 +1576,106 @@ TEST_F(ProgramTrackEditorRows, ADropBelowTheLastAudioOrSubtitleRowBeepsAndSaysWh
             << panels->alerts.back().message.toStdString();
         EXPECT_EQ(tracks.getNumTrackAudioStreams(track, false), audioClips);
     }
+}
+
+// A right click on the time scale moves the play cursor and switches the time scale; one on a marker
+// moves the play cursor to it, sets its button highlight, deletes it and simulates from it; one in the
+// marker band beside the markers deletes them all, as one undo step.
+TEST_F(ProgramTrackEditorMenus, TheRulerAndItsMarkersOfferTheirCommandsOnARightClick)
+{
+    const DVDOID track = palMovieTrack(250);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDMarkerInterface markers(project);
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    const DVDOID early = tracks.newTrackMarkerAt(track, 3 * kTrackEditorSecond);
+    const DVDOID late = tracks.newTrackMarkerAt(track, 6 * kTrackEditorSecond);
+    ASSERT_TRUE(isValidOID(early) && isValidOID(late));
+    const uint32_t markerCount = tracks.getNumTrackMarkers(track);
+    ASSERT_EQ(markerCount, 3u) << "the marker at the start and the two";
+    programRunUntilIdle();
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
+    programRunUntilIdle();
+    VEZITimescaleView* ruler = e->ruler();
+    const int scaleY = int(VEZITimescaleView::kRulerHeight) - 6;
+    const auto xOf = [&](uint64_t time) { return int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(time)))); };
+    const auto onMarker = [&](DVDOID marker) {
+        EXPECT_NE(ruler->markerForOID(marker), nullptr);
+        return QPoint(int(std::lround(ruler->rulerXForClientX(ruler->markerForOID(marker)->markerLocation()))), 9);
+    };
+    const uint64_t frame = kTrackEditorSecond / 25;
+    const double pixel = double(row->convertPixelToDVDTime(101) - row->convertPixelToDVDTime(100));
+
+    // The time scale: the play cursor to the time under the click.
+    ASSERT_NO_FATAL_FAILURE(chooseFromRulerMenu(ruler, QPoint(xOf(8 * kTrackEditorSecond), scaleY), "Move Play Cursor Here"));
+    EXPECT_NEAR(double(row->playCursorDVDTime()), double(8 * kTrackEditorSecond), double(frame) + pixel);
+
+    // A marker: the play cursor to the marker's own time.
+    ASSERT_NO_FATAL_FAILURE(chooseFromRulerMenu(ruler, onMarker(early), "Move Play Cursor to Marker"));
+    EXPECT_EQ(row->playCursorDVDTime(), markers.getMarkerPos(early));
+
+    // Its button highlight, on and shown as on the next time.
+    ASSERT_FALSE(markers.isMarkerButtonHighlight(late));
+    undo->removeAllActions();
+    ASSERT_NO_FATAL_FAILURE(chooseFromRulerMenu(ruler, onMarker(late), "Button Highlight"));
+    EXPECT_TRUE(markers.isMarkerButtonHighlight(late));
+    EXPECT_FALSE(markers.isMarkerButtonHighlight(early)) << "only the marker clicked";
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Button Highlight"));
+    // Shown as on in the marker's menu, from which the simulator starts at the marker clicked.
+    DVDOID simulatedFrom = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        SimulatorModule* simulator = SimulatorModule::runningModule();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!simulator || !modal || !modal->isVisible())
+            return;
+        simulatedFrom = simulator->startObject();
+        watch.stop();
+        QTimer::singleShot(0, modal, [modal] { modal->close(); });
+    });
+    QMenu* markerMenu = openRulerMenu(ruler, onMarker(late));
+    ASSERT_NE(markerMenu, nullptr);
+    ASSERT_NE(menuItem(markerMenu, "Button Highlight"), nullptr);
+    EXPECT_TRUE(menuItem(markerMenu, "Button Highlight")->isChecked());
+    watch.start(50);
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(markerMenu, "Simulate from Marker"));
+    ASSERT_TRUE(programWaitFor([&] { return isValidOID(simulatedFrom) && !SimulatorModule::runningModule(); }));
+    watch.stop();
+    EXPECT_EQ(simulatedFrom, late);
+    programRunUntilIdle();
+
+    // The time scale counted from the track's own start, as a tape's timecode is.
+    ASSERT_NO_FATAL_FAILURE(chooseFromRulerMenu(ruler, QPoint(xOf(5 * kTrackEditorSecond), scaleY), "Tape Time Scale"));
+    EXPECT_EQ(tracks.getTrackTimescaleType(track), 1);
+    {
+        QMenu* menu = openRulerMenu(ruler, QPoint(xOf(5 * kTrackEditorSecond), scaleY));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menuItem(menu, "Tape Time Scale"), nullptr);
+        EXPECT_TRUE(menuItem(menu, "Tape Time Scale")->isChecked());
+        EXPECT_FALSE(menuItem(menu, "Absolute Time Scale")->isChecked());
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menu, "Absolute Time Scale"));
+    }
+    EXPECT_EQ(tracks.getTrackTimescaleType(track), 0);
+
+    // One marker deleted from its menu, and back with Undo.
+    ASSERT_NO_FATAL_FAILURE(chooseFromRulerMenu(ruler, onMarker(early), "Delete Marker"));
+    EXPECT_EQ(tracks.getNumTrackMarkers(track), markerCount - 1);
+    EXPECT_EQ(ruler->markerForOID(early), nullptr);
+    undo->undo();
+    programRunUntilIdle();
+    ASSERT_EQ(tracks.getNumTrackMarkers(track), markerCount);
+
+    // The marker band beside the markers: all of them but the one at the start, then back in one undo.
+    undo->removeAllActions();
+    ASSERT_NO_FATAL_FAILURE(chooseFromRulerMenu(ruler, QPoint(xOf(9 * kTrackEditorSecond), 9), "Delete All Markers"));
+    EXPECT_EQ(tracks.getNumTrackMarkers(track), 1u);
+    EXPECT_EQ(markers.getMarkerPos(tracks.getTrackMarkerID(track, 0)), 0u);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Delete All Markers"));
+    undo->undo();
+    programRunUntilIdle();
+    EXPECT_EQ(tracks.getNumTrackMarkers(track), markerCount) << "one undo step brings them all back";
+    EXPECT_FALSE(undo->canUndo()) << "the deletion was a single step";
 }

@@ -2,8 +2,6 @@
 
 #include "Runtime/RegistrationCheck.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <optional>
 
@@ -102,9 +100,8 @@ ObserverToken NotificationCenter::addObserver(const void* owner, const QString& 
     {
         std::lock_guard lock(m_mutex);
         id = m_nextId++;
-        m_entries.emplace(id, Entry{id, owner, name, object, std::make_shared<NotificationHandler>(std::move(handler)),
-                                    std::make_shared<bool>(true)});
-        m_index[Key{name, object}].push_back(id);
+        m_entries.push_back(Entry{id, owner, name, object, std::make_shared<NotificationHandler>(std::move(handler)),
+                                  std::make_shared<bool>(true)});
         if (object)
             ++m_objectCounts[object];
         watcher = m_watcher;
@@ -121,17 +118,15 @@ void NotificationCenter::removeObserver(uint64_t id)
     std::optional<Entry> removed;
     {
         std::lock_guard lock(m_mutex);
-        const auto it = m_entries.find(id);
+        const auto it = std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.id == id; });
         if (it != m_entries.end()) {
-            Entry& entry = it->second;
-            *entry.alive = false;
-            if (entry.object) {
-                const auto count = m_objectCounts.find(entry.object);
+            *it->alive = false;
+            if (it->object) {
+                const auto count = m_objectCounts.find(it->object);
                 if (count != m_objectCounts.end() && --count->second == 0)
                     m_objectCounts.erase(count);
             }
-            unindexLocked(entry);
-            removed = std::move(entry);
+            removed = std::move(*it);
             m_entries.erase(it);
         }
         watcher = m_watcher;
@@ -153,17 +148,13 @@ void NotificationCenter::forgetObject(const void* object)
         std::lock_guard lock(m_mutex);
         if (m_objectCounts.erase(object) == 0)
             return;
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            Entry& e = it->second;
-            if (e.object != object) {
-                ++it;
-                continue;
-            }
+        std::erase_if(m_entries, [&](Entry& e) {
+            if (e.object != object)
+                return false;
             *e.alive = false;
-            unindexLocked(e);
             removed.push_back(std::move(e));
-            it = m_entries.erase(it);
-        }
+            return true;
+        });
         watcher = m_watcher;
     }
     // The tokens of these registrations stay with their observers and end as nothing.
@@ -174,67 +165,16 @@ void NotificationCenter::forgetObject(const void* object)
     }
 }
 
-size_t NotificationCenter::KeyHash::operator()(const Key& key) const noexcept
+bool NotificationCenter::Entry::receives(const QString& postedName, const void* postedBy) const
 {
-    return qHash(key.name) ^ (std::hash<const void*>()(key.object) * 0x9E3779B97F4A7C15ull);
-}
-
-void NotificationCenter::unindexLocked(const Entry& entry)
-{
-    const auto bucket = m_index.find(Key{entry.name, entry.object});
-    if (bucket == m_index.end())
-        return;
-    std::vector<uint64_t>& ids = bucket->second;
-    const auto at = std::lower_bound(ids.begin(), ids.end(), entry.id);
-    if (at != ids.end() && *at == entry.id)
-        ids.erase(at);
-    if (ids.empty())
-        m_index.erase(bucket);
-}
-
-std::vector<uint64_t> NotificationCenter::receiversLocked(const QString& name, const void* object) const
-{
-    // A registration receives a post when its name is empty or the post's, and its object none or
-    // the post's: the keys (name, object), (name, none), (any, object) and (any, none).
-    const std::vector<uint64_t>* lists[4];
-    size_t count = 0;
-    const auto take = [&](const QString& n, const void* o) {
-        const auto bucket = m_index.find(Key{n, o});
-        if (bucket == m_index.end())
-            return;
-        for (size_t i = 0; i < count; ++i)
-            if (lists[i] == &bucket->second)
-                return; // the same key twice (an empty name or no object posted)
-        lists[count++] = &bucket->second;
-    };
-    const QString any;
-    take(name, object);
-    take(name, nullptr);
-    take(any, object);
-    take(any, nullptr);
-    std::vector<uint64_t> ids;
-    if (count == 1) {
-        ids = *lists[0];
-        return ids;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const size_t middle = ids.size();
-        ids.insert(ids.end(), lists[i]->begin(), lists[i]->end());
-        std::inplace_merge(ids.begin(), ids.begin() + std::ptrdiff_t(middle), ids.end());
-    }
-    return ids;
+    return (name.isEmpty() || name == postedName) && (!object || object == postedBy);
 }
 
 bool NotificationCenter::hasObserver(const QString& name, const void* object) const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_enabled)
-        return false;
-    const QString any;
-    for (const Key& key : {Key{name, object}, Key{name, nullptr}, Key{any, object}, Key{any, nullptr}})
-        if (m_index.count(key))
-            return true;
-    return false;
+    return m_enabled && std::any_of(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry& e) { return e.receives(name, object); });
 }
 
 void NotificationCenter::postNotification(const Notification& note)
@@ -244,10 +184,9 @@ void NotificationCenter::postNotification(const Notification& note)
         std::lock_guard lock(m_mutex);
         if (!m_enabled)
             return;
-        for (uint64_t id : receiversLocked(note.name, note.object)) {
-            const Entry& e = m_entries.at(id);
-            targets.emplace_back(e.handler, e.alive);
-        }
+        for (const Entry& e : m_entries)
+            if (e.receives(note.name, note.object))
+                targets.emplace_back(e.handler, e.alive);
     }
     // Handlers run outside the lock so they may add or remove observers and post again; an
     // observer removed by an earlier handler of this post is not called.

@@ -13,7 +13,6 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -141,24 +140,10 @@ private:
         const void* object;
         std::shared_ptr<NotificationHandler> handler;
         std::shared_ptr<bool> alive;
+        bool receives(const QString& postedName, const void* postedBy) const;
     };
-    // A registration's name and object as given (an empty name or no object takes every one).
-    struct Key {
-        QString name;
-        const void* object;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const noexcept;
-    };
-    // The registrations a post of that name from that object reaches, in the order they were made:
-    // the ids of at most four keys merged (a post costs by what it reaches, not by every
-    // registration the program holds: a disc of a thousand menus holds thousands).
-    std::vector<uint64_t> receiversLocked(const QString& name, const void* object) const;
-    void unindexLocked(const Entry& entry);
     mutable std::mutex m_mutex;
-    std::map<uint64_t, Entry> m_entries; // by id: the order of registration
-    std::unordered_map<Key, std::vector<uint64_t>, KeyHash> m_index; // each key's ids, ascending
+    std::vector<Entry> m_entries;
     // How many registrations name each object (forgetObject looks here first: most objects have none).
     std::unordered_map<const void*, uint32_t> m_objectCounts;
     uint64_t m_nextId = 1;

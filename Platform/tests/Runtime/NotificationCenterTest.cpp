@@ -27,6 +27,42 @@ TEST(NotificationCenter, MatchesByNameAndOrObject)
     EXPECT_EQ(seen, (QStringList{"name:Changed", "obj-a:Changed", "obj-a:Other", "name:Changed", "both-b:v"}));
 }
 
+// Every kind of registration a post reaches (its name and object, its name from any object, any name
+// from its object, everything) is called in the order the registrations were made, whichever kinds
+// they are; one that ended in between is left out and the others keep their order. Posts without an
+// object or with an empty name reach only what matches them.
+TEST(NotificationCenter, ReceiversOfEveryKindAreCalledInTheOrderTheyRegistered)
+{
+    NotificationCenter center;
+    int source = 0;
+    QStringList seen;
+    std::vector<ObserverToken> tokens;
+    const auto add = [&](const QString& name, const void* object, const QString& label) {
+        tokens.push_back(center.addObserver(nullptr, name, object, [&seen, label](const Notification&) { seen << label; }));
+    };
+    const QString changed = QStringLiteral("Changed");
+    for (int round = 0; round < 3; ++round) {
+        add(QString(), nullptr, QStringLiteral("all%1").arg(round));
+        add(changed, &source, QStringLiteral("both%1").arg(round));
+        add(QString(), &source, QStringLiteral("object%1").arg(round));
+        add(changed, nullptr, QStringLiteral("name%1").arg(round));
+        add(QStringLiteral("Other"), &source, QStringLiteral("other%1").arg(round));
+    }
+    tokens[6] = ObserverToken(); // round 1's "both"
+    center.postNotification(changed, &source);
+    EXPECT_EQ(seen.join(u' '), QStringLiteral("all0 both0 object0 name0 all1 object1 name1 all2 both2 object2 name2"));
+    seen.clear();
+    center.postNotification(changed);
+    EXPECT_EQ(seen.join(u' '), QStringLiteral("all0 name0 all1 name1 all2 name2"));
+    seen.clear();
+    center.postNotification(QString(), &source);
+    EXPECT_EQ(seen.join(u' '), QStringLiteral("all0 object0 all1 object1 all2 object2"));
+    EXPECT_EQ(center.observerCount(), 14u);
+    tokens.clear();
+    EXPECT_EQ(center.observerCount(), 0u);
+    EXPECT_FALSE(center.hasObserver(changed, &source));
+}
+
 // Whether a post would reach someone: by name and object as the post matches them, and never while
 // the centre is disabled or after the registration ended.
 TEST(NotificationCenter, HasObserverAnswersWhetherAPostWouldReachOne)

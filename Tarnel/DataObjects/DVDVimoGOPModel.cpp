@@ -28,14 +28,17 @@ DVDVimoGOPModel::DVDVimoGOPModel(uint64_t totalFrames, bool ntsc, uint64_t frame
 {
 }
 
-DVDVimoGOPModel DVDVimoGOPModel::film(uint64_t pictures, uint64_t ntscFrameTime)
+DVDVimoGOPModel DVDVimoGOPModel::film(uint64_t pictures, uint64_t discFrameTime, uint16_t gopPictures)
 {
-    // Two film frames last five fields of the disc.
-    DVDVimoGOPModel model(pictures, false, ntscFrameTime * 5 / 4);
+    // A film frame lasts 1001 / 24000 s: five fields of 29.97, five frames of 59.94 for two of them.
+    constexpr uint64_t kFilmFrameTime = 1126125;
+    DVDVimoGOPModel model(pictures, false, kFilmFrameTime);
     model.m_Film = true;
-    // The coded stream runs at the disc's rate (the cadence repeats fields), so it starts three disc
-    // frames in, as the encoder's index and any parse of the stream say, not three film frames.
-    model.m_StartDelay = 3 * (ntscFrameTime ? ntscFrameTime : 1);
+    // GOPs of 12 pictures or fewer follow the 12-picture tables (a reference every third picture).
+    model.m_GopLength = std::clamp<uint16_t>(gopPictures, 1, 12);
+    // The coded stream runs at the disc's rate (the cadence repeats fields or frames), so it starts
+    // three disc frames in, as the encoder's index and any parse of the stream say, not three film frames.
+    model.m_StartDelay = 3 * (discFrameTime ? discFrameTime : 1);
     return model;
 }
 
@@ -124,7 +127,7 @@ void DVDVimoGOPModel::describe(uint64_t a, _VideoAccessUnitDescriptor* desc) con
     uint64_t B = 1;
     const uint64_t diff = differentialAUID(a, &c, &B);
     uint16_t k = 0;
-    const int32_t type = frameTypeFromAUID(diff, m_NTSC, &k);
+    const int32_t type = frameTypeFromAUID(diff, m_GopLength, &k);
     const uint16_t t = temporalReference(k, m_NTSC, c);
     const uint64_t f = a - k;
     const uint64_t gopStart = m_StartDelay + f * T;
@@ -226,9 +229,9 @@ uint64_t DVDVimoGOPModel::gopCount() const
     return last.gopInfo.gopHeaderID;
 }
 
-int32_t DVDVimoGOPModel::frameTypeFromAUID(uint64_t differentialID, bool ntsc, uint16_t* position)
+int32_t DVDVimoGOPModel::frameTypeFromAUID(uint64_t differentialID, uint16_t gopLength, uint16_t* position)
 {
-    const uint16_t k = uint16_t(differentialID % gopLengthOf(ntsc));
+    const uint16_t k = uint16_t(differentialID % std::max<uint16_t>(gopLength, 1));
     if (position)
         *position = k;
     if (k == 0)

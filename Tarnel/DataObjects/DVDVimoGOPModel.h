@@ -8,9 +8,10 @@
 // ticks; frame e of the movie is shown at (e + 3) × T.
 //
 // A film on an NTSC disc is coded one picture for each film frame with 3:2 soft pulldown (see
-// Vimo2MPEGBridge): its model counts the film's pictures, in GOPs of 12 (30 fields, never more than a
-// disc's 36 with the repeated ones), each lasting the cadence's average of two and a half fields, and
-// a marker starts a GOP at the film frame whose first field the cadence shows nearest its time.
+// Vimo2MPEGBridge): its model counts the film's pictures, in GOPs of 12 at 29.97 (30 fields, never more
+// than a disc's 36 with the repeated ones) or 6 at 59.94 progressive (15 frames, as the disc's own
+// GOPs), each lasting the cadence's average of two and a half fields (or frames), and a marker starts
+// a GOP at the film frame whose first field (or frame) the cadence shows nearest its time.
 #pragma once
 
 #include "DataObjects/AccessUnit.h"
@@ -22,8 +23,9 @@ class DVDVimoGOPModel {
 public:
     // ntsc: GOPs of 15 pictures, else 12; frameTime: ticks per frame (900900, 1080000).
     DVDVimoGOPModel(uint64_t totalFrames, bool ntsc, uint64_t frameTime);
-    // The stream of a film of `pictures` frames coded at its cadence on a disc of the NTSC frame time.
-    static DVDVimoGOPModel film(uint64_t pictures, uint64_t ntscFrameTime);
+    // The stream of a film of `pictures` frames coded at its cadence on a disc of the frame time (900900
+    // at 29.97, 450450 at 59.94) in GOPs of gopPictures (12 at most).
+    static DVDVimoGOPModel film(uint64_t pictures, uint64_t discFrameTime, uint16_t gopPictures = 12);
 
     // Places the markers (their movie times in ticks, in order) on GOP starts.
     void setMarkerTimes(const std::vector<uint64_t>& markerTimes);
@@ -49,8 +51,9 @@ public:
     uint64_t firstAUIDOfGOP(uint64_t gopID) const;
     uint64_t gopCount() const;
 
-    // Picture type (1 I, 2 P, 3 B) of a differential id; *position receives its decode position.
-    static int32_t frameTypeFromAUID(uint64_t differentialID, bool ntsc, uint16_t* position);
+    // Picture type (1 I, 2 P, 3 B) of a differential id in GOPs of the length; *position receives its
+    // decode position.
+    static int32_t frameTypeFromAUID(uint64_t differentialID, uint16_t gopLength, uint16_t* position);
     // Temporal reference of a decode position in a GOP of the given size.
     static uint16_t temporalReference(uint16_t position, bool ntsc, uint16_t gopSize);
     // Decode position of a display position in a GOP of the given size.

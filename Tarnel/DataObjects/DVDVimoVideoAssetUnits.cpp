@@ -33,7 +33,8 @@ DVDVimoGOPModel DVDVimoVideoAsset::gopModel()
         int32_t duration = 0, timeScale = 0;
         const double rate = params.frameRate > 0 ? encodedPictureRate(params) : 0;
         if (rate > 0 && rate != params.frameRate && getMovieDuration(&duration, &timeScale) == 0)
-            model = DVDVimoGOPModel::film(EncodedFrameCount(rate, duration, timeScale), frameTime);
+            model = DVDVimoGOPModel::film(EncodedFrameCount(rate, duration, timeScale), frameTime,
+                                          uint16_t(FilmGOPPictures(params.frameRate)));
     }
     model.setBitRate(uint64_t(int64_t(getVideoAttributes()->bitRate)));
     // The encoder starts a GOP at the movie's own markers and at the chapters and cells the tracks

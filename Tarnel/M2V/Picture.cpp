@@ -113,7 +113,9 @@ void Picture::set_pulldown(PullDownMode mode, unsigned long D, unsigned long E)
     // 3:2 from the first picture: three fields top first, two bottom first, three bottom first, two top
     // first (ten fields for four pictures). Film frame k is then shown from field ceil(5k / 2), never
     // before its own time of 2.5k fields. A last picture that would leave the next field a bottom one
-    // gives up or takes its repeated field, so the sequence ends on a whole frame.
+    // gives up or takes its repeated field, so the sequence ends on a whole frame. In a progressive
+    // sequence the same cadence repeats frames: three frames (top_field_first 1), two (0), from the
+    // first, film frame k shown from frame ceil(5k / 2) of the sequence's rate.
     static constexpr uint8_t topFieldFirstTable[4] = {1, 0, 0, 1};
     static constexpr uint8_t endFieldParityTable[4] = {1, 1, 0, 0};
     switch (mode) {
@@ -123,9 +125,9 @@ void Picture::set_pulldown(PullDownMode mode, unsigned long D, unsigned long E)
         if (E != 0 && D == E - 1 && endFieldParityTable[D % 4])
             repeatFirstField ^= 1;
         break;
-    case kPulldown23Progressive:
+    case kPulldown32Progressive:
         repeatFirstField = 1;
-        topFieldFirst = uint8_t(D % 2);
+        topFieldFirst = uint8_t(D % 2 == 0);
         break;
     case kPulldownDouble:
         repeatFirstField = 1;

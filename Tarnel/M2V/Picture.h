@@ -15,7 +15,7 @@ class SourceBuffer;
 class ReferenceBuffer;
 
 enum PictureCodingType : int { kPictureI = 1, kPictureP = 2, kPictureB = 3 };
-enum PullDownMode : int { kPulldownNone = 0, kPulldown32Interlaced = 1, kPulldown23Progressive = 2, kPulldownDouble = 3 };
+enum PullDownMode : int { kPulldownNone = 0, kPulldown32Interlaced = 1, kPulldown32Progressive = 2, kPulldownDouble = 3 };
 
 constexpr float kAltScanThreshold = 0.1f;
 bool decide_alternate_scan(float fieldFraction);

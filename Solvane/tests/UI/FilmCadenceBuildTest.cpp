@@ -15,6 +15,8 @@
 // frame, two of the second: film frame k from field ceil(5k / 2), never before its time of 2.5k fields);
 // the two are paired frame by frame. Both are exact: each output
 // frame is made of two given fields of two given film frames, nothing is guessed from timestamps.
+// On an HD DVD title of 1280 x 720 at 59.94 the film's pictures repeat whole frames in a progressive
+// sequence (three, two, three, two), and are judged the same way in frames of 59.94.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncodedBuildFixture.h"
 #include "EncoderServersSupport.h"
@@ -105,6 +107,34 @@ std::vector<double> filmLsdvdLengths(const QString& listing)
     return lengths;
 }
 
+// The title's GOPs (each from an I picture) and the longest one's time shown: in fields for an interlaced
+// sequence (two a picture, three where it repeats one), in frames for a progressive one (ffprobe's
+// repeat_pict 2 a frame shown twice, 4 three times).
+struct GopsShown {
+    int count = 0, longest = 0;
+};
+GopsShown gopsShown(const QString& title, bool progressive)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                  "frame=pict_type,repeat_pict", "-of", "csv=p=0", title});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    GopsShown gops;
+    int shown = 0;
+    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList entries = line.trimmed().split(',');
+        if (entries.size() < 2)
+            continue;
+        if (entries[0] == QStringLiteral("I")) {
+            ++gops.count;
+            shown = 0;
+        }
+        const int repeat = entries[1].toInt();
+        shown += progressive ? 1 + repeat / 2 : 2 + (repeat > 0 ? 1 : 0);
+        gops.longest = std::max(gops.longest, shown);
+    }
+    return gops;
+}
+
 class FilmCadenceBuild : public EncodedBuildFixture {
 protected:
     // Frames of 23.976 film with AAC sound, H.264 in an .mp4.
@@ -184,6 +214,16 @@ protected:
         EXPECT_FALSE(asset->encodedMaterialIsStale());
     }
 
+    // The 2 s film built into an HD DVD with its chapter at 1.001 s; *evo its title's file.
+    void buildTwoSecondHdFilm(const QString& film, const QTemporaryDir& target, QString* evo)
+    {
+        buildFilmDisc(film, target.path(), true);
+        ASSERT_FALSE(HasFatalFailure());
+        *evo = target.filePath(QStringLiteral("HVDVD_TS/HV001T01.EVO"));
+        ASSERT_TRUE(QFile::exists(*evo))
+            << QDir(target.filePath(QStringLiteral("HVDVD_TS"))).entryList().join(' ').toStdString();
+    }
+
     // The title's pictures: one per film frame, progressive, in the 3:2 cadence; and the pictures as
     // shown against the source telecined the same way.
     void expectFilmCadence(const QString& title, const QString& film, const QString& scale, double floorY,
@@ -202,23 +242,9 @@ protected:
         EXPECT_EQ(offCadence, 0) << flags.join(' ').toStdString();
 
         // No GOP is shown for more than 36 fields (a disc's longest), its repeated fields counted.
-        const ToolRun gops = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0",
-                                                                    "-show_entries", "frame=pict_type,repeat_pict",
-                                                                    "-of", "csv=p=0", title});
-        int gopFields = 0, longestGop = 0, gopCount = 0;
-        for (const QString& line : gops.output.split('\n', Qt::SkipEmptyParts)) {
-            const QStringList fields = line.trimmed().split(',');
-            if (fields.size() < 2)
-                continue;
-            if (fields[0] == QStringLiteral("I")) {
-                ++gopCount;
-                gopFields = 0;
-            }
-            gopFields += 2 + (fields[1].toInt() > 0 ? 1 : 0);
-            longestGop = std::max(longestGop, gopFields);
-        }
-        EXPECT_GE(gopCount, 2);
-        EXPECT_LE(longestGop, 36);
+        const GopsShown gops = gopsShown(title, false);
+        EXPECT_GE(gops.count, 2);
+        EXPECT_LE(gops.longest, 36);
 
         QTemporaryDir work;
         const Psnr psnr = titlePsnr(work.path(), title, film,
@@ -249,6 +275,8 @@ class FilmCadenceHDDVDBuild : public FilmCadenceBuild {};
 class FilmCadenceLongDVDBuild : public FilmCadenceBuild {};
 class FilmCadenceLongHDDVDBuild : public FilmCadenceBuild {};
 class FilmCadenceUnchapteredDVDBuild : public FilmCadenceBuild {};
+// A film on an HD DVD title of 1280 x 720 at 59.94 progressive frames.
+class FilmCadence720pHDDVDBuild : public FilmCadenceBuild {};
 
 constexpr int kLongFilmFrames = 288; // 12.012 s
 
@@ -375,33 +403,21 @@ double hdPlaybackSeconds(const QString& hex)
     return thirtyBased ? frames * 1001.0 / (nominal * 1000.0) : double(frames) / nominal;
 }
 
-} // namespace
-
-TEST_F(FilmCadenceHDDVDBuild, AFilmIsCodedAtItsOwnCadenceWithItsChapterWhereThePulldownPutsIt)
+bool hdReaderPresent()
 {
-    const QString reader = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SolvaneHDIfoReadCheck"));
-    if (!QFileInfo(reader).isExecutable())
-        GTEST_SKIP() << "the HD DVD information-file reader is not beside the test binary";
-    const QString film = makeFilm(QStringLiteral("1920x1080"));
-    ASSERT_FALSE(HasFatalFailure());
-    QTemporaryDir target;
-    buildFilmDisc(film, target.path(), true);
-    ASSERT_FALSE(HasFatalFailure());
+    return QFileInfo(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SolvaneHDIfoReadCheck")))
+        .isExecutable();
+}
 
-    const QString evo = target.filePath(QStringLiteral("HVDVD_TS/HV001T01.EVO"));
-    ASSERT_TRUE(QFile::exists(evo)) << QDir(target.filePath(QStringLiteral("HVDVD_TS"))).entryList().join(' ').toStdString();
-    const QMap<QString, QString> size = streamEntries(evo, "v:0", "width,height,codec_name");
-    EXPECT_EQ(size.value(QStringLiteral("width")), QStringLiteral("1920"));
-    EXPECT_EQ(size.value(QStringLiteral("codec_name")), QStringLiteral("mpeg2video"));
-    // About 3 dB under the road's figures; with repeated frames 30.9/29.5/26.3 dB.
-    expectFilmCadence(evo, film, QStringLiteral("null"), 39.5, 38.5);
-
+// The 2 s film's title with its chapter at 1.001 s as the HD DVD title set's information file gives it:
+// the title 2.002 s, its two chapters' cells 1.001 s each.
+void expectHdTitleOfTwoSecondsInTwoChapters(const QTemporaryDir& target)
+{
     const QMap<QString, QString> pgc = hdFirstTitlePGC(target.filePath(QStringLiteral("HVDVD_TS/HV001I01.IFO")));
     QStringList times;
     for (auto it = pgc.begin(); it != pgc.end(); ++it)
         if (it.key().endsWith(QStringLiteral("playback_time")))
             times << it.key() + ' ' + it.value();
-    // The title, 2.002 s; its two chapters' cells, 1.001 s each.
     EXPECT_EQ(pgc.value(QStringLiteral("programs")), QStringLiteral("2")) << times.join('\n').toStdString();
     EXPECT_NEAR(hdPlaybackSeconds(pgc.value(QStringLiteral("playback_time"))), 2.002, 0.034)
         << times.join('\n').toStdString();
@@ -411,10 +427,30 @@ TEST_F(FilmCadenceHDDVDBuild, AFilmIsCodedAtItsOwnCadenceWithItsChapterWhereTheP
         << times.join('\n').toStdString();
 }
 
+} // namespace
+
+TEST_F(FilmCadenceHDDVDBuild, AFilmIsCodedAtItsOwnCadenceWithItsChapterWhereThePulldownPutsIt)
+{
+    if (!hdReaderPresent())
+        GTEST_SKIP() << "the HD DVD information-file reader is not beside the test binary";
+    const QString film = makeFilm(QStringLiteral("1920x1080"));
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir target;
+    QString evo;
+    buildTwoSecondHdFilm(film, target, &evo);
+    ASSERT_FALSE(HasFatalFailure());
+    const QMap<QString, QString> size = streamEntries(evo, "v:0", "width,height,codec_name");
+    EXPECT_EQ(size.value(QStringLiteral("width")), QStringLiteral("1920"));
+    EXPECT_EQ(size.value(QStringLiteral("codec_name")), QStringLiteral("mpeg2video"));
+    // About 3 dB under the road's figures; with repeated frames 30.9/29.5/26.3 dB.
+    expectFilmCadence(evo, film, QStringLiteral("null"), 39.5, 38.5);
+
+    expectHdTitleOfTwoSecondsInTwoChapters(target);
+}
+
 TEST_F(FilmCadenceLongHDDVDBuild, ATwelveSecondFilmWithoutChaptersIsBuiltAtItsCadence)
 {
-    const QString reader = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SolvaneHDIfoReadCheck"));
-    if (!QFileInfo(reader).isExecutable())
+    if (!hdReaderPresent())
         GTEST_SKIP() << "the HD DVD information-file reader is not beside the test binary";
     const QString film = makeFilm(QStringLiteral("1920x1080"), kLongFilmFrames);
     ASSERT_FALSE(HasFatalFailure());
@@ -429,4 +465,119 @@ TEST_F(FilmCadenceLongHDDVDBuild, ATwelveSecondFilmWithoutChaptersIsBuiltAtItsCa
     const QMap<QString, QString> pgc = hdFirstTitlePGC(target.filePath(QStringLiteral("HVDVD_TS/HV001I01.IFO")));
     EXPECT_EQ(pgc.value(QStringLiteral("programs")), QStringLiteral("1"));
     EXPECT_NEAR(hdPlaybackSeconds(pgc.value(QStringLiteral("playback_time"))), 12.012, 0.034);
+}
+
+namespace {
+
+// Each coded picture of a progressive title as ffprobe decodes it, in display order:
+// "interlaced_frame,top_field_first,repeat_pict".
+QStringList progressivePictureFlags(const QString& file)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                  "frame=interlaced_frame,top_field_first,repeat_pict",
+                                                                  "-of", "csv=p=0", file});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    QStringList flags;
+    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts))
+        flags << line.trimmed().section(',', 0, 2);
+    return flags;
+}
+
+// The frames a picture of a progressive sequence is shown for, from ffprobe's repeat_pict (MPEG-2's
+// repeat_first_field with top_field_first 0 is 2, shown twice; with top_field_first 1 it is 4, three times).
+int framesShown(const QString& flags)
+{
+    const int repeat = flags.section(',', 2, 2).toInt();
+    return 1 + repeat / 2;
+}
+
+// The title's pictures each as many times as its flags show it: the decoded pictures (one a picture,
+// nothing taken from timestamps) written again as a Y4M file, each picture's frame repeated.
+QString titleAsShown(const QString& dir, const QString& title, const QStringList& flags)
+{
+    const QString once = QDir(dir).filePath(QStringLiteral("pictures.y4m"));
+    const ToolRun decoded = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", title, "-an", "-fps_mode",
+                                                                 "passthrough", "-pix_fmt", "yuv420p", "-strict", "-1", once});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.output.toStdString();
+    QFile in(once);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const qsizetype headerEnd = bytes.indexOf('\n');
+    const QByteArray header = bytes.left(headerEnd + 1);
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral(" W(\\d+) H(\\d+)")).match(QString::fromLatin1(header));
+    EXPECT_TRUE(size.hasMatch()) << header.toStdString();
+    const qsizetype pictureBytes = size.captured(1).toLongLong() * size.captured(2).toLongLong() * 3 / 2;
+    const QString shown = QDir(dir).filePath(QStringLiteral("shown.y4m"));
+    QFile out(shown);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(header);
+    qsizetype at = headerEnd + 1;
+    for (int i = 0; at < bytes.size(); ++i) {
+        const qsizetype data = bytes.indexOf('\n', at) + 1;
+        if (data <= 0 || data + pictureBytes > bytes.size())
+            break;
+        const QByteArray frame = bytes.mid(at, data - at + pictureBytes);
+        for (int k = i < flags.size() ? framesShown(flags[i]) : 1; k > 0; --k)
+            out.write(frame);
+        at = data + pictureBytes;
+    }
+    return shown;
+}
+
+} // namespace
+
+// 48 film frames on a 720p title: 48 progressive pictures of a progressive sequence, each repeating
+// its frame (three frames, two, three, two from the first: film frame k from frame ceil(5k / 2)), 120
+// frames shown, 2.002 s, the chapter at film frame 24 (frame 60, 1.001 s).
+TEST_F(FilmCadence720pHDDVDBuild, AFilmOnATitleOfProgressiveFramesRepeatsItsFrames)
+{
+    if (!hdReaderPresent())
+        GTEST_SKIP() << "the HD DVD information-file reader is not beside the test binary";
+    const QString film = makeFilm(QStringLiteral("1280x720"));
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir target;
+    QString evo;
+    buildTwoSecondHdFilm(film, target, &evo);
+    ASSERT_FALSE(HasFatalFailure());
+    const QMap<QString, QString> stream = streamEntries(evo, "v:0", "width,height,codec_name,r_frame_rate");
+    EXPECT_EQ(stream.value(QStringLiteral("width")), QStringLiteral("1280"));
+    EXPECT_EQ(stream.value(QStringLiteral("height")), QStringLiteral("720"));
+    EXPECT_EQ(stream.value(QStringLiteral("codec_name")), QStringLiteral("mpeg2video"));
+    EXPECT_EQ(stream.value(QStringLiteral("r_frame_rate")), QStringLiteral("60000/1001"));
+
+    // One progressive picture a film frame (not 120 of the disc's rate), each repeated: three frames
+    // (top_field_first 1), two (0), in turn from the first.
+    const QStringList flags = progressivePictureFlags(evo);
+    EXPECT_EQ(flags.size(), kFilmFrames) << "coded pictures for " << kFilmFrames << " film frames";
+    int offCadence = 0, frames = 0;
+    for (int i = 0; i < flags.size(); ++i) {
+        offCadence += flags[i] != (i % 2 == 0 ? QStringLiteral("0,1,4") : QStringLiteral("0,0,2")) ? 1 : 0;
+        frames += framesShown(flags[i]);
+    }
+    EXPECT_EQ(offCadence, 0) << flags.join(' ').toStdString();
+    EXPECT_EQ(frames, kFilmFrames * 5 / 2) << "frames of 59.94 shown";
+
+    // No GOP is shown for longer than the disc's own GOPs of 15 frames, its repeated frames counted.
+    const GopsShown gops = gopsShown(evo, true);
+    EXPECT_GE(gops.count, 2);
+    EXPECT_LE(gops.longest, 15);
+
+    // The pictures as shown (each repeated as its flags say) against the source at 59.94, each film
+    // frame from the first output frame at or after its time (2.5k rounded up: 3, 2, 3, 2 frames).
+    QTemporaryDir work;
+    const QString shown = titleAsShown(work.path(), evo, flags);
+    ASSERT_FALSE(shown.isEmpty());
+    const Psnr psnr = titlePsnr(work.path(), shown, film, QStringLiteral("fps=60000/1001"));
+    // About 3 dB under the road's figures (docs/media-pipeline.md).
+    EXPECT_EQ(psnr.frames, kFilmFrames * 5 / 2) << "frames of 59.94 shown";
+    EXPECT_GE(psnr.y, 48.5);
+    EXPECT_GE(psnr.u, 46.5);
+    EXPECT_GE(psnr.v, 46.5);
+    std::printf("%s: %d coded pictures, %lld bytes, Y/U/V %.2f/%.2f/%.2f dB over %d frames of 59.94\n",
+                QFileInfo(evo).fileName().toUtf8().constData(), int(flags.size()),
+                static_cast<long long>(QFileInfo(evo).size()), psnr.y, psnr.u, psnr.v, psnr.frames);
+
+    expectHdTitleOfTwoSecondsInTwoChapters(target);
 }

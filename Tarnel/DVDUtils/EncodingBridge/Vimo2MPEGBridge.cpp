@@ -19,6 +19,7 @@
 namespace {
 
 constexpr double k2997 = 30000.0 / 1001.0;
+constexpr double k5994 = 60000.0 / 1001.0;
 constexpr double kFilmRate = 24000.0 / 1001.0;
 
 M2V::FrameRate FrameRateCode(double rate)
@@ -431,7 +432,9 @@ double MovieSourceFrameRate(QAVVimoMovie movie)
 
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie)
 {
-    if (!progressiveMovie || !params.isNTSC || std::fabs(params.frameRate - k2997) >= 1e-6)
+    // An NTSC disc's rates: 29.97 (fields repeated 3:2) and 59.94 progressive frames (frames repeated 3:2).
+    const bool ntscRate = std::fabs(params.frameRate - k2997) < 1e-6 || std::fabs(params.frameRate - k5994) < 1e-6;
+    if (!progressiveMovie || !params.isNTSC || !ntscRate)
         return false;
     // 24.000 is not film here: it would have to be slowed by a thousandth, its sound with it. A stream
     // that declares its rate is film when it declares film's and its frames over its length keep to it.
@@ -445,6 +448,13 @@ bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progres
 double EncodedPictureRate(const EncodingParams& params, QAVVimoMovie movie)
 {
     return movie && IsFilmOnNTSC(params, movie, MovieIsProgressive(movie)) ? kFilmRate : params.frameRate;
+}
+
+int32_t FilmGOPPictures(double discRate)
+{
+    // A disc's GOP is 15 frames: 30 fields at 29.97 (12 film pictures of two and a half fields), 15
+    // frames at 59.94 (6 film pictures of two and a half frames).
+    return std::fabs(discRate - k5994) < 1e-6 ? 6 : 12;
 }
 
 uint32_t FilmFrameOfNTSCTime(double seconds)
@@ -503,15 +513,17 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     // docs/m2v.md, "The movie road on a noisy .avi".
     const bool progressiveFrames = movieRoad && progressiveMovie;
     // A progressive movie on a disc of an interlaced rate: progressive frames, never field coding. A
-    // film's frames at its own cadence: each a progressive frame of an interlaced sequence, shown for
-    // two and three fields in turn (the encoder's 3:2 pulldown sets repeat_first_field and
-    // top_field_first over each four). A film keeps its B pictures: its times and chapters are those
-    // measured with them.
-    const bool pulldown = movieRoad && film && progressiveFrames && rate == M2V::kFrameRate29_97;
+    // film's frames at its own cadence: at 29.97 each a progressive frame of an interlaced sequence,
+    // shown for two and three fields in turn (the encoder's 3:2 pulldown sets repeat_first_field and
+    // top_field_first over each four); at 59.94 each a frame of a progressive sequence shown three and
+    // two times in turn (repeat_first_field on every picture, top_field_first on every other one). A
+    // film keeps its B pictures: its times and chapters are those measured with them.
+    const bool pulldown = movieRoad && film && progressiveFrames &&
+                          (rate == M2V::kFrameRate29_97 || rate == M2V::kFrameRate59_94);
     const bool referencesOnly = movieRoad && p.width <= 720 && !pulldown;
     // A GOP is a count of pictures: 15 film pictures would be shown for 37 or 38 fields, more than a
-    // disc's 36. A film's GOPs hold 12 (30 fields, half a second, as the disc's own GOPs last).
-    e.setGopPattern(pulldown ? std::min(p.gopSize, kFilmGOPPictures) : p.gopSize,
+    // disc's 36. A film's GOPs last as the disc's own GOPs of 15 frames (FilmGOPPictures).
+    e.setGopPattern(pulldown ? std::min(p.gopSize, FilmGOPPictures(p.frameRate)) : p.gopSize,
                     referencesOnly ? 1 : p.gopSpacing, M2V::GopType(p.gopType));
     e.setProgressive(IsProgressiveRate(rate) || progressiveFrames || (!movieRoad && frameCount == 1));
     e.setInterlacedSequence(progressiveFrames && !IsProgressiveRate(rate) && !pulldown);

@@ -245,15 +245,16 @@ double MovieFrameRate(QAVVimoMovie movie);
 double SourceFrameRate(double measured, double declared);
 // SourceFrameRate of the movie's first enabled video track.
 double MovieSourceFrameRate(QAVVimoMovie movie);
-// A progressive 23.976 film encoded for an NTSC disc (29.97): coded one picture for each of its
-// frames with 3:2 soft pulldown, as film discs are.
+// A progressive 23.976 film encoded for an NTSC disc (29.97, or 59.94 progressive frames): coded one
+// picture for each of its frames with 3:2 soft pulldown, as film discs are.
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie);
 // The rate of the pictures an encode of the movie codes: the film's where IsFilmOnNTSC, else the disc's.
 double EncodedPictureRate(const EncodingParams& params, QAVVimoMovie movie);
 // The film frame whose first field in the 3:2 cadence is nearest a time of the title (seconds).
 uint32_t FilmFrameOfNTSCTime(double seconds);
-// The pictures of a film's GOP at its cadence: 30 fields shown, a disc's GOP being at most 36.
-constexpr int32_t kFilmGOPPictures = 12;
+// The pictures of a film's GOP at its cadence on a disc of the rate, shown as long as the disc's own
+// GOPs of 15 frames: 12 at 29.97 (30 fields, a disc's GOP being at most 36), 6 at 59.94 (15 frames).
+int32_t FilmGOPPictures(double discRate);
 // The field order the enabled video track's pictures show where its file declares none (0 none,
 // 1 top field first, 2 bottom field first).
 int32_t MovieFieldOrderShown(QAVVimoMovie movie);

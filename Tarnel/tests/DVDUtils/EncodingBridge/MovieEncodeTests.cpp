@@ -868,7 +868,8 @@ TEST(FilmFrameOfNTSCTime, NearestFirstField)
 // A film's stream as the title's plan counts it before the encode (DVDVimoGOPModel::film) and as the
 // encoder writes it with the bridge's settings for a film at its cadence: the same GOPs, starting at the
 // same pictures, chapters included (one given at a film frame's first field, one between fields), and
-// none of more than 12 pictures (30 fields with the repeated ones, a disc allowing 36).
+// none of more than 12 pictures at 29.97 (30 fields with the repeated ones, a disc allowing 36) or 6 at
+// 59.94 progressive frames (15 frames with the repeated ones, as the disc's own GOPs).
 TEST(FilmGOPs, ThePlanCountsTheGOPsTheEncoderWrites)
 {
     struct GopCounter : M2V::EncoderClient {
@@ -880,10 +881,12 @@ TEST(FilmGOPs, ThePlanCountsTheGOPsTheEncoderWrites)
         }
     };
     constexpr uint32_t kPictures = 101;
-    constexpr uint64_t kField = 450450; // 27 MHz ticks
-    EncodingParams p = assetParams(true);
-    p.width = 64;
-    p.height = 48;
+    constexpr uint64_t kField = 450450; // 27 MHz ticks: a field of 29.97, a frame of 59.94
+    const struct {
+        double rate;
+        uint64_t frameTime;
+        uint32_t gopPictures;
+    } discs[] = {{30000.0 / 1001, 900900, 12}, {60000.0 / 1001, 450450, 6}};
     const struct {
         std::vector<uint64_t> times; // chapter times in 27 MHz ticks
         std::vector<uint32_t> frames;
@@ -894,8 +897,15 @@ TEST(FilmGOPs, ThePlanCountsTheGOPsTheEncoderWrites)
         {{75 * kField, 152 * kField, 117 * kField + kField / 2}, {30, 47, 61}},
     };
     std::vector<uint8_t> frame(64 * 48 * 3 / 2);
+    for (const auto& disc : discs)
     for (const auto& c : cases) {
-        DVDVimoGOPModel plan = DVDVimoGOPModel::film(kPictures, 900900);
+        SCOPED_TRACE(testing::Message() << disc.rate << " fps, " << c.times.size() << " chapters");
+        EncodingParams p = assetParams(true);
+        p.width = 64;
+        p.height = 48;
+        p.frameRate = disc.rate;
+        p.isProgressive = disc.rate > 30 ? 1 : 0;
+        DVDVimoGOPModel plan = DVDVimoGOPModel::film(kPictures, disc.frameTime, uint16_t(FilmGOPPictures(disc.rate)));
         std::vector<uint64_t> sorted = c.times;
         std::sort(sorted.begin(), sorted.end());
         if (!sorted.empty())
@@ -921,11 +931,11 @@ TEST(FilmGOPs, ThePlanCountsTheGOPsTheEncoderWrites)
         }
         encoder.endPass();
 
-        ASSERT_EQ(counter.pictures.size(), plan.gopCount()) << c.times.size() << " chapters";
+        ASSERT_EQ(counter.pictures.size(), plan.gopCount());
         uint64_t first = 0;
         for (size_t g = 0; g < counter.pictures.size(); ++g) {
             EXPECT_EQ(plan.firstAUIDOfGOP(g + 1), first) << "GOP " << g + 1;
-            EXPECT_LE(counter.pictures[g], 12u) << "GOP " << g + 1;
+            EXPECT_LE(counter.pictures[g], disc.gopPictures) << "GOP " << g + 1;
             first += counter.pictures[g];
         }
         EXPECT_EQ(first, kPictures);
@@ -934,11 +944,20 @@ TEST(FilmGOPs, ThePlanCountsTheGOPsTheEncoderWrites)
             plan.describe(f, &d);
             EXPECT_EQ(d.gopInfo.gopHeaderFirstPicID, f) << "a chapter's frame starts its GOP";
         }
-        // The coded stream runs at the disc's rate: its first picture is presented three NTSC frames in,
-        // as the encoder's index has it (not three film frames in).
+        // Every picture of the plan is of the type the encoder's closed GOPs give it: in display order
+        // I first, then a P picture every third and the last one, B pictures between.
+        for (uint32_t a = 0; a < kPictures; ++a) {
+            _VideoAccessUnitDescriptor d;
+            plan.describe(a, &d);
+            const int32_t t = d.temporalRef;
+            EXPECT_EQ(d.FrameType, t == 0 ? 1 : (t % 3 == 0 || t + 1 == int32_t(d.gopInfo.gopSize) ? 2 : 3))
+                << "picture " << a;
+        }
+        // The coded stream runs at the disc's rate: its first picture is presented three of its frames
+        // in, as the encoder's index has it (not three film frames in).
         _VideoAccessUnitDescriptor d0;
         plan.describe(0, &d0);
-        EXPECT_EQ(d0.gopInfo.gopStartPTS, 6 * kField);
+        EXPECT_EQ(d0.gopInfo.gopStartPTS, 3 * disc.frameTime);
     }
 }
 

@@ -303,6 +303,7 @@ public:
     uint64_t getClipAssetStartGopID(DVDOID clip) const override;
     uint64_t getClipAssetEndGopID(DVDOID clip) const override;
     uint64_t getClipAssetAdjustedEndGopID(DVDOID clip) const override;
+    uint64_t getClipAssetOffset(DVDOID clip) const override;
     std::shared_ptr<DVDAsset> createStreamVirtualAudioAsset(DVDOID stream) const override;
     uint32_t getActualMarkerMacrovisionLevel(DVDOID marker) const override;
     bool isMarkerUserOperationsSameAsTrack(DVDOID marker) const override;

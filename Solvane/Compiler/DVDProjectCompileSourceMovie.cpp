@@ -123,6 +123,11 @@ uint64_t DVDProjectCompileSource::getClipAssetEndGopID(DVDOID clip) const
     return ask<DVDClipInterface>(&DVDClipInterface::getClipAssetEndGopID, clip);
 }
 
+uint64_t DVDProjectCompileSource::getClipAssetOffset(DVDOID clip) const
+{
+    return ask<DVDClipInterface>(&DVDClipInterface::getClipAssetOffset, clip);
+}
+
 uint64_t DVDProjectCompileSource::getClipAssetAdjustedEndGopID(DVDOID clip) const
 {
     return ask<DVDClipInterface>(&DVDClipInterface::getClipAssetAdjustedEndGopID, clip);

@@ -349,6 +349,7 @@ public:
     uint64_t getMenuMotionStart(DVDOID menu) const override;
     DVDOID getMenuColorPaletteID(DVDOID menu) const override;
     DVDOID getMenuAudioAssetID(DVDOID menu, uint32_t index, uint32_t languageIndex) const override;
+    uint32_t getNumMenuAudioAssets(DVDOID menu, uint32_t languageIndex) const override;
 public:
     // ---- Layered menus (DVDProjectCompileSourceLayered.cpp) ----
     std::shared_ptr<DVDBitset> getSelectedBackgroundLayers(DVDOID menu) const override;

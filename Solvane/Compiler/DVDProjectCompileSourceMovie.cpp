@@ -34,6 +34,7 @@ bool isStream(DVDProject& project, DVDOID oid)
     case eDVDVideoStream_CLASSID:
     case eDVDAudioStream_CLASSID:
     case eDVDSubtitleStream_CLASSID:
+    case eDVDMenuAudioStream_CLASSID: // a menu's audio of one language
         return true;
     default:
         return false;

@@ -433,6 +433,10 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             if (const uint32_t refused = CompileAssetPhase::RefuseVideoOfAnotherForm(
                     *mProject, *this, track, assetID, *video, {statedSize.first, statedSize.second, aspect != 0}))
                 Throw(refused);
+            // A caption file is timed in the source's own time code: its lines count from the time code
+            // at which the title starts, that of the main angle's first movie plus the clip's offset into it.
+            if (angle == mainAsset && j == 0)
+                captionStart = video->getVideoStartTimeCode() + mProject->getClipAssetOffset(clip);
             const uint64_t at = std::max(start, angle->getDuration());
             if (angle->appendDVDVideoAsset(video, fromGop, toGop, at, 0) != 0)
                 Throw(COMP_INVALID_VIDEO_ASSET);

@@ -166,7 +166,10 @@ uint32_t CDVDMenuCompiler::OpenTempStillAsset(const QString& path, std::shared_p
 std::shared_ptr<DVDVirtualAudioAsset> MakeRepeatedMenuAudio(DVDProject* project, DVDAudioAsset* asset, uint64_t start,
                                                             uint64_t duration)
 {
-    if (!asset || asset->getDuration() <= start)
+    // The sound's own length (a virtual sound, the whole of a menu's audio of several, has no duration
+    // property of its own).
+    const uint64_t length = asset ? asset->getAssetDuration() : 0;
+    if (!asset || length <= start)
         return nullptr;
     std::shared_ptr<DVDVirtualAudioAsset> virtualAsset = DVDVirtualAudioAsset::createDVDVirtualAudioAsset(project);
     if (!virtualAsset) {
@@ -179,7 +182,7 @@ std::shared_ptr<DVDVirtualAudioAsset> MakeRepeatedMenuAudio(DVDProject* project,
     // The audio from the motion start to its end, again and again until the duration is filled.
     uint64_t filled = 0;
     while (filled < duration) {
-        const uint64_t to = std::min(asset->getDuration(), start + duration - filled);
+        const uint64_t to = std::min(length, start + duration - filled);
         _AudioAccessUnitDescriptor last;
         if (to == 0 || asset->getAudioAUDescAtScr(to - 1, &last) != 0 || last.auID < first.auID)
             return nullptr;
@@ -188,7 +191,7 @@ std::shared_ptr<DVDVirtualAudioAsset> MakeRepeatedMenuAudio(DVDProject* project,
         if (virtualAsset->getDuration() <= filled)
             break; // nothing was added: going on would never end
         filled = virtualAsset->getDuration();
-        if (to < asset->getDuration())
+        if (to < length)
             break;
     }
     // A menu without duration (a still) gets no audio: an empty stream would be claimed by the

@@ -479,6 +479,8 @@ public:
     virtual uint64_t getClipAssetStartGopID(DVDOID /*clip*/) const { return 1; }
     virtual uint64_t getClipAssetEndGopID(DVDOID /*clip*/) const { return 1; }
     virtual uint64_t getClipAssetAdjustedEndGopID(DVDOID clip) const { return getClipAssetEndGopID(clip); }
+    // Where the clip starts in its asset (time from the asset's start).
+    virtual uint64_t getClipAssetOffset(DVDOID /*clip*/) const { return 0; }
     // The audio of a stream's clips as one asset for the multiplexer; null when it cannot be made.
     virtual std::shared_ptr<DVDAsset> createStreamVirtualAudioAsset(DVDOID /*stream*/) const { return nullptr; }
     virtual uint32_t getActualMarkerMacrovisionLevel(DVDOID /*marker*/) const { return 0; }

@@ -303,6 +303,7 @@ public:
     uint64_t getClipAssetStartGopID(DVDOID clip) const override;
     uint64_t getClipAssetEndGopID(DVDOID clip) const override;
     uint64_t getClipAssetAdjustedEndGopID(DVDOID clip) const override;
+    uint64_t getClipAssetOffset(DVDOID clip) const override;
     std::shared_ptr<DVDAsset> createStreamVirtualAudioAsset(DVDOID stream) const override;
     uint32_t getActualMarkerMacrovisionLevel(DVDOID marker) const override;
     bool isMarkerUserOperationsSameAsTrack(DVDOID marker) const override;
@@ -348,6 +349,7 @@ public:
     uint64_t getMenuMotionStart(DVDOID menu) const override;
     DVDOID getMenuColorPaletteID(DVDOID menu) const override;
     DVDOID getMenuAudioAssetID(DVDOID menu, uint32_t index, uint32_t languageIndex) const override;
+    uint32_t getNumMenuAudioAssets(DVDOID menu, uint32_t languageIndex) const override;
 public:
     // ---- Layered menus (DVDProjectCompileSourceLayered.cpp) ----
     std::shared_ptr<DVDBitset> getSelectedBackgroundLayers(DVDOID menu) const override;

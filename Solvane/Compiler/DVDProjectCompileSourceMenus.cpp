@@ -247,3 +247,13 @@ DVDOID DVDProjectCompileSource::getMenuAudioAssetID(DVDOID menu, uint32_t index,
         return isValidOID(asset) ? asset : DVDOID(0);
     });
 }
+
+uint32_t DVDProjectCompileSource::getNumMenuAudioAssets(DVDOID menu, uint32_t languageIndex) const
+{
+    if (!isLanguageUnit(languageIndex))
+        return 0;
+    return onMainThread([=](DVDProject& p) -> uint32_t {
+        return isOfClass(p, menu, {kMenuClassID}) ? DVDMenuInterface(p).getNumMenuAudioAssets(menu, uint8_t(languageIndex))
+                                                  : 0u;
+    });
+}

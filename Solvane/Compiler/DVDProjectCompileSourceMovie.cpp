@@ -34,6 +34,7 @@ bool isStream(DVDProject& project, DVDOID oid)
     case eDVDVideoStream_CLASSID:
     case eDVDAudioStream_CLASSID:
     case eDVDSubtitleStream_CLASSID:
+    case eDVDMenuAudioStream_CLASSID: // a menu's audio of one language
         return true;
     default:
         return false;
@@ -121,6 +122,11 @@ uint64_t DVDProjectCompileSource::getClipAssetStartGopID(DVDOID clip) const
 uint64_t DVDProjectCompileSource::getClipAssetEndGopID(DVDOID clip) const
 {
     return ask<DVDClipInterface>(&DVDClipInterface::getClipAssetEndGopID, clip);
+}
+
+uint64_t DVDProjectCompileSource::getClipAssetOffset(DVDOID clip) const
+{
+    return ask<DVDClipInterface>(&DVDClipInterface::getClipAssetOffset, clip);
 }
 
 uint64_t DVDProjectCompileSource::getClipAssetAdjustedEndGopID(DVDOID clip) const

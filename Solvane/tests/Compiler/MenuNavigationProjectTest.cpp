@@ -449,6 +449,60 @@ TEST_F(MenuNavigationProject, AMenuWithAudioIsCountedInTheTitleSetsMenuAttribute
 }
 #endif
 
+// A menu's audio of two sounds, a tone and then silence, plays both one after the other in the menu
+// VOB: the second half is silent. Played as its first sound alone, repeated to the menu's length, the
+// tone would sound again there.
+TEST_F(MenuNavigationProject, AMenuWithTwoSoundsPlaysThemOneAfterTheOther)
+{
+    if (!hasTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe missing";
+    NavMenuDisc disc;
+    const auto sound = [&](const QString& name, const QString& source) {
+        const QString path = disc.dir.filePath(name + QStringLiteral(".ac3"));
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-ac",
+                                                                  "2", "-c:a", "ac3", "-b:a", "192k", path});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        return disc.import(path);
+    };
+    const DVDOID tone = sound(QStringLiteral("tone"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"));
+    const DVDOID quiet = sound(QStringLiteral("quiet"), QStringLiteral("anullsrc=r=48000:cl=stereo:d=2"));
+    DVDMenuInterface menus(*disc.f.project);
+    ASSERT_TRUE(menus.addMenuAudioAsset(disc.menu, tone, 0));
+    ASSERT_TRUE(menus.addMenuAudioAsset(disc.menu, quiet, 0));
+    // The menu plays for both (its duration follows the first sound until the author sets it).
+    menus.setMenuMotionDuration(disc.menu, 4 * disc.second);
+    endTurn();
+    ASSERT_EQ(menus.getNumMenuAudioAssets(disc.menu, 0), 2u);
+    {
+        DVDProjectCompileSource source(disc.f.project);
+        onWorker([&] {
+            EXPECT_TRUE(source.isMenuMotion(disc.menu, 0));
+            EXPECT_EQ(source.getNumMenuAudioAssets(disc.menu, 0), 2u);
+            EXPECT_NE(source.createStreamVirtualAudioAsset(source.getMenuAudioStream(disc.menu, 0)), nullptr);
+        });
+    }
+    QTemporaryDir target;
+    build(disc, target.path());
+    if (HasFatalFailure())
+        return;
+
+    // ffmpeg: the mean loudness of the menu VOB's audio from its first sample, a stretch in each sound.
+    const QString vob = QDir(target.path()).filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB"));
+    const auto loudness = [&](double from, double to) {
+        const ToolRun run = runMerged(
+            QStringLiteral("ffmpeg"),
+            {"-v", "info", "-nostats", "-i", vob, "-map", "0:a:0", "-af",
+             QStringLiteral("asetpts=N/SR/TB,atrim=start=%1:end=%2,volumedetect").arg(from).arg(to), "-f", "null", "-"});
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QRegularExpressionMatch mean =
+            QRegularExpression(QStringLiteral("mean_volume: (-?[0-9.]+|-inf) dB")).match(run.output);
+        EXPECT_TRUE(mean.hasMatch()) << run.output.toStdString();
+        return mean.hasMatch() && mean.captured(1) != QLatin1String("-inf") ? mean.captured(1).toDouble() : -200.0;
+    };
+    EXPECT_GT(loudness(0.3, 1.5), -30.0) << "the tone first";
+    EXPECT_LT(loudness(2.5, 3.5), -60.0) << "then the silence";
+}
+
 #if defined(SOLVANE_MENU_UOP_READ_CHECK) && defined(SOLVANE_NAV_UOP_READ_CHECK)
 // The operations a menu prohibits, as its inspector tab stores them, reach the built disc: libdvdread
 // reads them from the menu's PGC. Go-up (operation 4) is the one the disc never carries: the PGC and

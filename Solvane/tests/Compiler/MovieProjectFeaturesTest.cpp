@@ -10,6 +10,7 @@
 
 #include "Compiler/DVDProjectCompileSource.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -96,6 +97,17 @@ struct FeatureDisc {
 
 class MovieProjectFeatures : public MediaBuildFixture {};
 
+// The line-21 captions of a VOB as ffmpeg's caption decoder reads them from its GOPs, as subtitles.
+ToolRun decodedCaptions(const QString& vob)
+{
+    const ToolRun text =
+        runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i",
+                                             QStringLiteral("movie=%1[out0+subcc]").arg(vob), "-map", "0:s", "-f",
+                                             "srt", "-"});
+    EXPECT_EQ(text.exitCode, 0) << text.output.toStdString();
+    return text;
+}
+
 } // namespace
 
 TEST_F(MovieProjectFeatures, CaptionsStillTimeAndUserOperationsReachTheDisc)
@@ -110,11 +122,7 @@ TEST_F(MovieProjectFeatures, CaptionsStillTimeAndUserOperationsReachTheDisc)
     }
     const QString captioned = videoTS + QStringLiteral("/VTS_01_1.VOB");
     // Captions: ffmpeg's decoder finds the caption data in the GOPs and decodes the text.
-    const ToolRun text = runMerged(QStringLiteral("ffmpeg"),
-                                   {"-v", "error", "-f", "lavfi", "-i",
-                                    QStringLiteral("movie=%1[out0+subcc]").arg(captioned), "-map", "0:s", "-f", "srt",
-                                    "-"});
-    EXPECT_EQ(text.exitCode, 0) << text.output.toStdString();
+    const ToolRun text = decodedCaptions(captioned);
     EXPECT_TRUE(text.output.contains(QLatin1String("HI"))) << text.output.toStdString();
 #ifdef SOLVANE_VTSI_READ_CHECK
     // libdvdread: the first cell of title 1 holds 3 s, the second none.
@@ -257,4 +265,52 @@ TEST_F(MovieProjectFeatures, ASecondAngleOverTheFirstChapterOnlyIsAnAngleBlockOf
         EXPECT_TRUE(angles[0].trimmed().endsWith(QLatin1String(": 1"))) << angles[0].toStdString();
         EXPECT_TRUE(angles[1].trimmed().endsWith(QLatin1String(": 2"))) << angles[1].toStdString();
     }
+}
+
+// A caption file is timed in the time code of the source tape. The movie here starts at 01:00:00:00
+// and its clip leaves out the first second, so the title starts at 01:00:01:00 of the tape: a caption
+// at 01:00:03:10 comes 2 s 10 frames into the title and is on the disc. Counted from 00:00:00:00 it
+// would lie an hour past the title's end, and counted from the movie's own start past the end of the
+// 3 s the clip keeps: either way no caption would play.
+TEST_F(MovieProjectFeatures, CaptionsCountFromTheTimeCodeWhereTheTitleStartsInItsSource)
+{
+    DiscFixture f;
+    QTemporaryDir dir;
+    DVDProject& p = *f.project;
+    DVDDiskInterface disc(p);
+    disc.setNTSC(1);
+    endTurn();
+    const uint64_t second = disc.getDVDTimePerSecond();
+    const DVDOID video = CompilerTest::importVideo(p, dir, QStringLiteral("testsrc"), QStringLiteral("720x480"),
+                                                   QStringLiteral("30000/1001"), QStringLiteral("120"),
+                                                   QStringLiteral("15"), {"-timecode", "01:00:00:00"});
+    ASSERT_TRUE(isValidOID(video));
+    const DVDOID track = CompilerTest::newMovieTrack(p, QStringLiteral("Tape"), video);
+    DVDTrackInterface tracks(p);
+    const DVDOID stream = tracks.getTrackVideoStreamID(track, 0);
+    const DVDOID clip = DVDStreamInterface(p).getStreamClipID(stream, 0);
+    ASSERT_TRUE(isValidOID(clip));
+    DVDClipInterface(p).setAllClipValues(clip, 0, second, 3 * second);
+    endTurn();
+    ASSERT_EQ(DVDClipInterface(p).getClipAssetOffset(clip), second);
+
+    const QString captions = dir.filePath(QStringLiteral("tape.scc"));
+    QFile scc(captions);
+    ASSERT_TRUE(scc.open(QIODevice::WriteOnly));
+    scc.write("Scenarist_SCC V1.0\r\n\r\n"
+              "01:00:03:10\t9420 9420 94d0 94d0 c849 942f 942f\r\n");
+    scc.close();
+    tracks.setLine21File(track, captions);
+    endTurn();
+
+    DVDProjectCompileSource source(f.project);
+    QTemporaryDir target;
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    EXPECT_FALSE(buildLog().contains(QLatin1String("lie outside the track"))) << buildLog().toStdString();
+    const QString captioned = target.path() + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+    const ToolRun text = decodedCaptions(captioned);
+    EXPECT_TRUE(text.output.contains(QLatin1String("HI"))) << text.output.toStdString();
 }

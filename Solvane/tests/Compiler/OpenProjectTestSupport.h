@@ -87,16 +87,18 @@ inline DVDOID importAsset(DVDProject& project, const QString& path)
 }
 
 // 4:3 MPEG-2 video of an ffmpeg source ("testsrc", "smptebars", ...) in closed GOPs of gop frames,
-// imported into the project.
+// imported into the project; options adds encoder options (such as "-timecode").
 inline DVDOID importVideo(DVDProject& project, const QTemporaryDir& dir, const QString& source, const QString& size,
-                          const QString& rate, const QString& frames, const QString& gop)
+                          const QString& rate, const QString& frames, const QString& gop,
+                          const QStringList& options = {})
 {
     const QString path = dir.filePath(source + QStringLiteral(".m2v"));
     const ToolRun made = runMerged(
         QStringLiteral("ffmpeg"),
-        {"-v", "error", "-y", "-f", "lavfi", "-i", source + "=size=" + size + ":rate=" + rate, "-frames:v", frames,
-         "-c:v", "mpeg2video", "-g", gop, "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M",
-         "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
+        QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", source + "=size=" + size + ":rate=" + rate, "-frames:v",
+                    frames, "-c:v", "mpeg2video", "-g", gop, "-bf", "2", "-flags", "+cgop", "-sc_threshold",
+                    "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3"} +
+            options + QStringList{"-f", "mpeg2video", path});
     EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
     return importAsset(project, path);
 }

@@ -236,6 +236,40 @@ TEST_F(RenderedMenuBuild, AMotionMenuRendersItsBackgroundOverTheMotionDuration)
     EXPECT_EQ(QFileInfo(QDir(renderFolder()).filePath(files[0])).lastModified(), written);
 }
 
+// A rendered menu with a sound plays it: the menu VOB carries the sound's AC-3 stream over the time
+// the sound makes the menu play.
+TEST_F(RenderedMenuBuild, ARenderedMenusSoundIsInItsVOB)
+{
+    const QString tonePath = media.filePath(QStringLiteral("tone.ac3"));
+    ASSERT_EQ(CompilerTest::runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                                "sine=frequency=440:sample_rate=48000:duration=2", "-ac",
+                                                                "2", "-c:a", "ac3", "-b:a", "192k", tonePath})
+                  .exitCode,
+              0);
+    DVDOID tone = 0, unused = 0;
+    DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(tonePath, &tone, &unused, 0, 0, false);
+    ASSERT_TRUE(isValidOID(tone));
+    if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*disc.project).getDataObject(tone)))
+        for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            parsed->doParse();
+    DVDMenuInterface menus(*disc.project);
+    ASSERT_TRUE(menus.addMenuAudioAsset(menu.menu, tone, 0));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(menus.isMenuMotion(menu.menu, 0));
+
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
+    const QString streams = runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                                      "stream=codec_name,codec_type", "-of", "csv=p=0", vob()});
+    EXPECT_TRUE(streams.contains(QStringLiteral("ac3,audio"))) << streams.toStdString();
+    const QString audio = runToolMerged(QStringLiteral("ffprobe"),
+                                        {"-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time",
+                                         "-of", "csv=p=0", vob()});
+    const QStringList rows = audio.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(rows.size(), 10) << audio.toStdString();
+    EXPECT_NEAR(rows.back().toDouble() - rows.front().toDouble(), 2.0, 0.1) << audio.toStdString();
+}
+
 TEST_F(RenderedMenuBuild, AMotionMenuWithALoopPointPlaysItsIntroOnceAndLoopsItsLoopCell)
 {
     // 3 s of NTSC video under the menu; the menu moves for 2 s (60 frames) and loops from 1 s (frame

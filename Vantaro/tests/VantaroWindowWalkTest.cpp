@@ -244,16 +244,22 @@ protected:
         return program.state() == QProcess::NotRunning;
     }
 
-    // Real input through the X server.
+    // Real input through the X server. This process's own events are served for a moment after each
+    // (what the next step looks at is waited for by its own condition).
     void xdo(const QStringList& args)
     {
         const ToolRun done = runTool(QStringLiteral("xdotool"), args);
         EXPECT_EQ(done.exitCode, 0) << "xdotool " << args.join(u' ').toStdString() << ": " << done.output.toStdString();
-        programRunLoop(60);
+        programRunLoop(20);
     }
+    // xdotool waits half its delay after each press and each release, a modifier's too. The program
+    // takes the keys from its queue in the order they came, a menu's Right opens the submenu that the
+    // next keys go to, and every step that opens a window waits for it before its keys: the pause only
+    // keeps the server's times of two presses of one key apart (40 ms; at 150 ms the keys were a
+    // quarter of the walk's time).
     void keys(const QStringList& sequence)
     {
-        xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + sequence);
+        xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + sequence);
     }
     void key(const QString& one) { keys({one}); }
     void type(const QString& text) { xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), text}); }

@@ -2,7 +2,9 @@
 // and its text follow the rendering of each transition (the sheet's own bar changes its value several
 // times while it names one transition), and the window's event loop keeps turning meanwhile. Return,
 // typed on the sheet through the window system (xdotool), cancels nothing; Escape cancels the build.
+// A disc a build here finishes is checked for its structure, as every disc the tests build.
 #include "ProgramWindowFixture.h"
+#include "../../Solvane/tests/Compiler/CompilerTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIBuildCommands.h"
@@ -95,10 +97,6 @@ protected:
 TEST_F(ProgramBuildProgress, TheSheetsBarFollowsEachTransitionAsItRenders)
 {
     ASSERT_TRUE(isValidOID(dissolvingSlideshow()));
-    const QString target = home.filePath(QStringLiteral("Build"));
-    ASSERT_TRUE(QDir().mkpath(target));
-    panels->chosenFiles = {target};
-    panels->alerts.clear();
 
     // What the sheet's own widgets show at each change of its bar, and the turns of the event loop
     // while it names a transition.
@@ -143,10 +141,9 @@ TEST_F(ProgramBuildProgress, TheSheetsBarFollowsEachTransitionAsItRenders)
         }
     });
     watch.start();
-    VEZIBuildCommands(*document).build();
-    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_NO_FATAL_FAILURE(build(target));
     watch.stop();
-    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";
     ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
 
     QString seen;
@@ -227,10 +224,6 @@ TEST_F(ProgramBuildProgress, ReturnOnTheSheetCancelsNothingAndEscapeCancelsTheBu
 TEST_F(ProgramBuildProgress, TheSheetFitsItsContentsAndTheScreenAtEveryStep)
 {
     ASSERT_TRUE(isValidOID(dissolvingSlideshow()));
-    const QString target = home.filePath(QStringLiteral("Build"));
-    ASSERT_TRUE(QDir().mkpath(target));
-    panels->chosenFiles = {target};
-    panels->alerts.clear();
 
     QPointer<ModalProgressSheet> sheet;
     std::map<QString, QString> faultsUnder; // the step's text, what did not fit
@@ -268,10 +261,8 @@ TEST_F(ProgramBuildProgress, TheSheetFitsItsContentsAndTheScreenAtEveryStep)
             faultsUnder[step] = faults.join(QStringLiteral("; "));
     });
     watch.start();
-    VEZIBuildCommands(*document).build();
-    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    ASSERT_NO_FATAL_FAILURE(build(home.filePath(QStringLiteral("Build"))));
     watch.stop();
-    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";
     EXPECT_GT(looks, 0) << "the sheet was seen";
     QString seen;
     for (const auto& [step, faults] : faultsUnder)
@@ -446,6 +437,7 @@ TEST_F(ProgramBuildCancel, AClickOnCancelInEachPhaseStopsTheBuildThere)
         EXPECT_TRUE(run.onWindow) << "the sheet is not on the project window";
         if (run.clickedAt < 0) {
             EXPECT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << run.log.toStdString();
+            CompilerTest::expectSoundBuiltDisc(target);
             return;
         }
         EXPECT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030008))

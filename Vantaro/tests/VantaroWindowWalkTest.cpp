@@ -5,7 +5,8 @@
 // A picture of the screen is kept for each step in the test output folder (window-walk/, and
 // window-walk-openbox/ under openbox). The disc it builds is read by tools of their own: ffmpeg
 // decodes the menu's picture, the title and the slideshow, ffprobe reads the title's shape, the
-// libdvdnav player runs its buttons' commands, lsdvd and isoinfo read the disc image.
+// libdvdnav player runs its buttons' commands, the structural check reads the built VIDEO_TS (as it
+// reads every disc the tests build), lsdvd and isoinfo read the disc image.
 //
 // The screen is the private server's 1600 x 1200 and the project window fills it with the basic
 // layout, so the places clicked below are those of that layout; the places in the program's smaller
@@ -13,6 +14,7 @@
 // on the bare server and, with VANTARO_TEST_WINDOW_MANAGER=openbox, under openbox, which keeps the
 // project window's title bar on the screen: there the walk first has the frame taken away.
 #include "ProgramWindowFixture.h"
+#include "../../Solvane/tests/Compiler/CompilerTestSupport.h"
 
 #include "DataObjects/DVDProjectBundle.h"
 #include "Runtime/PropertyList.h"
@@ -242,16 +244,22 @@ protected:
         return program.state() == QProcess::NotRunning;
     }
 
-    // Real input through the X server.
+    // Real input through the X server. This process's own events are served for a moment after each
+    // (what the next step looks at is waited for by its own condition).
     void xdo(const QStringList& args)
     {
         const ToolRun done = runTool(QStringLiteral("xdotool"), args);
         EXPECT_EQ(done.exitCode, 0) << "xdotool " << args.join(u' ').toStdString() << ": " << done.output.toStdString();
-        programRunLoop(60);
+        programRunLoop(20);
     }
+    // xdotool waits half its delay after each press and each release, a modifier's too. The program
+    // takes the keys from its queue in the order they came, a menu's Right opens the submenu that the
+    // next keys go to, and every step that opens a window waits for it before its keys: the pause only
+    // keeps the server's times of two presses of one key apart (40 ms; at 150 ms the keys were a
+    // quarter of the walk's time).
     void keys(const QStringList& sequence)
     {
-        xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + sequence);
+        xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + sequence);
     }
     void key(const QString& one) { keys({one}); }
     void type(const QString& text) { xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), text}); }
@@ -991,6 +999,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ASSERT_NO_FATAL_FAILURE(result());
     for (const char* file : {"VIDEO_TS/VIDEO_TS.IFO", "VIDEO_TS/VTS_01_0.IFO", "VIDEO_TS/VTS_02_0.IFO"})
         EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("Disc/") + QLatin1String(file)))) << file;
+    CompilerTest::expectSoundBuiltDisc(disc);
 
     // The built menu as an independent decoder shows it: the first picture of the track's title set
     // menu holds both buttons' texts.

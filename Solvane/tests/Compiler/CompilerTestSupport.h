@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -358,8 +359,20 @@ template <class Controller>
 uint32_t runThreadBuild(Controller& controller)
 {
     EXPECT_EQ(controller.StartBuild(0), 0u);
-    while (!controller.WaitFinished(0.005))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (QCoreApplication::instance()) {
+        // The build thread hands its reads of the project to this thread and waits for each: every
+        // hand-off wakes the wait at once (a wait on the build's end between them held each one up to
+        // its timeout, which made a build of a small disc several seconds of waiting); the tick bounds
+        // the wait for the end itself.
+        QTimer tick;
+        tick.start(10);
+        while (!controller.IsFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } else {
+        // Without an application object the build reads the project itself.
+        while (!controller.WaitFinished(1.0)) {
+        }
+    }
     const uint32_t status = controller.Stop();
     if (status != 0)
         return status;

@@ -422,6 +422,17 @@ std::shared_ptr<FakeAudioAsset> makePlayableAudio()
     return audio;
 }
 
+// Attaches a title's table, video, sound and file and starts its session, which runs to the end.
+template <class Video, class Audio>
+void muxWholeTitle(CDVDMuxer& muxer, CVobuTable& table, Video* video, Audio* audio, CStdFile* file)
+{
+    ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
+    ASSERT_EQ(muxer.AttachVideoInput(video, 0, 0, kToEnd, 0), 0);
+    ASSERT_EQ(muxer.AttachAudioInput(audio, 0, 0, 0, 0), 0);
+    ASSERT_EQ(muxer.AttachOutputFile(file, 0), 0);
+    ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+}
+
 class DVDMuxerSession : public ::testing::Test {
 protected:
     void SetUp() override
@@ -673,11 +684,8 @@ TEST_F(DVDMuxerSession, ASessionReportsItsTimesToThePerformanceInstruments)
     auto audio = makePlayableAudio();
     {
         CDVDMuxer muxer;
-        ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
-        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
-        ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
-        ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
-        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        muxWholeTitle(muxer, table, video.get(), audio.get(), out.get());
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(muxer.WaitForFinishMux(60000), 0);
         ASSERT_EQ(muxer.GetStatus(), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
     }
@@ -846,11 +854,8 @@ TEST_F(DVDMuxerSession, SoundReadAheadOfItsPacksKeepsItsBytesAndFailsAtTheCut)
                                                CStdFile::kModeCreateTruncate);
         CVobuTable vobus{kTimeCode2997};
         CDVDMuxer muxer;
-        ASSERT_EQ(muxer.AttachVobuTable(&vobus), 0);
-        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
-        ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
-        ASSERT_EQ(muxer.AttachOutputFile(file.get(), 0), 0);
-        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        muxWholeTitle(muxer, vobus, video.get(), audio.get(), file.get());
+        ASSERT_FALSE(HasFatalFailure());
         if (cutAfter120Frames) {
             ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed)) << std::hex << muxer.m_nLastError;
             EXPECT_EQ(muxer.m_nLastError, int32_t(0xC107000D));

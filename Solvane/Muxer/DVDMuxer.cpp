@@ -713,6 +713,9 @@ void CDVDMuxer::Go()
         VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
         VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
         MuxerAssertOrThrow(info && main, kDVDMuxerSource);
+        pmrInstrument_logDouble(pmrContext_cppInstrument(QStringLiteral("SD_Muxer_VOBU_Duration")),
+                                QStringLiteral("Kolvar SD Multiplexer - VOBU Duration"), pmrTimer_delta(&vobuTimer),
+                                QStringLiteral("Angle # %1, Vobu # %2").arg(m_nCurrAngleID).arg(info->nVobuNumber));
         info->nGeneratedPictures += uint32_t(std::max<long>(pictures, 0));
         ++info->nCellVobuCount;
 
@@ -867,4 +870,10 @@ void CDVDMuxer::Go()
     SetStatus(kModuleStatusFinished);
     ReportToCallStruct(GetProgress(), 2);
     pmrTimer_end(&sessionTimer);
+    pmrInstrument_logDouble(pmrContext_cppInstrument(QStringLiteral("SD_Muxer_PatchTime")),
+                            QStringLiteral("Kolvar SD Multiplexer - Total Patch Time"), m_pVobFile->GetTotalPatchTime(),
+                            QStringLiteral("Total patch time for Angle and DSI."));
+    pmrInstrument_logDouble(pmrContext_cppInstrument(QStringLiteral("SD_Muxer_Session_Duration")),
+                            QStringLiteral("Kolvar SD Multiplexer - Mux Session Duration"),
+                            pmrTimer_delta(&sessionTimer), QStringLiteral("Completing one mux session."));
 }

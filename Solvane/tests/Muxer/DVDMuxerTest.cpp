@@ -2,6 +2,7 @@
 
 #include "Compiler/CVobuTable.h"
 #include "CoreUtils/MSEvent.h"
+#include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/MuxerPackRules.h"
@@ -12,8 +13,10 @@
 #include "UncodedFaults.h"
 #include "Support/CDVDProgressManager.h"
 #include <QFileInfo>
+#include "Runtime/Log.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -419,6 +422,17 @@ std::shared_ptr<FakeAudioAsset> makePlayableAudio()
     return audio;
 }
 
+// Attaches a title's table, video, sound and file and starts its session, which runs to the end.
+template <class Video, class Audio>
+void muxWholeTitle(CDVDMuxer& muxer, CVobuTable& table, Video* video, Audio* audio, CStdFile* file)
+{
+    ASSERT_EQ(muxer.AttachVobuTable(&table), 0);
+    ASSERT_EQ(muxer.AttachVideoInput(video, 0, 0, kToEnd, 0), 0);
+    ASSERT_EQ(muxer.AttachAudioInput(audio, 0, 0, 0, 0), 0);
+    ASSERT_EQ(muxer.AttachOutputFile(file, 0), 0);
+    ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+}
+
 class DVDMuxerSession : public ::testing::Test {
 protected:
     void SetUp() override
@@ -651,6 +665,58 @@ TEST_F(DVDMuxerSession, CellTimeCodeFormatOfTheSession)
     }
 }
 
+// With performance instruments switched on, a session reports the time of every VOBU it makes,
+// its navigation patches and the whole session, under the multiplexer's own instrument names.
+TEST_F(DVDMuxerSession, ASessionReportsItsTimesToThePerformanceInstruments)
+{
+    const QVariantMap console{{QStringLiteral("enable"), QStringLiteral("YES")},
+                              {QStringLiteral("defaultInstrument"), QStringLiteral("Console")}};
+    pmrInit(&console);
+    QStringList lines;
+    Platform::setLogSink([&lines](const QString& text) { lines << text; });
+    const std::unique_ptr<void, void (*)(void*)> restore(&lines, [](void*) {
+        Platform::setLogSink({});
+        const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
+        pmrInit(&off);
+    });
+
+    auto video = makePlayableVideo();
+    auto audio = makePlayableAudio();
+    {
+        CDVDMuxer muxer;
+        muxWholeTitle(muxer, table, video.get(), audio.get(), out.get());
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(muxer.WaitForFinishMux(60000), 0);
+        ASSERT_EQ(muxer.GetStatus(), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
+    }
+    // Console lines: instrument, logged name, seconds, detail.
+    QList<QStringList> logged;
+    for (const QString& line : lines)
+        if (line.startsWith(QStringLiteral("SD_Muxer_")))
+            logged << line.split(QLatin1Char('\t'));
+    ASSERT_GT(table.GetNumVobus(), 1u);
+    ASSERT_EQ(uint32_t(logged.size()), table.GetNumVobus() + 2) << lines.join(QLatin1Char('\n')).toStdString();
+    for (uint32_t i = 0; i < table.GetNumVobus(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(logged[i].size(), 4);
+        EXPECT_EQ(logged[i][0], QStringLiteral("SD_Muxer_VOBU_Duration"));
+        EXPECT_EQ(logged[i][1], QStringLiteral("Kolvar SD Multiplexer - VOBU Duration"));
+        EXPECT_EQ(logged[i][3], QStringLiteral("Angle # 0, Vobu # %1").arg(i + 1));
+    }
+    const QStringList patch = logged[logged.size() - 2];
+    const QStringList session = logged.back();
+    EXPECT_EQ(patch, (QStringList{QStringLiteral("SD_Muxer_PatchTime"), QStringLiteral("Kolvar SD Multiplexer - Total Patch Time"),
+                                  patch.value(2), QStringLiteral("Total patch time for Angle and DSI.")}));
+    EXPECT_EQ(session, (QStringList{QStringLiteral("SD_Muxer_Session_Duration"),
+                                    QStringLiteral("Kolvar SD Multiplexer - Mux Session Duration"), session.value(2),
+                                    QStringLiteral("Completing one mux session.")}));
+    for (const QStringList& l : logged) {
+        bool number = false;
+        EXPECT_GE(l.value(2).toDouble(&number), 0.0) << l.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(number) << l.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST(DVDMuxer, VerifyCopiesAudioAttributesAndPicksTheLongestStream)
 {
     struct Case {
@@ -788,11 +854,8 @@ TEST_F(DVDMuxerSession, SoundReadAheadOfItsPacksKeepsItsBytesAndFailsAtTheCut)
                                                CStdFile::kModeCreateTruncate);
         CVobuTable vobus{kTimeCode2997};
         CDVDMuxer muxer;
-        ASSERT_EQ(muxer.AttachVobuTable(&vobus), 0);
-        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
-        ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
-        ASSERT_EQ(muxer.AttachOutputFile(file.get(), 0), 0);
-        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        muxWholeTitle(muxer, vobus, video.get(), audio.get(), file.get());
+        ASSERT_FALSE(HasFatalFailure());
         if (cutAfter120Frames) {
             ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed)) << std::hex << muxer.m_nLastError;
             EXPECT_EQ(muxer.m_nLastError, int32_t(0xC107000D));

@@ -63,6 +63,7 @@ void PMRContextImpl::setParameters(const QVariantMap* parametersIn)
         parameters = *parametersIn;
     }
 
+    const std::lock_guard<std::mutex> lock(mutex_);
     deleteInstruments();
 
     const QVariant enable = parameters.value(QStringLiteral("enable"));
@@ -90,6 +91,7 @@ void PMRContextImpl::setParameters(const QVariantMap* parametersIn)
 
 PMRInstrument* PMRContextImpl::instrument(const QString& name)
 {
+    const std::lock_guard<std::mutex> lock(mutex_);
     auto it = instruments.find(name);
     if (it != instruments.end())
         return it->second.get();

@@ -1,12 +1,14 @@
 // The shared performance context: instruments by name, configured once from the user default
 // "PMR" (a dictionary: "enable", "applicationName", "logPath", "defaultInstrument", "instruments",
-// "screenRefreshReporterEnabled"). Not locked: configure it, and ask for new names, on one thread.
+// "screenRefreshReporterEnabled"). Configure it on one thread; instruments may be asked for from any
+// thread (the multiplexers log from their session threads), and the table of them is locked.
 #pragma once
 
 #include <QString>
 #include <QVariantMap>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class PMRInstrument;
@@ -27,11 +29,16 @@ public:
 
     QString applicationName() const { return applicationName_; }
     QString logPath() const { return logPath_; }
-    std::optional<QString> defaultInstrument() const { return defaultInstrument_; }
+    std::optional<QString> defaultInstrument() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return defaultInstrument_;
+    }
 
 private:
     void deleteInstruments();
 
+    mutable std::mutex mutex_; // guards the table and the default kind
     std::map<QString, std::unique_ptr<PMRInstrument>> instruments;
     QString applicationName_;
     QString logPath_;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,29 @@ struct PMRFixture : ::testing::Test {
 };
 
 } // namespace
+
+// Session threads ask for their instruments while other threads do: every name gets one instrument.
+TEST_F(PMRFixture, InstrumentsAskedForOnSeveralThreadsAtOnceAreOnePerName)
+{
+    const QVariantMap console = enabled({}, QStringLiteral("Console"));
+    pmrInit(&console);
+    constexpr int kThreads = 8;
+    constexpr int kNames = 200;
+    std::vector<std::vector<PMRInstrument*>> got(kThreads, std::vector<PMRInstrument*>(kNames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&got, t] {
+            for (int n = 0; n < kNames; ++n)
+                got[t][n] = pmrContext_cppInstrument(QStringLiteral("Threaded %1").arg(n));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int n = 0; n < kNames; ++n) {
+        PMRInstrument* one = pmrContext_cppInstrument(QStringLiteral("Threaded %1").arg(n));
+        for (int t = 0; t < kThreads; ++t)
+            ASSERT_EQ(got[t][n], one) << t << " " << n;
+    }
+}
 
 TEST_F(PMRFixture, WithoutConfigurationEveryInstrumentIsTheSameNoOp)
 {

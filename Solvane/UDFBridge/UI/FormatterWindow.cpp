@@ -169,6 +169,11 @@ FormatterWindow::FormatterWindow(FormatterDocument& document, QWidget* parent)
     mDocument.updateBurnButtonName = [this] { updateBurnButtonName(); };
     mDocument.showLayoutFileNotFoundAlert = [this] { _doLayoutFileNotFoundWarning(); };
     mDocument.showBothFoldersStopError = [this] { _doVIDEO_TSandHVDVD_TSPresentStopError(); };
+    mDocument.showPreparedInformation = [this] {
+        _updateDiscSizeInformation(record().discBlockCount(), record().videoTSBlockCount(), false);
+        if (mDocument.doOnlyFormat())
+            showLayerBreakMenu();
+    };
     awakeFromNib();
     // Every row shows, as far as the screen allows (a window's first size is otherwise cut to two
     // thirds of the screen). The sizes are those of the polished controls, filled in.
@@ -189,6 +194,7 @@ FormatterWindow::~FormatterWindow()
         mDocument.updateBurnButtonName = nullptr;
         mDocument.showLayoutFileNotFoundAlert = nullptr;
         mDocument.showBothFoldersStopError = nullptr;
+        mDocument.showPreparedInformation = nullptr;
     }
 }
 
@@ -443,10 +449,8 @@ bool FormatterWindow::eventFilter(QObject* watched, QEvent* event)
 
 void FormatterWindow::prepare(bool value)
 {
+    // The document shows the outcome through showPreparedInformation.
     mDocument.prepareInformation(value);
-    _updateDiscSizeInformation(record().discBlockCount(), record().videoTSBlockCount(), false);
-    if (mDocument.doOnlyFormat())
-        showLayerBreakMenu();
 }
 
 void FormatterWindow::setEnabledGroup(QButtonGroup* group, bool enabled)

@@ -485,12 +485,8 @@ void FormatterDocument::doBurn(void* /*sender*/)
         if (success && written && written->GetDeviceType() == 253 &&
             (r.tapeFormat() == FourCC("DDP3") || r.tapeFormat() == FourCC("CMF2"))) {
             r.setImageFilePath(QString::fromStdString(written->GetCFURL()));
-            // The same conversion as convertFormatWithRecord, keeping what failed for the result.
-            const uint32_t count = r.discLayerCount();
-            const int layers = count == FourCC("ONE ") ? 1 : count == FourCC("TWO ") ? 2 : 0;
             std::string why;
-            const int converted =
-                DDPFormatConverter::Convert(r.tapeFormat(), r.imageFilePath().toStdString(), layers, &why);
+            const int converted = DDPFormatConverter::convertFormatWithRecord(&r, &why);
             if (converted != 0) {
                 resultCode = converted;
                 resultText = why.empty() ? formattingText("kDVDStrFormatterErrFormatting") : QString::fromStdString(why);

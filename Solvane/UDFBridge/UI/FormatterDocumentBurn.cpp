@@ -8,6 +8,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/FinalResults/FinalResults.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "Glaze/Glaze.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/NotificationCenter.h"
@@ -466,7 +467,11 @@ void FormatterDocument::doBurn(void* /*sender*/)
         try {
             if (f.Start()) {
                 _oldstate = 0;
-                QWidget* window = ui ? static_cast<QWidget*>(ui) : QApplication::activeWindow();
+                // Without a window of its own the run's sheet is the application's main window's,
+                // whichever window (a floating module) is active.
+                QWidget* window = ui ? static_cast<QWidget*>(ui) : Glaze::mainWindow();
+                if (!window)
+                    window = QApplication::activeWindow();
                 sheet.runModalSession(window);
             }
         } catch (...) {

@@ -1177,7 +1177,13 @@ void FormatterWindow::controlTextDidEndEditing(QLineEdit* field)
 int FormatterWindow::alert(const char* titleKey, const QString& message, const QStringList& buttons,
                            int defaultButton)
 {
-    QMessageBox box(QMessageBox::Warning, QString(), text(titleKey), QMessageBox::NoButton, this);
+    return alertOn(this, titleKey, message, buttons, defaultButton);
+}
+
+int FormatterWindow::alertOn(QWidget* parent, const char* titleKey, const QString& message, const QStringList& buttons,
+                             int defaultButton)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), text(titleKey), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("FormatterAlert"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setInformativeText(message);
@@ -1216,11 +1222,27 @@ void FormatterWindow::_doHVDVD_TSPresentStopError()
     alert("HVDVD_TS folder found", "Stop Build due to HVDVD_TS", ok());
 }
 
+namespace {
+QString bothFoldersMessage(const FormatterDocument& document)
+{
+    return Platform::stringWithFormat(text("Both VIDEO_TS and HVDVD_TS folders found Error"),
+                                      argument(document.record()->inputPath()));
+}
+} // namespace
+
 void FormatterWindow::_doVIDEO_TSandHVDVD_TSPresentStopError()
 {
-    alert("VIDEO_TS and HVDVD_TS folders found",
-          Platform::stringWithFormat(text("Both VIDEO_TS and HVDVD_TS folders found Error"), argument(record().inputPath())),
-          ok());
+    alert("VIDEO_TS and HVDVD_TS folders found", bothFoldersMessage(mDocument), ok());
+}
+
+void FormatterWindow::installAlertsBeforeWindow(FormatterDocument& document)
+{
+    document.showLayoutFileNotFoundAlert = [] {
+        alertOn(Glaze::mainWindow(), "layout file not found", text("layout file not found warning"), ok());
+    };
+    document.showBothFoldersStopError = [&document] {
+        alertOn(Glaze::mainWindow(), "VIDEO_TS and HVDVD_TS folders found", bothFoldersMessage(document), ok());
+    };
 }
 
 bool FormatterWindow::_doDVD_ROMWarningAndStop()

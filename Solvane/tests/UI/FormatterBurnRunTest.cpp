@@ -11,6 +11,7 @@
 #include "Glaze/Glaze.h"
 #include "DiscRecording/DiscRecording.h"
 #include "Runtime/UserDefaults.h"
+#include "UDFBuilder/Formatter/CDVDFormatter.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
@@ -294,6 +295,43 @@ TEST_F(FormatterBurnRunTest, AWindowlessRunShowsItsProgressOnTheMainWindow)
     ASSERT_FALSE(watch.parents.isEmpty()) << "the run showed its progress";
     for (QWidget* parent : watch.parents)
         EXPECT_EQ(parent, &project) << "the sheet belongs to the main window, not the active floating one";
+}
+
+// Format… on a project whose build folder holds no layout file says so as the request fills its
+// document, before the window opens (the window then treats the settings as not the build's).
+TEST_F(FormatterBurnRunTest, AFormatRequestWithoutALayoutFileSaysSoBeforeItsWindow)
+{
+    const std::string folder = useFixture(); // the compiler folder of a project never built
+    ASSERT_FALSE(folder.empty());
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        ASSERT_NE(entry.path().extension(), ".layout") << "the fixture has no layout file";
+    QStringList alertTitles;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible() && box->objectName() == QLatin1String("FormatterAlert")) {
+                alertTitles << box->text();
+                box->buttons().front()->click();
+            }
+        }
+    });
+    answer.start(10);
+    bool windowRan = false;
+    bool settingsAreTheBuilds = true;
+    QStringList titlesBeforeWindow;
+    QAVFormatterShim::setWindowRun([&](FormatterDocument& document) {
+        windowRan = true;
+        titlesBeforeWindow = alertTitles;
+        settingsAreTheBuilds = document.weHaveLegitProjectInfo();
+    });
+    auto shim = QAVFormatterShim::createDocument(nullptr, QString::fromStdString(dir / "Project.vproj"), true);
+    ASSERT_NE(shim, nullptr);
+    shim->doFormatting(nullptr, nullptr, true);
+    QAVFormatterShim::setWindowRun(nullptr);
+    EXPECT_TRUE(windowRan);
+    EXPECT_EQ(titlesBeforeWindow, QStringList{CDVDFormatter::FormattingString("layout file not found")});
+    EXPECT_FALSE(settingsAreTheBuilds);
 }
 
 TEST_F(FormatterBurnRunTest, ARequestWithoutParametersBurnsTheFirstRecorder)

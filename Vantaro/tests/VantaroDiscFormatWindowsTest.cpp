@@ -28,6 +28,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -106,8 +107,18 @@ protected:
     {
         QString media, size;
         bool cancelled = false;
+        formatNotices.clear();
         chooseFromMenuBar(QStringLiteral("Disc"), QStringLiteral("Format…"), [&] {
             QWidget* modal = QApplication::activeModalWidget();
+            // A notice before the window (a project never built has no layout file) is read and closed.
+            if (auto* box = qobject_cast<QMessageBox*>(modal);
+                box && box->isVisible() && box->objectName() == QLatin1String("FormatterAlert") && !box->buttons().isEmpty()) {
+                if (formatNotices.isEmpty() || formatNotices.back() != box->text())
+                    formatNotices << box->text();
+                QAbstractButton* button = box->buttons().front();
+                click(button, button->rect().center());
+                return false;
+            }
             if (!modal || modal->objectName() != QLatin1String("FormatterDocument") || !modal->isVisible())
                 return false;
             if (cancelled)
@@ -135,6 +146,8 @@ protected:
         return {media, size};
     }
 
+    QStringList formatNotices; // the notices of the last Format… before its window
+
     // A new project made with File > New after HD DVD was chosen for new projects; the fixture's own.
     void newHDProject()
     {
@@ -161,6 +174,7 @@ TEST_F(ProgramDiscFormatWindows, TheFormatWindowOffersTheMediaOfTheProjectsForma
     auto shown = formatWindowMedia();
     EXPECT_EQ(shown.first, QStringLiteral("DVD"));
     EXPECT_EQ(shown.second, QStringLiteral("DVD-5 (4.7 GB)"));
+    EXPECT_EQ(formatNotices, QStringList{QStringLiteral("Layout file not found")}) << "the project was never built";
 
     // A new HD DVD project.
     ASSERT_NO_FATAL_FAILURE(newHDProject());

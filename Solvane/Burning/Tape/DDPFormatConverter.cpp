@@ -496,11 +496,11 @@ int DDPFormatConverter::Convert(uint32_t tapeFormat, const std::string& imageFol
     return 0;
 }
 
-int DDPFormatConverter::convertFormatWithRecord(const FormatterDocumentRecord* record)
+int DDPFormatConverter::convertFormatWithRecord(const FormatterDocumentRecord* record, std::string* errorText)
 {
     if (!record)
         return kFailed;
     const uint32_t count = record->discLayerCount();
     const int layers = count == FourCC("ONE ") ? 1 : count == FourCC("TWO ") ? 2 : 0;
-    return Convert(record->tapeFormat(), record->imageFilePath().toStdString(), layers);
+    return Convert(record->tapeFormat(), record->imageFilePath().toStdString(), layers, errorText);
 }

@@ -55,8 +55,9 @@ public:
     };
 
     // 0 on success or when there is nothing to convert; else a negative code. The record supplies
-    // the tape format, the image folder and the layer count.
-    static int convertFormatWithRecord(const FormatterDocumentRecord* record);
+    // the tape format, the image folder and the layer count; errorText, when given, receives what
+    // failed.
+    static int convertFormatWithRecord(const FormatterDocumentRecord* record, std::string* errorText = nullptr);
     // The same from plain values: tapeFormat 'DDP3' or 'CMF2', layers 1 or 2. errorText, when
     // given, receives what failed.
     static int Convert(uint32_t tapeFormat, const std::string& imageFolder, int layers,

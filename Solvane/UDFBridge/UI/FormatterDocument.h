@@ -189,7 +189,9 @@ public:
     void addLayerbreakEntryBit(int32_t kind, uint32_t blockNumber, uint64_t bitNumber);
 
     // ---- Preparation ----
-    // Windowed documents: prepares on a thread under a progress window, then clears the cancel.
+    // Windowed documents: prepares on a thread under a progress window; in format-only mode the
+    // layer-break menu is then rebuilt and its candidates enabled by what fits the new image; the
+    // window shows the result; the cancel is cleared.
     void prepareInformation(bool value);
     // Hands the settings and the folders to the formatter and sizes the image; afterwards the
     // record's block counts hold the image's size, or 0 and 0.
@@ -267,6 +269,8 @@ public:
     std::function<void()> showLayoutFileNotFoundAlert;
     // Shown when the input folder holds both VIDEO_TS and HVDVD_TS content.
     std::function<void()> showBothFoldersStopError;
+    // After a windowed preparation: the window shows the sizes and the layer-break menu it left.
+    std::function<void()> showPreparedInformation;
 
     // CWritingActionsTarget: the formatter's media and recording events (the burn run shows them).
     // While the burn run's progress sheet exists the media sheet takes its place.

@@ -8,6 +8,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/FinalResults/FinalResults.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "Glaze/Glaze.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/NotificationCenter.h"
@@ -466,7 +467,11 @@ void FormatterDocument::doBurn(void* /*sender*/)
         try {
             if (f.Start()) {
                 _oldstate = 0;
-                QWidget* window = ui ? static_cast<QWidget*>(ui) : QApplication::activeWindow();
+                // Without a window of its own the run's sheet is the application's main window's,
+                // whichever window (a floating module) is active.
+                QWidget* window = ui ? static_cast<QWidget*>(ui) : Glaze::mainWindow();
+                if (!window)
+                    window = QApplication::activeWindow();
                 sheet.runModalSession(window);
             }
         } catch (...) {
@@ -485,12 +490,8 @@ void FormatterDocument::doBurn(void* /*sender*/)
         if (success && written && written->GetDeviceType() == 253 &&
             (r.tapeFormat() == FourCC("DDP3") || r.tapeFormat() == FourCC("CMF2"))) {
             r.setImageFilePath(QString::fromStdString(written->GetCFURL()));
-            // The same conversion as convertFormatWithRecord, keeping what failed for the result.
-            const uint32_t count = r.discLayerCount();
-            const int layers = count == FourCC("ONE ") ? 1 : count == FourCC("TWO ") ? 2 : 0;
             std::string why;
-            const int converted =
-                DDPFormatConverter::Convert(r.tapeFormat(), r.imageFilePath().toStdString(), layers, &why);
+            const int converted = DDPFormatConverter::convertFormatWithRecord(&r, &why);
             if (converted != 0) {
                 resultCode = converted;
                 resultText = why.empty() ? formattingText("kDVDStrFormatterErrFormatting") : QString::fromStdString(why);

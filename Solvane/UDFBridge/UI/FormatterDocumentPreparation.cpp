@@ -34,7 +34,13 @@ void FormatterDocument::prepareInformation(bool value)
 {
     TSAssert(mDoUI && "mDoUI");
     prepareInformationNoUI(value, QString());
-    // The window shows the sizes and rebuilds its layer-break menu from the record.
+    // The new image decides which candidates fit, and its DVD-ROM files bring their own.
+    if (mDoOnlyFormat) {
+        displayLayerBreakMenu();
+        updateLayerBreakMenu();
+    }
+    if (showPreparedInformation)
+        showPreparedInformation();
     mCancelCalled = false;
 }
 

@@ -169,6 +169,11 @@ FormatterWindow::FormatterWindow(FormatterDocument& document, QWidget* parent)
     mDocument.updateBurnButtonName = [this] { updateBurnButtonName(); };
     mDocument.showLayoutFileNotFoundAlert = [this] { _doLayoutFileNotFoundWarning(); };
     mDocument.showBothFoldersStopError = [this] { _doVIDEO_TSandHVDVD_TSPresentStopError(); };
+    mDocument.showPreparedInformation = [this] {
+        _updateDiscSizeInformation(record().discBlockCount(), record().videoTSBlockCount(), false);
+        if (mDocument.doOnlyFormat())
+            showLayerBreakMenu();
+    };
     awakeFromNib();
     // Every row shows, as far as the screen allows (a window's first size is otherwise cut to two
     // thirds of the screen). The sizes are those of the polished controls, filled in.
@@ -189,6 +194,7 @@ FormatterWindow::~FormatterWindow()
         mDocument.updateBurnButtonName = nullptr;
         mDocument.showLayoutFileNotFoundAlert = nullptr;
         mDocument.showBothFoldersStopError = nullptr;
+        mDocument.showPreparedInformation = nullptr;
     }
 }
 
@@ -443,10 +449,8 @@ bool FormatterWindow::eventFilter(QObject* watched, QEvent* event)
 
 void FormatterWindow::prepare(bool value)
 {
+    // The document shows the outcome through showPreparedInformation.
     mDocument.prepareInformation(value);
-    _updateDiscSizeInformation(record().discBlockCount(), record().videoTSBlockCount(), false);
-    if (mDocument.doOnlyFormat())
-        showLayerBreakMenu();
 }
 
 void FormatterWindow::setEnabledGroup(QButtonGroup* group, bool enabled)
@@ -1173,7 +1177,13 @@ void FormatterWindow::controlTextDidEndEditing(QLineEdit* field)
 int FormatterWindow::alert(const char* titleKey, const QString& message, const QStringList& buttons,
                            int defaultButton)
 {
-    QMessageBox box(QMessageBox::Warning, QString(), text(titleKey), QMessageBox::NoButton, this);
+    return alertOn(this, titleKey, message, buttons, defaultButton);
+}
+
+int FormatterWindow::alertOn(QWidget* parent, const char* titleKey, const QString& message, const QStringList& buttons,
+                             int defaultButton)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), text(titleKey), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("FormatterAlert"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setInformativeText(message);
@@ -1212,11 +1222,27 @@ void FormatterWindow::_doHVDVD_TSPresentStopError()
     alert("HVDVD_TS folder found", "Stop Build due to HVDVD_TS", ok());
 }
 
+namespace {
+QString bothFoldersMessage(const FormatterDocument& document)
+{
+    return Platform::stringWithFormat(text("Both VIDEO_TS and HVDVD_TS folders found Error"),
+                                      argument(document.record()->inputPath()));
+}
+} // namespace
+
 void FormatterWindow::_doVIDEO_TSandHVDVD_TSPresentStopError()
 {
-    alert("VIDEO_TS and HVDVD_TS folders found",
-          Platform::stringWithFormat(text("Both VIDEO_TS and HVDVD_TS folders found Error"), argument(record().inputPath())),
-          ok());
+    alert("VIDEO_TS and HVDVD_TS folders found", bothFoldersMessage(mDocument), ok());
+}
+
+void FormatterWindow::installAlertsBeforeWindow(FormatterDocument& document)
+{
+    document.showLayoutFileNotFoundAlert = [] {
+        alertOn(Glaze::mainWindow(), "layout file not found", text("layout file not found warning"), ok());
+    };
+    document.showBothFoldersStopError = [&document] {
+        alertOn(Glaze::mainWindow(), "VIDEO_TS and HVDVD_TS folders found", bothFoldersMessage(document), ok());
+    };
 }
 
 bool FormatterWindow::_doDVD_ROMWarningAndStop()

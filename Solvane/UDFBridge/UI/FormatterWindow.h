@@ -128,6 +128,9 @@ public:
     int _chooseFolderToReadFrom(QString& folder, const QString& title, const QString& startFolder);
     // Ends the window after a successful run (a document opened from a file closes instead).
     void endAfterSuccessfulRun();
+    // The document's alerts of a windowed request before its window exists (filling it from the
+    // project, checking its folder): shown on the application's main window.
+    static void installAlertsBeforeWindow(FormatterDocument& document);
 
     // Where folder panels come from (a file dialog by default); tests answer them directly.
     using FolderPanel = std::function<bool(const QString& title, const QString& startFolder, QString& folder)>;
@@ -195,6 +198,8 @@ private:
     void sourceFolderNotice(bool entered, bool nextTurn);
     int alert(const char* titleKey, const QString& message, const QStringList& buttons, int defaultButton = 0);
     int alert(const char* titleKey, const char* messageKey, const QStringList& buttons, int defaultButton = 0);
+    static int alertOn(QWidget* parent, const char* titleKey, const QString& message, const QStringList& buttons,
+                       int defaultButton = 0);
 
     FormatterDocument& mDocument;
     QMenu* mLayerBreakMenu = nullptr;

@@ -95,6 +95,10 @@ QAVFormatterShim::Outcome QAVFormatterShim::doFormatting(FormatterDocument::DoFo
     else
         info.projectPath = mProjectPath;
 
+    // Filling the document and checking its folder may have something to say before the window
+    // exists; the window takes these over when it is made.
+    if (withUI && !document->window())
+        FormatterWindow::installAlertsBeforeWindow(*document);
     document->setWithUI(withUI);
     document->setDoOnlyFormat(mDoOnlyFormat);
     document->setFromProject(info);

@@ -2,9 +2,9 @@
 
 #include "Burning/Devices/CFileOutputJob.h"
 #include "Burning/Devices/COutputJob.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
-#include "Runtime/UserDefaults.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
 
 #include <QDir>
@@ -29,18 +29,10 @@ QString localized(const char* key)
 }
 
 // The folder a panel starts in: the remembered one when it still exists, else the home folder.
-std::string startFolder(const char* key)
+std::string startFolder(const QString& remembered)
 {
-    QString folder = Platform::UserDefaults::standard().stringForKey(QString::fromUtf8(key));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
+    const QString folder = remembered.isEmpty() || !QFileInfo(remembered).isDir() ? QDir::homePath() : remembered;
     return folder.toStdString();
-}
-
-void rememberFolder(const char* key, const std::string& folder)
-{
-    if (!folder.empty())
-        Platform::UserDefaults::standard().setString(QString::fromStdString(folder), QString::fromUtf8(key));
 }
 
 bool exists(const std::string& path)
@@ -216,7 +208,7 @@ int32_t CFormatterFileDevice::SelectImageFile(const CFormatterRecord* record)
     // extension other programs open as one, beside the folder the disc is made from; without them
     // "DVD.iso" in the folder last chosen.
     const std::string name = record && !record->GetDiscName().empty() ? record->GetDiscName() + ".iso" : "DVD.iso";
-    std::string folder = startFolder("ImageFileDefaultDirectory");
+    std::string folder = startFolder(VEZIUserPreferences().getImageFileDefaultDirectory());
     if (record && !record->GetSourceFolder().empty()) {
         const QFileInfo source(QDir::cleanPath(QString::fromStdString(record->GetSourceFolder())));
         if (source.isDir())
@@ -230,7 +222,8 @@ int32_t CFormatterFileDevice::SelectImageFile(const CFormatterRecord* record)
     mURL = path;
     if (mDevice)
         mDevice->SetURL(path);
-    rememberFolder("ImageFileDefaultDirectory", std::filesystem::path(path).parent_path().string());
+    if (const std::string folderChosen = std::filesystem::path(path).parent_path().string(); !folderChosen.empty())
+        VEZIUserPreferences().setImageFileDefaultDirectory(QString::fromStdString(folderChosen));
     return 0;
 }
 
@@ -242,7 +235,7 @@ int32_t CFormatterFileDevice::SelectMasterFolder(CFormatterRecord* record)
     std::string folder;
     if (!chooser->ChooseFolder(localized("kDVDStrFormatterSaveTapeFilesTitle").toStdString(),
                                localized("kDVDStrFormatterSaveButton").toStdString(),
-                               startFolder("SaveTapeFilesDefaultDirectory"), folder))
+                               startFolder(VEZIUserPreferences().getSaveTapeFilesDefaultDirectory()), folder))
         return kFolderPanelCancelled;
     if (folder.empty())
         return kNoFolderErr;
@@ -283,7 +276,7 @@ int32_t CFormatterFileDevice::SelectMasterFolder(CFormatterRecord* record)
                 removeAll(folder + "/Layer1");
         }
     }
-    rememberFolder("SaveTapeFilesDefaultDirectory", folder);
+    VEZIUserPreferences().setSaveTapeFilesDefaultDirectory(QString::fromStdString(folder));
     mURL = folder;
     if (mDevice)
         mDevice->SetURL(folder);

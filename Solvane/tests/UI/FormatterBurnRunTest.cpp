@@ -5,16 +5,20 @@
 // drives. The images are compared with the image-file job's own image and read by isoinfo and lsdvd.
 #include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBridge/UI/QAVFormatterShim.h"
+#include "UDFBridge/UI/ModalProgressSheet.h"
 
 #include "Burning/Devices/COutputDevice.h"
+#include "Glaze/Glaze.h"
 #include "DiscRecording/DiscRecording.h"
 #include "Runtime/UserDefaults.h"
+#include "UDFBuilder/Formatter/CDVDFormatter.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
 #include "../Compiler/CompilerTestSupport.h"
+#include "../Compiler/OpenProjectTestSupport.h"
 #include "../DiscTestSupport.h"
 #include "../ToolRunner.h"
 
@@ -245,6 +249,89 @@ TEST_F(FormatterBurnRunTest, AWindowlessRequestShowsNoAlertAndAnswersItsResultTo
     EXPECT_EQ(refused.result, -60);
     EXPECT_TRUE(refused.report.contains(QLatin1String("relative.img"))) << refused.report.toStdString();
     EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
+// A windowless run (Burn from the menu, a script) shows its progress as a sheet of the application's
+// main window, also while a window that cannot be main (a floating module) is the active one.
+TEST_F(FormatterBurnRunTest, AWindowlessRunShowsItsProgressOnTheMainWindow)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = useFixture();
+    ASSERT_FALSE(folder.empty());
+    QWidget project;
+    project.resize(640, 420);
+    project.show();
+    project.activateWindow();
+    ASSERT_TRUE(CompilerTest::turnUntil([&] { return Glaze::mainWindow() == &project; }, 10));
+    QWidget floating;
+    Glaze::setCanBecomeMainWindow(&floating, false);
+    floating.resize(300, 200);
+    floating.show();
+    floating.activateWindow();
+    ASSERT_TRUE(CompilerTest::turnUntil([&] { return QApplication::activeWindow() == &floating; }, 10));
+    ASSERT_EQ(Glaze::mainWindow(), &project);
+
+    // Where each progress sheet of the run appears, as it appears.
+    struct SheetWatch : QObject {
+        QList<QWidget*> parents;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto* sheet = dynamic_cast<ModalProgressSheet*>(watched))
+                    parents << sheet->parentWidget();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const std::string image = dir / "menu.img";
+    FormatterDocument doc;
+    setUp(doc, folder);
+    doc.setTransientParameters(imageRequest(image));
+    doc.doBurn(nullptr);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    EXPECT_TRUE(fs::exists(image));
+    ASSERT_FALSE(watch.parents.isEmpty()) << "the run showed its progress";
+    for (QWidget* parent : watch.parents)
+        EXPECT_EQ(parent, &project) << "the sheet belongs to the main window, not the active floating one";
+}
+
+// Format… on a project whose build folder holds no layout file says so as the request fills its
+// document, before the window opens (the window then treats the settings as not the build's).
+TEST_F(FormatterBurnRunTest, AFormatRequestWithoutALayoutFileSaysSoBeforeItsWindow)
+{
+    const std::string folder = useFixture(); // the compiler folder of a project never built
+    ASSERT_FALSE(folder.empty());
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        ASSERT_NE(entry.path().extension(), ".layout") << "the fixture has no layout file";
+    QStringList alertTitles;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible() && box->objectName() == QLatin1String("FormatterAlert")) {
+                alertTitles << box->text();
+                box->buttons().front()->click();
+            }
+        }
+    });
+    answer.start(10);
+    bool windowRan = false;
+    bool settingsAreTheBuilds = true;
+    QStringList titlesBeforeWindow;
+    QAVFormatterShim::setWindowRun([&](FormatterDocument& document) {
+        windowRan = true;
+        titlesBeforeWindow = alertTitles;
+        settingsAreTheBuilds = document.weHaveLegitProjectInfo();
+    });
+    auto shim = QAVFormatterShim::createDocument(nullptr, QString::fromStdString(dir / "Project.vproj"), true);
+    ASSERT_NE(shim, nullptr);
+    shim->doFormatting(nullptr, nullptr, true);
+    QAVFormatterShim::setWindowRun(nullptr);
+    EXPECT_TRUE(windowRan);
+    EXPECT_EQ(titlesBeforeWindow, QStringList{CDVDFormatter::FormattingString("layout file not found")});
+    EXPECT_FALSE(settingsAreTheBuilds);
 }
 
 TEST_F(FormatterBurnRunTest, ARequestWithoutParametersBurnsTheFirstRecorder)

@@ -335,6 +335,85 @@ TEST_F(FormatterWindowTest, LayerBreakPopUpGroupsCandidatesByTrackAndHidesDVDROM
     EXPECT_FALSE(FormatterDocument::layerBreakFits(1900000, 4000000, FourCC("8_5G"), FourCC("12CM")));
 }
 
+// Every preparation of a format-only window measures a new image: the layer-break candidates are
+// enabled by what fits it, a chosen one that does not fit gives way to the automatic break, and the
+// files of the DVD-ROM data come in as candidates of their own.
+TEST_F(FormatterWindowTest, APreparationRebuildsTheLayerBreakCandidatesFromTheNewImage)
+{
+    // A built folder of about 600 sectors, and a layout file's candidates: one inside the image,
+    // one past its end, that one chosen.
+    const QString build = dir.path() + QStringLiteral("/build");
+    ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/VIDEO_TS")));
+    for (const auto& [name, sectors] : {std::pair{"VIDEO_TS.IFO", 4}, {"VTS_01_0.IFO", 4}, {"VTS_01_1.VOB", 600}}) {
+        QFile file(build + QStringLiteral("/VIDEO_TS/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048 * sectors, '\0'));
+    }
+    FormatterDocumentRecord& r = *doc.record();
+    r.setInputPath(build);
+    r.setDiscLayerCount(FourCC("TWO "));
+    r.setDiscMedia(FourCC("8_5G"));
+    r.setDiscDirection(FourCC("PTP "));
+    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 100, QStringLiteral("Chapter 2"), false, false);
+    r.addLayerbreakEntry(1, QStringLiteral("Movie"), 5000, QStringLiteral("Chapter 9"), false, false);
+    r.setSelectedLayerbreakTag(2);
+    FormatterWindow window(doc);
+    auto entries = [&window] {
+        QList<QAction*> found;
+        for (QAction* action : window.layerBreakMenu()->actions())
+            if (action->menu() && action->text() == QLatin1String("Movie"))
+                found = action->menu()->actions();
+        return found;
+    };
+    ASSERT_EQ(doc.formatter(), nullptr) << "nothing measured yet: every candidate is offered";
+    ASSERT_EQ(entries().size(), 2);
+    ASSERT_TRUE(entries()[1]->isEnabled());
+    ASSERT_EQ(window.mDualLayerBrkPtButton->text(), QStringLiteral("Movie::Chapter 9"));
+
+    // The first showing measures the folder: on a parallel track path the break past the image's
+    // end has no layer 1 and is dropped.
+    window.show();
+    ASSERT_NE(doc.formatter(), nullptr);
+    ASSERT_GT(r.discBlockCount(), 600u);
+    EXPECT_EQ(r.selectedLayerbreakTag(), -1) << "the chosen break does not fit the image";
+    EXPECT_EQ(doc.currentLayerbreakChoice(), nullptr);
+    ASSERT_EQ(entries().size(), 2);
+    EXPECT_FALSE(entries()[1]->isEnabled());
+    EXPECT_FALSE(entries()[1]->isChecked());
+    EXPECT_NE(window.mDualLayerBrkPtButton->text(), QStringLiteral("Movie::Chapter 9"));
+    EXPECT_TRUE(entries()[0]->isEnabled());
+
+    // The opposite track path measures again: its switch range takes the far break.
+    window.mDirectionButton->button(0)->click();
+    ASSERT_EQ(r.discDirection(), FourCC("OTP "));
+    ASSERT_EQ(entries().size(), 2);
+    EXPECT_TRUE(entries()[1]->isEnabled());
+
+    // DVD-ROM data chosen in the window: its file is a candidate of the automatic break.
+    const QString data = dir.path() + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile file(data + QStringLiteral("/FILE.BIN"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3 * 2048, 'x'));
+    file.close();
+    window.mIncludeDVDROMButton->click();
+    ASSERT_TRUE(r.withData());
+    FormatterWindow::setFolderPanel([&](const QString&, const QString&, QString& folder) {
+        folder = data;
+        return true;
+    });
+    AlertAnswers answers({text("OKKey")}); // no notice is expected: the folder holds DVD content
+    window.mChooseDVDROMData->click();
+    FormatterWindow::setFolderPanel(nullptr);
+    ASSERT_EQ(r.dataInputPath(), data);
+    QStringList names;
+    for (size_t j = 0; j < r.layerbreakArray()->size(); ++j)
+        if (r.layerbreakArray()->GetRecord(j).kind == -1)
+            names << r.layerbreakArray()->GetRecord(j).name;
+    EXPECT_EQ(names, QStringList{QStringLiteral("FILE.BIN")});
+    window.hide();
+}
+
 TEST_F(FormatterWindowTest, BuildAndFormatOffersTheProjectsOwnLayerBreakMarker)
 {
     FormatterProjectInfo info;

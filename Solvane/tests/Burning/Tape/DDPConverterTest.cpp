@@ -2,6 +2,7 @@
 // the disc information file (xmllint), the control files, and every refusal of an input, including
 // file names in the map that would leave the layer's folder. Input sets are written by hand.
 #include "Burning/Tape/DDPFormatConverter.h"
+#include "UDFBridge/UI/FormatterDocumentRecord.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
 
 #include "DiscTestSupport.h"
@@ -199,8 +200,13 @@ TEST(DDPConverter, TwoOppositeLayersThroughTheEntry)
     const std::vector<uint8_t> image0 = ReadFile(dir / "Layer0/IMAGE.DAT");
     const std::vector<uint8_t> image1 = ReadFile(dir / "Layer1/IMAGE.DAT");
 
+    // The burn run's entry: the record names the format, the master's folder and the layers.
+    FormatterDocumentRecord record;
+    record.setTapeFormat(kTapeFormatCMF2);
+    record.setDiscLayerCount(FourCC("TWO "));
+    record.setImageFilePath(QString::fromStdString(dir.path()));
     std::string error;
-    ASSERT_EQ(DDPFormatConverter::Convert(kTapeFormatCMF2, dir.path(), 2, &error), 0) << error;
+    ASSERT_EQ(DDPFormatConverter::convertFormatWithRecord(&record, &error), 0) << error;
     EXPECT_FALSE(fs::exists(dir / "Layer0"));
     EXPECT_FALSE(fs::exists(dir / "Layer1"));
     EXPECT_EQ(ReadFile(dir / "IMAGE0.DAT"), image0);
@@ -301,7 +307,13 @@ TEST(DDPConverter, NothingToConvert)
     EXPECT_EQ(DDPFormatConverter::Convert(kTapeFormatDDP3, "", 1), 0);
     EXPECT_EQ(DDPFormatConverter::Convert(kTapeFormatDDP3, dir.path(), 3), 0);
     EXPECT_TRUE(fs::is_empty(dir.path()));
-    // A layer folder without its identification file fails.
+    // A layer folder without its identification file fails, and says so to the burn run.
     fs::create_directories(dir / "Layer0");
     EXPECT_EQ(DDPFormatConverter::Convert(kTapeFormatDDP3, dir.path(), 1), -1);
+    FormatterDocumentRecord record;
+    record.setTapeFormat(kTapeFormatDDP3);
+    record.setImageFilePath(QString::fromStdString(dir.path()));
+    std::string error;
+    EXPECT_EQ(DDPFormatConverter::convertFormatWithRecord(&record, &error), -1);
+    EXPECT_FALSE(error.empty());
 }

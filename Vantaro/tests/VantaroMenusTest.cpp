@@ -10,6 +10,7 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
+#include "Dialogs/VEZIContextSensitiveMenuHandler.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -183,6 +184,19 @@ TEST_F(ProgramWindowTest, EveryRegisteredCommandIsReachableAndEveryItemIsAnswere
                 for (QAction* item : menu->actions())
                     if (const QString action = NorvActionName(item); !action.isEmpty())
                         sent[action] << QStringLiteral("context menu of %1").arg(it.key());
+    // The context menus made from templates when first opened (the track editor's ruler and markers).
+    struct TemplateMenu : VEZIContextSensitiveMenuHandler {
+        explicit TemplateMenu(QString name) : name(std::move(name)) {}
+        QString menuNibName() const override { return name; }
+        QString name;
+    };
+    for (const QString& name : VEZIContextSensitiveMenuHandler::templateNames()) {
+        TemplateMenu handler(name);
+        if (QMenu* menu = handler.menu())
+            for (QAction* item : menu->actions())
+                if (const QString action = NorvActionName(item); !action.isEmpty())
+                    sent[action] << QStringLiteral("context menu \"%1\"").arg(name);
+    }
     for (const auto& binding : VEZIDocumentWindowClass::moveKeyBindings())
         sent[binding.action] << QStringLiteral("arrow key");
     sent["playPauseOrStop:"] << QStringLiteral("Space in an editor"); // QAVPreviewableModule::handleKeyEvent

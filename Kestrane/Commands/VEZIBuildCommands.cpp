@@ -13,6 +13,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/NotificationCenter.h"
 #include "UDFBridge/QAVDLTReaderShim.h"
+#include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBridge/UI/QAVFormatterShim.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
@@ -277,10 +278,8 @@ std::unique_ptr<CompilerInterface> VEZIBuildCommands::createEntry(const Texts& t
         path = chosen.paths.first();
 
         const QString output = outputFolderName(texts.isHD);
-        const QString layout = Platform::stringWithFormat(output + QStringLiteral("/%@.layout"),
-                                                          DVDDiskInterface(*project).getDiskName());
-        QDir target(path);
-        if (QFileInfo::exists(target.filePath(layout))) {
+        const QDir target(path);
+        if (QFileInfo::exists(FormatterDocument::layoutFilePathIn(path, texts.isHD, DVDDiskInterface(*project).getDiskName()))) {
             const int answer = VEZIShellPanels::shared().runAlert(
                 VEZIAlert{appGeneral(texts.reuseTitle), appGeneral(texts.reuseMessage),
                           {appGeneral("Reuse"), appGeneral("Cancel"), appGeneral("Delete")}});

@@ -137,6 +137,7 @@ TEST_F(BuildCommandsTest, FolderContentsChooseTheQuestionAndRebuildAll)
         const char* expectedTitle; // none: no question
         bool made;
         bool rebuildAll;
+        const char* disc = "Disc";
     };
     const Case cases[] = {
         {"layout, Reuse", false, "VIDEO_TS/Disc.layout", 0, "Same VIDEO_TS Exists", true, false},
@@ -147,6 +148,11 @@ TEST_F(BuildCommandsTest, FolderContentsChooseTheQuestionAndRebuildAll)
         {"empty folder", false, nullptr, 0, nullptr, true, true},
         {"HD layout, Reuse", true, "HVDVD_TS/Disc.layout", 0, "Same HVDVD_TS Exists", true, false},
         {"HD ignores VIDEO_TS", true, "VIDEO_TS/Disc.layout", 0, nullptr, true, true},
+        // A disc name is never a path: its layout file is its last part in the folder, as written.
+        {"name with a slash", false, "VIDEO_TS/Vol 1.layout", 0, "Same VIDEO_TS Exists", true, false, "Box/Vol 1"},
+        {"HD name with a slash", true, "HVDVD_TS/Vol 1.layout", 0, "Same HVDVD_TS Exists", true, false, "Box/Vol 1"},
+        {"name climbing out", false, "VIDEO_TS/Escape.layout", 0, "Same VIDEO_TS Exists", true, false, "../Escape"},
+        {"name of the layout file", false, "VIDEO_TS/Ready.layout", 0, "Same VIDEO_TS Exists", true, false, "Ready.layout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +160,7 @@ TEST_F(BuildCommandsTest, FolderContentsChooseTheQuestionAndRebuildAll)
         ASSERT_TRUE(QDir().mkpath(target));
         if (c.file)
             makeFile(QString::fromLatin1(c.file));
+        DVDDiskInterface(*document->project()).setDiskName(QString::fromUtf8(c.disc));
         panels->alerts.clear();
         panels->filePanels.clear();
         panels->answers = {c.answer};
@@ -183,6 +190,7 @@ TEST_F(BuildCommandsTest, FolderContentsChooseTheQuestionAndRebuildAll)
         }
     }
     // The bare VIDEO_TS question offers Delete first.
+    DVDDiskInterface(*document->project()).setDiskName(QStringLiteral("Disc"));
     panels->alerts.clear();
     QDir(target).removeRecursively();
     makeFile(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));

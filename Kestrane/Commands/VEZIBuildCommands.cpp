@@ -4,6 +4,7 @@
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/VEZIAssetRefreshCheck.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
@@ -307,6 +308,10 @@ std::unique_ptr<CompilerInterface> VEZIBuildCommands::createEntry(const Texts& t
         reportNotAvailable(className);
         return nullptr;
     }
+    // A file rewritten while the program stayed in front was never refreshed: the build would
+    // multiplex it from its old parse. It is read again now, as on coming back to the program.
+    if (VEZIAssetRefreshCheck* check = project->getAssetRefreshCheck())
+        check->refreshChangedAssetsNow();
     compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(m_document.sharedProject()), path, !reuse,
                              prefs.getCheckForFixMarkersOnBuild() != 0, formatterDoc);
 

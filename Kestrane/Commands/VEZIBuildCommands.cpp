@@ -4,6 +4,7 @@
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/VEZIAssetRefreshCheck.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/NotificationCenter.h"
 #include "UDFBridge/QAVDLTReaderShim.h"
+#include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBridge/UI/QAVFormatterShim.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
@@ -277,10 +279,8 @@ std::unique_ptr<CompilerInterface> VEZIBuildCommands::createEntry(const Texts& t
         path = chosen.paths.first();
 
         const QString output = outputFolderName(texts.isHD);
-        const QString layout = Platform::stringWithFormat(output + QStringLiteral("/%@.layout"),
-                                                          DVDDiskInterface(*project).getDiskName());
-        QDir target(path);
-        if (QFileInfo::exists(target.filePath(layout))) {
+        const QDir target(path);
+        if (QFileInfo::exists(FormatterDocument::layoutFilePathIn(path, texts.isHD, DVDDiskInterface(*project).getDiskName()))) {
             const int answer = VEZIShellPanels::shared().runAlert(
                 VEZIAlert{appGeneral(texts.reuseTitle), appGeneral(texts.reuseMessage),
                           {appGeneral("Reuse"), appGeneral("Cancel"), appGeneral("Delete")}});
@@ -308,6 +308,10 @@ std::unique_ptr<CompilerInterface> VEZIBuildCommands::createEntry(const Texts& t
         reportNotAvailable(className);
         return nullptr;
     }
+    // A file rewritten while the program stayed in front was never refreshed: the build would
+    // multiplex it from its old parse. It is read again now, as on coming back to the program.
+    if (VEZIAssetRefreshCheck* check = project->getAssetRefreshCheck())
+        check->refreshChangedAssetsNow();
     compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(m_document.sharedProject()), path, !reuse,
                              prefs.getCheckForFixMarkersOnBuild() != 0, formatterDoc);
 

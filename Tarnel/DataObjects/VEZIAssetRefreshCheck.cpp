@@ -54,15 +54,11 @@ void VEZIAssetRefreshCheck::stop()
     m_snapshot.clear();
 }
 
-void VEZIAssetRefreshCheck::run()
+std::vector<VEZIAssetRefreshCheck::Entry> VEZIAssetRefreshCheck::takeSnapshot()
 {
-    stop();
     DVDAssetFolderInterface ui(m_project);
-    const std::vector<DVDOID> ids =
-        ui.getListOffAssetsInOrBelowDirectory(QStringLiteral("/"), ui.getMainAssetFolderID());
-    if (ids.empty())
-        return;
-    for (DVDOID id : ids) {
+    std::vector<Entry> snapshot;
+    for (DVDOID id : ui.getListOffAssetsInOrBelowDirectory(QStringLiteral("/"), ui.getMainAssetFolderID())) {
         DVDAsset* asset = ui.assetObj(id);
         if (!asset)
             continue;
@@ -74,8 +70,26 @@ void VEZIAssetRefreshCheck::run()
         const QString file = ui.getAssetFileName(id);
         const QString resolved = QFileInfo(file).canonicalFilePath();
         entry.path = resolved.isEmpty() ? file : resolved;
-        m_snapshot.push_back(entry);
+        snapshot.push_back(entry);
     }
+    return snapshot;
+}
+
+size_t VEZIAssetRefreshCheck::refreshChangedAssetsNow()
+{
+    stop();
+    const std::vector<DVDOID> changed = changedAssets(takeSnapshot(), nullptr);
+    for (DVDOID id : changed)
+        assetNeedsRefresh(id);
+    return changed.size();
+}
+
+void VEZIAssetRefreshCheck::run()
+{
+    stop();
+    m_snapshot = takeSnapshot();
+    if (m_snapshot.empty())
+        return;
     const std::weak_ptr<int> alive = m_alive;
     m_thread = std::thread([this, alive] {
         for (DVDOID id : changedAssets(m_snapshot, &m_cancel))

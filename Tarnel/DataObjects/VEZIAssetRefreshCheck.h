@@ -8,6 +8,10 @@
 //
 // Threads: asset objects are touched on the main thread only (the snapshot, the refreshes); the
 // thread reads the snapshot alone, which outlives it.
+//
+// A build cannot wait for the next activation: a file rewritten while the program stayed in front
+// would be multiplexed from its old parse. refreshChangedAssetsNow makes the same comparison at once,
+// on the main thread, and refreshes what differs before the build reads the project.
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
@@ -46,6 +50,9 @@ public:
     void run();
     // Cancels a scheduled check and a running thread (joined) and drops the snapshot.
     void stop();
+    // Stops any check and refreshes, before answering, every asset whose file differs from what it
+    // saved (or that knows it will need a refresh); the number refreshed (main thread).
+    size_t refreshChangedAssetsNow();
     // Refreshes the asset of the id (main thread).
     void assetNeedsRefresh(DVDOID assetID);
 
@@ -59,6 +66,9 @@ public:
     static std::vector<DVDOID> changedAssets(const std::vector<Entry>& snapshot, const std::atomic<bool>* cancel);
 
 private:
+    // Every asset's file, saved size and time, read from the assets (main thread).
+    std::vector<Entry> takeSnapshot();
+
     DVDProject& m_project;
     DVDApplicationActivityP* m_activity = nullptr;
     uint64_t m_activityToken = 0;

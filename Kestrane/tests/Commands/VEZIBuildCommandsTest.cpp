@@ -137,6 +137,7 @@ TEST_F(BuildCommandsTest, FolderContentsChooseTheQuestionAndRebuildAll)
         const char* expectedTitle; // none: no question
         bool made;
         bool rebuildAll;
+        const char* disc = "Disc";
     };
     const Case cases[] = {
         {"layout, Reuse", false, "VIDEO_TS/Disc.layout", 0, "Same VIDEO_TS Exists", true, false},
@@ -147,6 +148,11 @@ TEST_F(BuildCommandsTest, FolderContentsChooseTheQuestionAndRebuildAll)
         {"empty folder", false, nullptr, 0, nullptr, true, true},
         {"HD layout, Reuse", true, "HVDVD_TS/Disc.layout", 0, "Same HVDVD_TS Exists", true, false},
         {"HD ignores VIDEO_TS", true, "VIDEO_TS/Disc.layout", 0, nullptr, true, true},
+        // A disc name is never a path: its layout file is its last part in the folder, as written.
+        {"name with a slash", false, "VIDEO_TS/Vol 1.layout", 0, "Same VIDEO_TS Exists", true, false, "Box/Vol 1"},
+        {"HD name with a slash", true, "HVDVD_TS/Vol 1.layout", 0, "Same HVDVD_TS Exists", true, false, "Box/Vol 1"},
+        {"name climbing out", false, "VIDEO_TS/Escape.layout", 0, "Same VIDEO_TS Exists", true, false, "../Escape"},
+        {"name of the layout file", false, "VIDEO_TS/Ready.layout", 0, "Same VIDEO_TS Exists", true, false, "Ready.layout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +160,7 @@ TEST_F(BuildCommandsTest, FolderContentsChooseTheQuestionAndRebuildAll)
         ASSERT_TRUE(QDir().mkpath(target));
         if (c.file)
             makeFile(QString::fromLatin1(c.file));
+        DVDDiskInterface(*document->project()).setDiskName(QString::fromUtf8(c.disc));
         panels->alerts.clear();
         panels->filePanels.clear();
         panels->answers = {c.answer};
@@ -183,6 +190,7 @@ TEST_F(BuildCommandsTest, FolderContentsChooseTheQuestionAndRebuildAll)
         }
     }
     // The bare VIDEO_TS question offers Delete first.
+    DVDDiskInterface(*document->project()).setDiskName(QStringLiteral("Disc"));
     panels->alerts.clear();
     QDir(target).removeRecursively();
     makeFile(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));
@@ -657,4 +665,82 @@ TEST_F(BuildCommandsTest, HDBuildHonoursTheMarkerRepairAndTheReuseChoices)
     EXPECT_EQ(QFileInfo(evo).lastModified(), written);
     ASSERT_EQ(build(2), message(0x41030007)) << logLines.join(u'|').toStdString(); // Delete
     EXPECT_TRUE(logLines.contains(multiplexed)) << logLines.join(u'|').toStdString();
+}
+
+namespace {
+
+// The MD5 of every decoded frame of the file's first video stream, in order (ffmpeg's framemd5);
+// none when ffmpeg failed.
+QStringList frameHashes(const QString& file)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-map", "0:v:0", "-f", "framemd5", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return {};
+    QStringList hashes;
+    for (const QString& line : QString::fromUtf8(ffmpeg.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(u'#'))
+            hashes << line.section(u',', -1).trimmed();
+    return hashes;
+}
+
+} // namespace
+
+// A movie rewritten on disk while the program stays in front (so no refresh on coming back to it
+// ran) is parsed again by the next build: the title holds every frame of the new file, through a
+// fresh build and through "Reuse" of a folder built from the old one, for DVD-Video and HD DVD alike.
+// The disc's name has a slash in it: the second build finds the layout file the first one wrote.
+TEST_F(BuildCommandsTest, AMovieRewrittenSinceItsParseIsParsedAgainByTheBuild)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    VEZIBuildCommands::setEntryFactory(nullptr);
+    VEZIProject& project = *document->project();
+    const QString movie = path(QStringLiteral("movie.m2v"));
+    ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(project, movie, 120));
+    DVDDiskInterface(project).setDiskName(QStringLiteral("Box/Vol 1"));
+    // The same length, other pictures at another rate: every GOP is elsewhere in the file (each
+    // rewrite differs from the one before).
+    int variant = 0;
+    auto rewrite = [&] {
+        ++variant;
+        const QString source = variant % 2 ? QStringLiteral("smptebars=size=720x480:rate=30000/1001")
+                                           : QStringLiteral("mandelbrot=size=720x480:rate=30000/1001");
+        return MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", source, "-frames:v", "120", "-c:v", "mpeg2video", "-g", "15",
+                                            "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
+                                            variant % 2 ? "3M" : "6M", "-maxrate", "8M", "-bufsize", "1835k",
+                                            "-aspect", "4:3", movie});
+    };
+    struct Case {
+        const char* name;
+        int standard;
+        const char* title; // the title's multiplexed movie
+        const char* reuseTitle;
+    };
+    const Case cases[] = {
+        {"DVD-Video", 1, "VIDEO_TS/VTS_01_1.VOB", "Same VIDEO_TS Exists"},
+        {"HD DVD", 2, "HVDVD_TS/HV001T01.EVO", "Same HVDVD_TS Exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DVDDiskInterface(project).setDVDStandardVersion(c.standard));
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        const QString title = QDir(target).filePath(QString::fromLatin1(c.title));
+        for (const bool reuse : {false, true}) {
+            SCOPED_TRACE(reuse ? "Reuse" : "new folder");
+            ASSERT_TRUE(rewrite());
+            const QStringList expected = frameHashes(movie);
+            ASSERT_EQ(expected.size(), 120);
+            panels->alerts.clear();
+            logLines.clear();
+            chooseTarget();
+            VEZIBuildCommands(*document).build();
+            ASSERT_FALSE(panels->alerts.empty());
+            EXPECT_EQ(panels->alerts.back().message, message(0x41030007)) << logLines.join(u'|').toStdString();
+            if (reuse)
+                EXPECT_EQ(panels->alerts.front().title, VEZIProjectDocument::appGeneral(QString::fromLatin1(c.reuseTitle)));
+            EXPECT_EQ(frameHashes(title), expected) << c.title;
+        }
+    }
 }

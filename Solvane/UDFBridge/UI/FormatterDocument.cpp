@@ -197,17 +197,24 @@ QString FormatterDocument::layoutFilePath() const
     if (mWasCanceled || r.inputPath().isEmpty() || !mWeHaveLegitProjectInfo ||
         (mVIDEO_TSFolderPresent && mHVDVD_TSFolderPresent))
         return {};
-    // The project name names a file in the volume folder and nothing else: only its last path
-    // component counts, one that names no file gives the default name, and the layout extension
-    // always ends it (so that "Vol.2" is found again as "Vol.2.layout").
-    QString name = QFileInfo(r.projectName()).fileName();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        name = CDVDFormatter::FormattingString("NimbrelStrDefaultProjectName");
+    return layoutFilePathIn(r.inputPath(), isProjectHD(), r.projectName());
+}
+
+QString FormatterDocument::layoutFileName(const QString& name)
+{
+    QString file = QFileInfo(name).fileName();
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String(".."))
+        file = CDVDFormatter::FormattingString("NimbrelStrDefaultProjectName");
     const QString extension = CDVDFormatter::FormattingString("NimbrelStrLayoutExtension");
-    if (QFileInfo(name).suffix() != extension)
-        name += QLatin1Char('.') + extension;
-    const QString folder = QDir(r.inputPath()).filePath(isProjectHD() ? QStringLiteral("HVDVD_TS") : QStringLiteral("VIDEO_TS"));
-    return QDir(folder).filePath(name);
+    if (QFileInfo(file).suffix() != extension)
+        file += QLatin1Char('.') + extension;
+    return file;
+}
+
+QString FormatterDocument::layoutFilePathIn(const QString& buildFolder, bool isHD, const QString& name)
+{
+    const QString folder = QDir(buildFolder).filePath(isHD ? QStringLiteral("HVDVD_TS") : QStringLiteral("VIDEO_TS"));
+    return QDir(folder).filePath(layoutFileName(name));
 }
 
 bool FormatterDocument::close()

@@ -178,6 +178,12 @@ public:
     bool writeFileAt(const QString& folder, const QString& name);
     // The folder and path that closing writes the layout file to; empty when closing writes none.
     QString layoutFilePath() const;
+    // The layout file of a disc or project name in a build folder's VIDEO_TS or HVDVD_TS: the one
+    // rule by which the file is written and looked for. A name names a file in that folder and
+    // nothing else: only its last path component counts, one that names no file gives the default
+    // name, and the layout extension always ends it (so that "Vol.2" is found again as "Vol.2.layout").
+    static QString layoutFileName(const QString& name);
+    static QString layoutFilePathIn(const QString& buildFolder, bool isHD, const QString& name);
 
     FormatterDocumentRecord* record() { return mFormatterRecord.get(); }
     const FormatterDocumentRecord* record() const { return mFormatterRecord.get(); }

@@ -1346,8 +1346,7 @@ int FormatterWindow::_doReuseDialog(const QString& buildFolder, bool& reuse)
     const QString folderName = hd ? QStringLiteral("HVDVD_TS") : QStringLiteral("VIDEO_TS");
     const QString discName = mDocument.project() ? mDocument.project()->diskName : record().discName();
     const QDir build(buildFolder);
-    const QString layout = Platform::stringWithFormat(folderName + QStringLiteral("/%@.layout"), argument(discName));
-    if (!buildFolder.isEmpty() && QFileInfo(build.filePath(layout)).isFile()) {
+    if (!buildFolder.isEmpty() && QFileInfo(FormatterDocument::layoutFilePathIn(buildFolder, hd, discName)).isFile()) {
         const int answer =
             alert(hd ? "Same HVDVD_TS Exists" : "Same VIDEO_TS Exists", hd ? "Reuse HVDVD_TS" : "Reuse VIDEO_TS",
                   {text("Reuse"), text("CancelKey"), text("Delete")});

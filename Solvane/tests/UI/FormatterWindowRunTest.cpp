@@ -444,7 +444,8 @@ TEST_F(FormatterWindowRunTest, BuildAndFormatAsksWhetherToReuseTheBuiltFolderBef
     std::ofstream(build / "VIDEO_TS" / "REUSED.layout") << "x";
 
     FormatterProjectInfo info;
-    info.diskName = QStringLiteral("REUSED");
+    // A disc name is never a path: the layout file is looked for under its last part, as written.
+    info.diskName = QStringLiteral("Box/REUSED");
     info.lastBuildPath = QString::fromStdString(build.string());
     FormatterDocument doc;
     doc.setWithUI(true);

@@ -734,6 +734,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
         track.streamIndex = int(i);
         track.id = mov ? stream->id : int(i) + 1;
         track.sampleCount = scan.count;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && stream->nb_frames > 0)
+            track.declaredFrameCount = stream->nb_frames;
         track.dataSize = scan.bytes;
         track.codecType = codecTypeOf(context, stream);
         const AVRational base = stream->time_base;

@@ -503,6 +503,11 @@ int64_t QAVVimoGetMediaSampleCount(QAVVimoMedia media)
     return media ? media->sampleCount : 0;
 }
 
+int64_t QAVVimoGetMediaDeclaredFrameCount(QAVVimoMedia media)
+{
+    return media ? media->declaredFrameCount : 0;
+}
+
 double QAVVimoGetMediaDeclaredFrameRate(QAVVimoMedia media)
 {
     return media && media->declaredRateNum > 0 && media->declaredRateDen > 0

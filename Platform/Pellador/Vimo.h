@@ -125,6 +125,8 @@ int32_t QAVVimoGetMediaTimeScale(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDuration(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDisplayDuration(QAVVimoMedia media);
 int64_t QAVVimoGetMediaSampleCount(QAVVimoMedia media);
+// The frames a video stream's container declares, 0 where it declares none (MovieTrack::declaredFrameCount).
+int64_t QAVVimoGetMediaDeclaredFrameCount(QAVVimoMedia media);
 // The rate a video stream declares its frames at, 0 where it declares none (MovieTrack::declaredRateNum).
 double QAVVimoGetMediaDeclaredFrameRate(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDataSize(QAVVimoMedia media);

@@ -331,9 +331,13 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
     int64_t duration = 0;
     if (status == 0 && movie) {
         duration = VideoEncodeDuration(movie);
+        // Only an encode from the movie's start decodes all of its frames.
+        const bool wholeMovie = !mContinueEncoding || record.framesEncoded == 0;
         status = MPEGEncodeCont(*mEncodingParams, mOutPath, movie, 0, duration, progress, mContinueEncoding, &record,
                                 &state, mVEOPath, markers, markerCount, embedVersion);
         mDamage = watch.damage();
+        if (wholeMovie)
+            mDamage.framesExpected = MovieDeclaredFrameCount(movie);
         // A source too damaged to stand for its movie is no stream to build with; what is seen of it
         // stays for the caller's report.
         if (status == 0 && mDamage.exceeds(kDamagedFramesAllowedPercent)) {
@@ -343,6 +347,16 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
                                     .arg(mDamage.framesSeen));
             record.completed = 0;
             status = kSourceVideoTooDamaged;
+        }
+        // A movie cut short, or one whose frames the decoder refused, gives fewer frames than its file
+        // declares: its title would hold the last good picture over the frames missing.
+        if (status == 0 && mDamage.framesMissing() > MissingFramesAllowed(MovieSourceFrameRate(movie))) {
+            Platform::systemLog(QStringLiteral("The encode of %1: %2 of the %3 frames its file declares decoded; refused.")
+                                    .arg(mInPath)
+                                    .arg(mDamage.framesSeen)
+                                    .arg(mDamage.framesExpected));
+            record.completed = 0;
+            status = kSourceVideoFramesMissing;
         }
         encodingClosed(record, state);
     } else if (status == 0) {

@@ -429,6 +429,17 @@ double MovieSourceFrameRate(QAVVimoMovie movie)
     return SourceFrameRate(MovieFrameRate(movie), MovieDeclaredFrameRate(movie));
 }
 
+int64_t MovieDeclaredFrameCount(QAVVimoMovie movie)
+{
+    QAVVimoMedia media = EnabledVideoMedia(movie);
+    return media ? QAVVimoGetMediaDeclaredFrameCount(media) : 0;
+}
+
+int64_t MissingFramesAllowed(double sourceFrameRate)
+{
+    return std::max<int64_t>(1, int64_t(std::ceil(0.2 * sourceFrameRate - 1e-9)));
+}
+
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie)
 {
     if (!progressiveMovie || !params.isNTSC || std::fabs(params.frameRate - k2997) >= 1e-6)

@@ -563,6 +563,11 @@ bool QAVVimoDecompressorGives2vuy(QAVVimoMedia media)
     return media && media->can2vuy;
 }
 
+bool QAVVimoMediaHasDecoder(QAVVimoMedia media)
+{
+    return media && media->decoderExists;
+}
+
 bool QAVVimoMediaIsProgressive(QAVVimoMedia media)
 {
     return media && media->progressive;

@@ -528,8 +528,8 @@ TEST_F(ProjectBinTest, MoviesOfNothingTheProgramTakesAreRefusedWithTheirReasons)
                   });
     // Each file, and a word of its reason.
     const std::pair<const char*, const char*> refused[] = {{"unknown_codec.avi", "no decoder here reads"},
-                                                           {"subtitles_only.mkv", "not in a format"},
-                                                           {"subtitles_only.mp4", "not in a format"}};
+                                                           {"subtitles_only.mkv", "no video and no sound"},
+                                                           {"subtitles_only.mp4", "no video and no sound"}};
     for (const auto& [name, reason] : refused) {
         SCOPED_TRACE(name);
         panels->alerts.clear();

@@ -20,8 +20,12 @@ struct DecodeDamage {
     // Runs of damaged frames in display order: the times (27 MHz units from the first frame) of the
     // first and the last frame of each run.
     std::vector<std::pair<int64_t, int64_t>> spans;
+    // The frames the file's container declares for the span decoded (0: not known, or not judged).
+    int64_t framesExpected = 0;
 
-    bool empty() const { return framesDamaged == 0; }
+    // Frames the container declares that no reader decoded.
+    int64_t framesMissing() const { return framesExpected > framesSeen ? framesExpected - framesSeen : 0; }
+    bool empty() const { return framesDamaged == 0 && framesMissing() == 0; }
     // Whether more than `percent` per cent of the frames seen are damaged.
     bool exceeds(int percent) const { return framesDamaged * 100 > framesSeen * int64_t(percent); }
 };

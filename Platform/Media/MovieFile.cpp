@@ -170,6 +170,7 @@ bool gives8BitYCbCr(AVPixelFormat format)
 
 struct StreamScan {
     int64_t count = 0;
+    int64_t discarded = 0; // packets an edit list leaves out (decoded for their successors, never shown)
     int64_t bytes = 0;
     int64_t firstPts = std::numeric_limits<int64_t>::max();
     int64_t endPts = std::numeric_limits<int64_t>::min();
@@ -470,6 +471,8 @@ bool readMediaKind(const QString& path, MediaKind& out)
             out.video = true;
         if (par->codec_type == AVMEDIA_TYPE_AUDIO && out.soundCodec.isEmpty())
             out.soundCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
+            ++out.otherStreams;
     }
     return true;
 }
@@ -602,6 +605,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                 && (!soundOnly || isSound(unsigned(packet->stream_index)) == sounds)) {
                 StreamScan& scan = scans[packet->stream_index];
                 ++scan.count;
+                if (packet->flags & AV_PKT_FLAG_DISCARD)
+                    ++scan.discarded;
                 scan.bytes += packet->size;
                 if (scan.count == 1 && packet->pts != AV_NOPTS_VALUE)
                     scan.heardFrom = firstHeardTime(packet, context->streams[packet->stream_index]);
@@ -734,6 +739,9 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
         track.streamIndex = int(i);
         track.id = mov ? stream->id : int(i) + 1;
         track.sampleCount = scan.count;
+        // The frames shown: an edit list's left-out packets are in the sample table too.
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && stream->nb_frames > scan.discarded)
+            track.declaredFrameCount = stream->nb_frames - scan.discarded;
         track.dataSize = scan.bytes;
         track.codecType = codecTypeOf(context, stream);
         const AVRational base = stream->time_base;

@@ -52,6 +52,10 @@ struct MovieTrack {
     int64_t offset = 0;               // movie units
     int64_t duration = 0;             // movie units, offset included
     int64_t sampleCount = 0;
+    // The frames the container's header gives a video track to show (an .mp4's sample table less the
+    // packets its edit list leaves out, an .avi's stream header), 0 where it gives none: a file cut short
+    // or damaged holds fewer that can be read.
+    int64_t declaredFrameCount = 0;
     int64_t dataSize = 0;
     int64_t lastDecodeTime = 0;       // decode time of the last sample, media units
     uint32_t codecType = 0;
@@ -117,6 +121,8 @@ struct MediaKind {
     QString container;
     QString soundCodec;
     bool video = false;
+    // Streams of other kinds (subtitles, data, attachments) besides video and sound.
+    int otherStreams = 0;
 };
 bool readMediaKind(const QString& path, MediaKind& out);
 

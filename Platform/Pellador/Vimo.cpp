@@ -503,6 +503,11 @@ int64_t QAVVimoGetMediaSampleCount(QAVVimoMedia media)
     return media ? media->sampleCount : 0;
 }
 
+int64_t QAVVimoGetMediaDeclaredFrameCount(QAVVimoMedia media)
+{
+    return media ? media->declaredFrameCount : 0;
+}
+
 double QAVVimoGetMediaDeclaredFrameRate(QAVVimoMedia media)
 {
     return media && media->declaredRateNum > 0 && media->declaredRateDen > 0
@@ -556,6 +561,11 @@ int16_t QAVVimoGetMediaDecodeRange(QAVVimoMedia media, int64_t* start, int64_t* 
 bool QAVVimoDecompressorGives2vuy(QAVVimoMedia media)
 {
     return media && media->can2vuy;
+}
+
+bool QAVVimoMediaHasDecoder(QAVVimoMedia media)
+{
+    return media && media->decoderExists;
 }
 
 bool QAVVimoMediaIsProgressive(QAVVimoMedia media)

@@ -125,6 +125,8 @@ int32_t QAVVimoGetMediaTimeScale(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDuration(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDisplayDuration(QAVVimoMedia media);
 int64_t QAVVimoGetMediaSampleCount(QAVVimoMedia media);
+// The frames a video stream's container declares, 0 where it declares none (MovieTrack::declaredFrameCount).
+int64_t QAVVimoGetMediaDeclaredFrameCount(QAVVimoMedia media);
 // The rate a video stream declares its frames at, 0 where it declares none (MovieTrack::declaredRateNum).
 double QAVVimoGetMediaDeclaredFrameRate(QAVVimoMedia media);
 int64_t QAVVimoGetMediaDataSize(QAVVimoMedia media);
@@ -137,6 +139,8 @@ int16_t QAVVimoGetMediaPixelAspect(QAVVimoMedia media, int32_t* horizontal, int3
 int16_t QAVVimoGetMediaDecodeRange(QAVVimoMedia media, int64_t* start, int64_t* end);
 // An installed decompressor of the media's codec lists '2vuy' among its pixel formats.
 bool QAVVimoDecompressorGives2vuy(QAVVimoMedia media);
+// A decoder reads the media's stream (MovieTrack::decoderExists).
+bool QAVVimoMediaHasDecoder(QAVVimoMedia media);
 // The media's pictures are progressive frames, as its stream says (false when it does not say).
 bool QAVVimoMediaIsProgressive(QAVVimoMedia media);
 // Where the file declares no field order, the order its pictures show: 0 none, 1 top first, 2 bottom first.

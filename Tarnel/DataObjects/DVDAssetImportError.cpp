@@ -24,10 +24,13 @@ std::shared_ptr<DVDWrongTVSystemError> DVDWrongTVSystemError::withFilename(const
 
 namespace {
 
-// The key of the reason a sound file cannot be used, by what FFmpeg reads it as; empty where it is no
-// sound file the import refuses for its coding.
+// The key of the reason a sound file (or a movie file of neither video nor sound) cannot be used, by what
+// FFmpeg reads it as; empty where it is no such file the import refuses for its coding.
 QString unusableSoundKey(const Platform::MediaKind& kind)
 {
+    // A movie file of subtitles or data alone: nothing in it to show or hear.
+    if (!kind.video && kind.soundCodec.isEmpty() && kind.otherStreams > 0)
+        return QStringLiteral("NoVideoOrSoundKey");
     if (kind.video || kind.soundCodec.isEmpty())
         return QString();
     const QString& codec = kind.soundCodec;

@@ -253,8 +253,8 @@ int16_t DVDEncodedMaterial::getEncodedInfo(SEncodedInfo* info)
     logToProject(encoderLogLine(QStringLiteral("EncodingFile"), m_InPath), 0);
     Platform::DecodeDamage damage;
     const int16_t status = sendEncodeRequest(message, ServerMessages::kEncoderServerPortName, &damage);
-    if (status == 0 || status == kSourceVideoTooDamaged)
-        logDecodeDamage(damage, status != 0);
+    if (status == 0 || status == kSourceVideoTooDamaged || status == kSourceVideoFramesMissing)
+        logDecodeDamage(damage, status);
     if (status == 0) {
         m_IsDone = true;
         if (info)

@@ -47,7 +47,18 @@ bool movieFitsProject(DVDProject* project, const QString& path, const VimoMovieI
     if (isHD)
         *isHD = false;
     VimoMovieInfo info;
-    return movieInfo(path, given, &info) && fitsProject(project, path, info, true, true, isHD, encoded);
+    if (!movieInfo(path, given, &info))
+        return false;
+    // Video no decoder reads would become a title of black pictures, or a failed build: the movie is
+    // refused, naming the file and why.
+    if (info.videoDataSize > 0 && !info.videoDecodable) {
+        auto error = DVDError::errorWithFormat<DVDBadAssetError>(
+            DVDAssetImportError::localizedText(QStringLiteral("UndecodableMovieVideoKey")), QFileInfo(path).fileName());
+        error->setFilename(QFileInfo(path).fileName());
+        DVDErrorContext::currentErrorContext().recordError(error);
+        return false;
+    }
+    return fitsProject(project, path, info, true, true, isHD, encoded);
 }
 
 bool looksLikeMovieOrSoundFile(const QString& path)

@@ -205,6 +205,7 @@ int16_t VimoAccessReadInfo(VimoMovieInfo* info, QAVVimoMovie movie)
                 info->frameRate = double(samples) * double(QAVVimoGetMediaTimeScale(media)) / double(display);
             info->declaredFrameRate = QAVVimoGetMediaDeclaredFrameRate(media);
             info->duration = double(uint64_t(trackDuration) * 27000000ull / uint64_t(scale));
+            info->videoDecodable = QAVVimoMediaHasDecoder(media) ? 1 : 0;
             info->can2vuy = QAVVimoGetMovieIndTrackType(movie, 2, fourCC("eyes")) == nullptr &&
                             QAVVimoDecompressorGives2vuy(media);
         }

@@ -33,6 +33,9 @@ struct VimoMovieInfo {
     // The quarter turn clockwise (0, 90, 180, 270) the video is shown at; width and height are the
     // turned picture's. A turned H.264 movie is encoded rather than used as it is.
     int16_t displayTurn;
+    // A decoder reads the video's stream (0 for a codec none here knows: nothing of it can be shown or
+    // encoded).
+    uint8_t videoDecodable;
 };
 
 // Flags of getMediaDataDurationAndSize.

@@ -64,7 +64,9 @@ double VimoMovieDisplayAspect(QAVVimoMovie movie)
     const int width = natural.right - natural.left;
     const int height = natural.bottom - natural.top;
     int32_t pixelH = 1, pixelV = 1;
-    if (QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vide")))
+    // The first visual track of any media type: an MPEG program or elementary stream's video is an
+    // 'm2v ' or 'm1v ' track, whose pixel shape was taken for square (a 16:9 DVD stream pillarboxed).
+    if (QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vfrr")))
         QAVVimoGetMediaPixelAspect(QAVVimoGetTrackMedia(track), &pixelH, &pixelV);
     return VimoDisplayAspect(uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)), pixelH, pixelV);
 }

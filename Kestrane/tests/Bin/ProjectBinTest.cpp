@@ -485,6 +485,70 @@ TEST_F(ProjectBinTest, VolumeRootsAndUnusableFilesAreReported)
     }
 }
 
+// Movie files the import panel offers that hold nothing the program can take are refused one by one, the
+// alert and the project log naming each and why, and nothing is added: a video codec no decoder reads
+// (an .avi's stream of an unknown four-character code, set by hand), or only subtitles (.mkv, .mp4).
+TEST_F(ProjectBinTest, MoviesOfNothingTheProgramTakesAreRefusedWithTheirReasons)
+{
+    const QString subtitles = path("lines.srt");
+    {
+        QFile srt(subtitles);
+        ASSERT_TRUE(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:00:01,500\nHello\n\n");
+    }
+    const auto make = [&](const QString& out, const QStringList& arguments) {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{out});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << out.toStdString() << ffmpeg.readAllStandardError().toStdString();
+    };
+    make(path("unknown_codec.avi"), {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        // The stream's codec named by a code no decoder knows, in its stream header and format.
+        QFile avi(path("unknown_codec.avi"));
+        ASSERT_TRUE(avi.open(QIODevice::ReadWrite));
+        QByteArray bytes = avi.readAll();
+        int replaced = 0;
+        for (const char* code : {"FMP4", "fmp4"})
+            for (qsizetype at = bytes.indexOf(code); at >= 0; at = bytes.indexOf(code, at + 4), ++replaced)
+                bytes.replace(at, 4, "QZX9");
+        ASSERT_EQ(replaced, 2);
+        ASSERT_TRUE(avi.seek(0));
+        ASSERT_EQ(avi.write(bytes), bytes.size());
+    }
+    make(path("subtitles_only.mkv"), {"-i", subtitles, "-c:s", "srt"});
+    make(path("subtitles_only.mp4"), {"-i", subtitles, "-c:s", "mov_text"});
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList logged;
+    Platform::ObserverGroup observers{this};
+    observers.add(Platform::NotificationCenter::defaultCenter(), VEZIBuildDidProduceOutputNotification, nullptr,
+                  [&](const Platform::Notification& note) {
+                      logged << note.userInfo.value(QStringLiteral("OutputText")).toString();
+                  });
+    // Each file, and a word of its reason.
+    const std::pair<const char*, const char*> refused[] = {{"unknown_codec.avi", "no decoder here reads"},
+                                                           {"subtitles_only.mkv", "no video and no sound"},
+                                                           {"subtitles_only.mp4", "no video and no sound"}};
+    for (const auto& [name, reason] : refused) {
+        SCOPED_TRACE(name);
+        panels->alerts.clear();
+        logged.clear();
+        const int before = int(children(root()).size());
+        importAndWait({path(QString::fromLatin1(name))});
+        ASSERT_EQ(panels->alerts.size(), 1u) << "one alert";
+        const QString message = panels->alerts[0].message;
+        EXPECT_TRUE(message.contains(QString::fromLatin1(name))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(reason))) << message.toStdString();
+        const QStringList failures = bin->lastImportFailures();
+        ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+        EXPECT_TRUE(failures[0].startsWith(QString::fromLatin1(name) + QStringLiteral(": "))) << failures[0].toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("Import: ") + failures[0])) << logged.join(u'\n').toStdString();
+        EXPECT_EQ(int(children(root()).size()), before) << "nothing was made of it";
+        EXPECT_TRUE(bin->lastImportedObjects().isEmpty());
+    }
+}
+
 // A folder import names every file it left out and why, in the alert and in the project log
 // (which keeps them once the alert is gone); the files it could read are imported.
 TEST_F(ProjectBinTest, AFolderImportNamesEveryFileLeftOutAndWhy)

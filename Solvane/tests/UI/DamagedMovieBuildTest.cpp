@@ -3,14 +3,20 @@
 // its pictures builds, and the project log warns of it naming the file, how many frames and the times
 // (which hold the damaged picture's time); the same movie with every group's first picture damaged
 // fails the build, naming the file, and leaves no disc. The whole movie builds without a word of damage.
+// Movies of 2 s whose first pictures decode and whose later ones are missing (the file cut short, or its
+// second half overwritten) fail the build naming the file and the frames it lacks; one a fifth of a second
+// short of its header's length at its end builds (its last picture held to that length), one a frame
+// more short fails.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
+#include "MediaJudgeSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDCompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
+#include "DVDUtils/EncoderClient/DVDEncodedRequest.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 
 #include "Runtime/Bundle.h"
@@ -51,6 +57,22 @@ protected:
                                        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=5",
                                         "-c:v", "libx264", "-preset", "ultrafast", "-g", "5", "-keyint_min", "5",
                                         "-pix_fmt", "yuv420p", path});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        return path;
+    }
+
+    // 2 s of 320 × 240 at 29.97 frames a second (60 frames), no sound: H.264 in an .mp4 whose header
+    // comes first (a file cut short keeps it), or MPEG-4 part 2 in an .avi.
+    QString makeShortMovie(const QString& name)
+    {
+        const QString path = media.filePath(name);
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30000/1001:duration=2"};
+        if (name.endsWith(QLatin1String(".mp4")))
+            args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-g" << "15" << "-pix_fmt" << "yuv420p"
+                 << "-movflags" << "+faststart";
+        else
+            args << "-c:v" << "mpeg4" << "-q:v" << "3" << "-g" << "15";
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"), args << path);
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
         return path;
     }
@@ -213,6 +235,107 @@ TEST_F(DamagedMovieBuild, DamageIsReportedWithTheFileAndTimesAndTooMuchFailsTheB
             EXPECT_EQ(failed.seen, 150) << buildLog().toStdString();
             EXPECT_FALSE(failed.runs.empty()) << buildLog().toStdString();
             break;
+        }
+        endTurn();
+    }
+}
+
+namespace {
+
+// How a movie of 60 frames is spoiled.
+enum class Spoil {
+    CutAtBytes,   // the file cut at `amount` per cent of its bytes
+    CutAtFrame,   // the file cut where the packet of frame `amount` starts (frames from it on missing)
+    ZeroedBytes,  // its bytes from `amount` per cent to 90 per cent overwritten with zeros
+};
+
+// Why a build fails: the frames its file declares are not all there, a share of those decoded are
+// damaged, or the encoder was left without a picture (the failed-file line says its pictures could not
+// be decoded).
+enum class Refusal { None, FramesMissing, TooDamaged, NotDecoded };
+
+struct SpoiledRow {
+    const char* file;
+    Spoil spoil;
+    int amount;
+    Refusal refusal;
+};
+
+} // namespace
+
+TEST_F(DamagedMovieBuild, FramesMissingFailTheBuildBeyondAFewAtTheEnd)
+{
+    const SpoiledRow rows[] = {
+        {"h264_cut_60.mp4", Spoil::CutAtBytes, 60, Refusal::NotDecoded},
+        {"h264_zeroed.mp4", Spoil::ZeroedBytes, 55, Refusal::NotDecoded},
+        {"mpeg4_cut_60.avi", Spoil::CutAtBytes, 60, Refusal::FramesMissing},
+        {"mpeg4_zeroed.avi", Spoil::ZeroedBytes, 55, Refusal::TooDamaged},
+        // A fifth of a second at 29.97 is 6 frames: 6 short at the end build, 7 do not.
+        {"h264_6_short.mp4", Spoil::CutAtFrame, 54, Refusal::None},
+        {"h264_7_short.mp4", Spoil::CutAtFrame, 53, Refusal::FramesMissing},
+    };
+    for (const SpoiledRow& row : rows) {
+        SCOPED_TRACE(row.file);
+        log->clear();
+        const QString movie = makeShortMovie(QString::fromLatin1(row.file));
+        ASSERT_FALSE(HasFatalFailure());
+        const std::vector<Packet> list = packets(movie);
+        ASSERT_EQ(list.size(), 60u);
+        QFile file(movie);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        switch (row.spoil) {
+        case Spoil::CutAtBytes:
+            ASSERT_TRUE(file.resize(size * row.amount / 100));
+            break;
+        case Spoil::CutAtFrame: {
+            // Packets in decoding order, which is display order here (no B pictures).
+            ASSERT_LT(list[size_t(row.amount) - 1].time, list[size_t(row.amount)].time);
+            ASSERT_TRUE(file.resize(list[size_t(row.amount)].position));
+            break;
+        }
+        case Spoil::ZeroedBytes:
+            ASSERT_TRUE(file.seek(size * row.amount / 100));
+            ASSERT_EQ(file.write(QByteArray(int(size * 90 / 100 - size * row.amount / 100), '\0')),
+                      size * 90 / 100 - size * row.amount / 100);
+            break;
+        }
+        file.close();
+
+        QTemporaryDir target;
+        const uint32_t status = build(movie, target.path());
+        ASSERT_NE(status, ~0u);
+        const QString vob = target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"));
+        const QString format = Platform::Bundle::named(QStringLiteral("Tarnel"))
+                                   .localizedString(QStringLiteral("SourceFramesMissing"), QStringLiteral(""),
+                                                    QStringLiteral("EncoderLog"));
+        const QString missingLead = format.left(format.indexOf(QLatin1String("%2"))).replace(QLatin1String("%1$@"), movie);
+        const QString text = buildLog();
+        if (row.refusal == Refusal::None) {
+            EXPECT_EQ(status, 0u) << text.toStdString();
+            ASSERT_TRUE(QFileInfo::exists(vob)) << text.toStdString();
+            EXPECT_FALSE(text.contains(missingLead)) << text.toStdString();
+            // The header's length, the frames there are each once and the last one held for those missing.
+            EXPECT_EQ(pictureFlagsOf(vob).pictures, 60);
+            const Psnr psnr = titlePsnr(target.path(), vob, movie,
+                                        QStringLiteral("scale=720:480:flags=bicubic,tpad=stop_mode=clone:stop=%1")
+                                            .arg(60 - row.amount));
+            EXPECT_EQ(psnr.frames, 60);
+            EXPECT_GT(psnr.y, 35) << "the title against the frames the file holds";
+        } else {
+            EXPECT_NE(status, 0u) << text.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))));
+            // The file named, and why.
+            const int32_t notDecoded = 30079;
+            EXPECT_EQ(text.contains(missingLead), row.refusal == Refusal::FramesMissing) << text.toStdString();
+            EXPECT_EQ(damageLine("SourceTooDamaged", movie).damaged > 0, row.refusal == Refusal::TooDamaged)
+                << text.toStdString();
+            EXPECT_EQ(text.contains(encoderLogLine(QStringLiteral("EncodingFailed"), movie, &notDecoded)),
+                      row.refusal == Refusal::NotDecoded)
+                << text.toStdString();
+            if (row.spoil == Spoil::CutAtFrame)
+                EXPECT_TRUE(text.contains(Platform::stringWithFormat(format, movie, row.amount, 60)))
+                    << text.toStdString();
         }
         endTurn();
     }

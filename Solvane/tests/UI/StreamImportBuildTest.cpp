@@ -42,6 +42,7 @@ struct StreamCase {
     int frames = kFrames;          // the source's pictures, each one on the title
     const char* seconds = "2.002"; // the sources' length
     double rate = 0;               // the movie's rate and length (frames over it) the import gives; 0: not judged
+    const char* aspect = "4:3";    // the title's display aspect ratio
 };
 
 class StreamImportBuild : public EncodedBuildFixture {
@@ -96,6 +97,19 @@ protected:
             const QString vob = target.filePath(QStringLiteral("VIDEO_TS/") + vobs[int(i)]);
             const PictureFlags flags = pictureFlagsOf(vob);
             EXPECT_EQ(flags.pictures, c.frames) << "pictures of the title against the source's";
+            // Progressive pictures where the source's are, else interlaced in the source's field order;
+            // no field repeated (none of these is film).
+            const PictureFlags source = pictureFlagsOf(media.filePath(QString::fromLatin1(c.file)));
+            if (source.interlaced == 0) {
+                EXPECT_EQ(flags.interlaced, 0) << "interlaced pictures of " << flags.pictures;
+            } else {
+                EXPECT_EQ(flags.interlaced, flags.pictures) << "interlaced pictures of " << flags.pictures;
+                EXPECT_EQ(flags.topFirst, source.topFirst == source.interlaced ? flags.pictures : 0)
+                    << "top-first pictures of " << flags.pictures;
+            }
+            EXPECT_EQ(flags.repeatFirst, 0) << "repeated first fields";
+            EXPECT_EQ(streamEntries(vob, "v:0", "display_aspect_ratio").value(QStringLiteral("display_aspect_ratio")),
+                      QString::fromLatin1(c.aspect));
             const QMap<QString, QString> shape = streamEntries(vob, "v:0", "width,height");
             EXPECT_EQ(shape.value("width"), "720");
             EXPECT_EQ(shape.value("height"), pal ? "576" : "480");
@@ -122,7 +136,8 @@ protected:
                 EXPECT_GE(end.y, c.floorY - 4) << "the title's last picture against the source's";
                 std::printf("%s: the last picture Y %.2f dB\n", c.file, end.y);
             }
-            std::printf("%s: %d pictures, sound %.2f s, Y/U/V %.2f/%.2f/%.2f dB\n", c.file, flags.pictures,
+            std::printf("%s: %d pictures (%d interlaced, %d top first; source %d, %d), sound %.2f s, Y/U/V %.2f/%.2f/%.2f dB\n",
+                        c.file, flags.pictures, flags.interlaced, flags.topFirst, source.interlaced, source.topFirst,
                         c.sound ? decodedSeconds(vob, "a:0") : 0.0, psnr.y, psnr.u, psnr.v);
         }
     }
@@ -148,6 +163,11 @@ TEST_F(ProgramStreamBuild, EachProgramStreamBecomesATitleOfItsPicturesAndSound)
          ntsc, true, "null", 44.0, 42.0, 42.0},
         {"vcd.mpg", {"-target", "ntsc-vcd"}, "testsrc2=size=352x240:rate=30000/1001", true, "scale=720:480", 45.0, 43.0,
          43.0},
+        // A DVD's interlaced pictures, top field first, of a wide film.
+        {"dvd interlaced.mpg", {"-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-b:v", "6M", "-flags", "+ildct+ilme",
+                                "-top", "1", "-aspect", "16:9", "-c:a", "ac3", "-f", "vob"},
+         "testsrc2=size=720x480:rate=60000/1001", true, "null", 46.0, 33.0, 30.0, kFrames, "2.002", 0,
+         "16:9"},
     });
 }
 
@@ -169,7 +189,7 @@ TEST_F(ElementaryAndTransportStreamBuild, ACamcorderStreamBecomesATitle)
     buildAndJudge({
         {"camcorder.m2ts", {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts",
                             "-mpegts_m2ts_mode", "1"},
-         "testsrc2=size=1920x1080:rate=30000/1001", true, "scale=720:480", 45.0, 44.0, 44.0},
+         "testsrc2=size=1920x1080:rate=30000/1001", true, "scale=720:480", 45.0, 44.0, 44.0, kFrames, "2.002", 0, "16:9"},
     });
 }
 

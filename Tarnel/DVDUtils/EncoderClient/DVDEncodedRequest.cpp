@@ -94,9 +94,17 @@ int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString&
     return answered && error ? *error : ServerMessages::kBadServerReply;
 }
 
-void DVDEncodedRequest::logDecodeDamage(const Platform::DecodeDamage& damage, bool failed) const
+void DVDEncodedRequest::logDecodeDamage(const Platform::DecodeDamage& damage, int16_t status) const
 {
-    if (damage.empty())
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    if (status == kSourceVideoFramesMissing) {
+        const QString format =
+            bundle.localizedString(QStringLiteral("SourceFramesMissing"), QStringLiteral(""), QStringLiteral("EncoderLog"));
+        logToProject(Platform::stringWithFormat(format, m_InPath, int(damage.framesSeen), int(damage.framesExpected)), 2);
+        return;
+    }
+    const bool failed = status != 0;
+    if (damage.framesDamaged == 0)
         return;
     constexpr size_t kPlacesNamed = 8;
     QStringList places;
@@ -105,7 +113,6 @@ void DVDEncodedRequest::logDecodeDamage(const Platform::DecodeDamage& damage, bo
         places << (first == last ? encoderLogTime(first)
                                  : encoderLogTime(first) + QStringLiteral("-") + encoderLogTime(last));
     }
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
     QString where = places.join(QStringLiteral(", "));
     if (damage.spans.size() > kPlacesNamed || uint64_t(damage.spans.size()) > uint64_t(damage.framesDamaged))
         where += bundle.localizedString(QStringLiteral("SourceDamagedElsewhere"), QStringLiteral(""),
@@ -135,6 +142,9 @@ QString encoderLogLine(const QString& key, const QString& inPath, const int32_t*
                                          QStringLiteral("KolvarErrors"));
     if (result && *result == kBridgePicturesNotDecoded)
         format += u' ' + bundle.localizedString(QStringLiteral("ENCODER_PICTURES_NOT_DECODED"), QStringLiteral(""),
+                                         QStringLiteral("KolvarErrors"));
+    if (result && *result == kSourceVideoFramesMissing)
+        format += u' ' + bundle.localizedString(QStringLiteral("ENCODER_FRAMES_MISSING"), QStringLiteral(""),
                                          QStringLiteral("KolvarErrors"));
     const QString name = QFileInfo(inPath).fileName();
     return result ? Platform::stringWithFormat(format, name, int(*result)) : Platform::stringWithFormat(format, name);

@@ -80,7 +80,9 @@ protected:
                               Platform::DecodeDamage* damage = nullptr) const;
     // The project log's warning (or, for a failed encode, error) about the source's damaged frames:
     // the file, how many of its frames, and where.
-    void logDecodeDamage(const Platform::DecodeDamage& damage, bool failed) const;
+    // The project log's word on what the encode with this status saw of its source: the frames missing
+    // when they failed it, else the damaged frames (a warning, or the error that failed it).
+    void logDecodeDamage(const Platform::DecodeDamage& damage, int16_t status) const;
     // Writes a line to the project's log (log 1), on the main thread.
     void logToProject(const QString& text, int32_t flag) const;
 

@@ -331,19 +331,29 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
     int64_t duration = 0;
     if (status == 0 && movie) {
         duration = VideoEncodeDuration(movie);
+        // Only an encode from the movie's start decodes all of its frames.
+        const bool wholeMovie = !mContinueEncoding || record.framesEncoded == 0;
         status = MPEGEncodeCont(*mEncodingParams, mOutPath, movie, 0, duration, progress, mContinueEncoding, &record,
                                 &state, mVEOPath, markers, markerCount, embedVersion);
         mDamage = watch.damage();
-        // A source too damaged to stand for its movie is no stream to build with; what is seen of it
+        if (wholeMovie)
+            mDamage.framesExpected = MovieDeclaredFrameCount(movie);
+        // A source that does not stand for its movie is no stream to build with; what is seen of it
         // stays for the caller's report.
-        if (status == 0 && mDamage.exceeds(kDamagedFramesAllowedPercent)) {
-            Platform::systemLog(QStringLiteral("The encode of %1: %2 of %3 frames damaged; refused.")
-                                    .arg(mInPath)
-                                    .arg(mDamage.framesDamaged)
-                                    .arg(mDamage.framesSeen));
+        const auto refuse = [&](int16_t why, const QString& what) {
+            Platform::systemLog(QStringLiteral("The encode of %1: %2; refused.").arg(mInPath, what));
             record.completed = 0;
-            status = kSourceVideoTooDamaged;
-        }
+            status = why;
+        };
+        if (status == 0 && mDamage.exceeds(kDamagedFramesAllowedPercent))
+            refuse(kSourceVideoTooDamaged,
+                   QStringLiteral("%1 of %2 frames damaged").arg(mDamage.framesDamaged).arg(mDamage.framesSeen));
+        // A movie cut short, or one whose frames the decoder refused, gives fewer frames than its file
+        // declares: its title would hold the last good picture over the frames missing.
+        if (status == 0 && mDamage.framesMissing() > MissingFramesAllowed(MovieSourceFrameRate(movie)))
+            refuse(kSourceVideoFramesMissing, QStringLiteral("%1 of the %2 frames its file declares decoded")
+                                                  .arg(mDamage.framesSeen)
+                                                  .arg(mDamage.framesExpected));
         encodingClosed(record, state);
     } else if (status == 0) {
         status = -2010;

@@ -24,6 +24,10 @@ inline constexpr int kOldEncodeInformationSize = 46;
 // damage it saw is the caller's to report (decodeDamage). See docs/media-pipeline.md.
 inline constexpr int kDamagedFramesAllowedPercent = 5;
 inline constexpr int16_t kSourceVideoTooDamaged = -2020;
+// An encode from the movie's start that decoded fewer of its frames than its container declares, by
+// more than MissingFramesAllowed, fails with kSourceVideoFramesMissing (the file is cut short or its
+// frames could not be decoded: the title would hold its last good picture for the rest).
+inline constexpr int16_t kSourceVideoFramesMissing = -2021;
 
 struct DVDSourceCatalogInfo;
 
@@ -51,7 +55,8 @@ public:
     bool continuesEncoding() const { return mContinueEncoding; }
     // Encodes (or continues) the movie, stores the progress and, once complete, the parse-info record.
     // -43 on an invalid wrapper; -128 when cancelled (a one-pass output stays for continuation);
-    // kSourceVideoTooDamaged when too many of the source's frames did not decode cleanly.
+    // kSourceVideoTooDamaged when too many of the source's frames did not decode cleanly;
+    // kSourceVideoFramesMissing when too few of the frames its container declares could be decoded.
     virtual int16_t encodeMPEG(const MPEGProgressProc& progress, const MovieMarkerEntry* markers, uint32_t markerCount,
                                bool embedVersion);
     virtual int16_t processParsingInfo();

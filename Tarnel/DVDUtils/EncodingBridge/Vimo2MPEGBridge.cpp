@@ -430,6 +430,17 @@ double MovieSourceFrameRate(QAVVimoMovie movie)
     return SourceFrameRate(MovieFrameRate(movie), MovieDeclaredFrameRate(movie));
 }
 
+int64_t MovieDeclaredFrameCount(QAVVimoMovie movie)
+{
+    QAVVimoMedia media = EnabledVideoMedia(movie);
+    return media ? QAVVimoGetMediaDeclaredFrameCount(media) : 0;
+}
+
+int64_t MissingFramesAllowed(double sourceFrameRate)
+{
+    return std::max<int64_t>(1, int64_t(std::ceil(0.2 * sourceFrameRate - 1e-9)));
+}
+
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie)
 {
     // An NTSC disc's rates: 29.97 (fields repeated 3:2) and 59.94 progressive frames (frames repeated 3:2).

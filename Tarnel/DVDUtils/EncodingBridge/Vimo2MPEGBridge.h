@@ -245,6 +245,14 @@ double MovieFrameRate(QAVVimoMovie movie);
 double SourceFrameRate(double measured, double declared);
 // SourceFrameRate of the movie's first enabled video track.
 double MovieSourceFrameRate(QAVVimoMovie movie);
+// The frames the container of the movie's first enabled video track says it holds (0 where it does not
+// say: Matroska, program and transport streams, elementary streams).
+int64_t MovieDeclaredFrameCount(QAVVimoMovie movie);
+// How many of the frames its container declares a movie may lack and still be encoded: a fifth of a
+// second's at its rate (6 at 29.97, 5 at 25), at least one. Real files often end a few frames short of
+// their header's length; one cut short or damaged lacks far more, and its title would hold its last
+// picture for all of them.
+int64_t MissingFramesAllowed(double sourceFrameRate);
 // A progressive 23.976 film encoded for an NTSC disc (29.97, or 59.94 progressive frames): coded one
 // picture for each of its frames with 3:2 soft pulldown, as film discs are.
 bool IsFilmOnNTSC(const EncodingParams& params, QAVVimoMovie movie, bool progressiveMovie);

@@ -654,8 +654,11 @@ bool VEZIProjectWorkspaceModule::validateLocalUserInterfaceItem(QAction* item)
         }
         const QString format = isMaximized(active) ? appGeneralOr(QStringLiteral("RestoreMenuTitle"), QStringLiteral("Restore %@"))
                                                    : appGeneralOr(QStringLiteral("ExpandMenuTitle"), QStringLiteral("Expand %@"));
+        QString name = active->label();
+        if (auto* module = dynamic_cast<QAVModule*>(active); module && !module->zoomMenuLabel().isEmpty())
+            name = module->zoomMenuLabel();
         QString text = format;
-        item->setText(text.replace(QStringLiteral("%@"), active->label()));
+        item->setText(text.replace(QStringLiteral("%@"), name));
         return true;
     }
     return QAVModule::validateLocalUserInterfaceItem(item);

@@ -61,7 +61,7 @@ public:
     QWidget* tabAccessoryView() override;
     QWidget* firstKeyView() override;
     QSize viewMinSize() const override { return QSize(241, 150); }
-    QString zoomMenuLabel() const { return localizedStringForKey(QStringLiteral("ZoomMenuLabel")); }
+    QString zoomMenuLabel() const override { return localizedStringForKey(QStringLiteral("ZoomMenuLabel")); }
     void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
     void moduleViewWasInstalled(NorvModule* module) override;
     void moduleViewWillBeRemoved(NorvModule* module) override;

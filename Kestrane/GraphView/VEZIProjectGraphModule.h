@@ -69,6 +69,7 @@ public:
     bool loadView() override;
     void viewDidLoad() override;
     QWidget* tabAccessoryView() override;
+    QString zoomMenuLabel() const override { return graphString(QStringLiteral("ZoomMenuLabel")); }
     QWidget* firstKeyView() override;
     QSize viewMinSize() const override;
     QStringList localModuleActions() const override;

@@ -142,6 +142,9 @@ public:
     // ---- Tabs and titles ----
     // The view shown in the module's tab header (none).
     virtual QWidget* tabAccessoryView() { return nullptr; }
+    // The name the Window menu's Expand and Restore items give the module when it is active (none:
+    // its label).
+    virtual QString zoomMenuLabel() const { return QString(); }
     virtual QString tabLabel() { return label(); }
     virtual QString windowTitle() { return label(); }
     virtual bool wantsFirstResponder() const { return true; }

@@ -497,6 +497,11 @@ bool QAVProjectOutlineEditor::loadView()
     return true;
 }
 
+QString QAVProjectOutlineEditor::zoomMenuLabel() const
+{
+    return localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("ZoomMenuLabel"));
+}
+
 QSize QAVProjectOutlineEditor::viewMinSize()
 {
     // Three rows of width 100, the same for every outline.

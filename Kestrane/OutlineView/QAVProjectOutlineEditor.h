@@ -103,6 +103,7 @@ public:
     // ---- Views ----
     bool loadView() override;
     QWidget* firstKeyView() override { return m_outlineView; }
+    QString zoomMenuLabel() const override;
     NorvExtendedOutlineView* outlineView() const { return m_outlineView; }
     // The rows' context menu that loadView makes (a module may add its own commands to it), and the
     // object of the row it was last opened on (a folder's row, which cannot be selected, too).

@@ -16,9 +16,12 @@
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "GraphView/DVDGraphView.h"
+#include "GraphView/VEZIProjectGraphModule.h"
 #include "Modules/QAVEditorModule.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "OutlineView/QAVProjectOutlineEditor.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "Tabs/QAVTabModule.h"
 #include "Tabs/QAVTabView.h"
@@ -300,6 +303,46 @@ TEST_F(ProgramProjectWindow, TheWindowMenuNamesTheTimelineByItsTrackAsTheTrackIs
     programRunUntilIdle();
     ASSERT_EQ(ui.getPropertyName(track), before);
     EXPECT_EQ(timelineItem(), QStringLiteral("Show Timeline %1 %2").arg(dash, before).toStdString());
+}
+
+// Window > Expand names the active module by its zoom name where it has one: the project outline and
+// the graph view, each active after a click in it; and the Timeline, which has none, by its label.
+TEST_F(ProgramProjectWindow, TheWindowMenusExpandItemNamesTheActiveModuleByItsZoomName)
+{
+    const DVDOID track = movieTrack(30, false);
+    ASSERT_TRUE(isValidOID(track));
+    QMenu* windowMenu = delegate->menuWithTag(kWindowMenuTag);
+    const auto expandItem = [&] {
+        emit windowMenu->aboutToShow();
+        for (QAction* item : windowMenu->actions())
+            if (NorvActionName(item) == QLatin1String("maximizeKeyEditor:"))
+                return item->text().toStdString();
+        return std::string("(no item)");
+    };
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(track, false));
+    ASSERT_NE(dynamic_cast<QAVProjectOutlineEditor*>(workspace->windowController()->activeModule()), nullptr);
+    EXPECT_EQ(expandItem(), "Expand Project Outline");
+
+    workspace->showModule(VEZIProjectWorkspaceModule::moduleTagForModuleClass(VEZIProjectGraphModuleClassName));
+    auto* graph = dynamic_cast<VEZIProjectGraphModule*>(workspace->moduleWithClass(VEZIProjectGraphModuleClassName));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return graph->isViewLoaded() && graph->canvas() && graph->canvas()->isVisible(); }));
+    programRunUntilIdle();
+    DVDGraphView* canvas = graph->canvas();
+    // A click on the canvas away from the tiles (its lower right corner).
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() - 5, canvas->height() - 5));
+    programRunUntilIdle();
+    ASSERT_EQ(workspace->windowController()->activeModule(), graph);
+    EXPECT_EQ(expandItem(), "Expand Graphical View");
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    auto* editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
+    ASSERT_NE(editor, nullptr);
+    QWidget* keyView = editor->firstKeyView() ? editor->firstKeyView() : editor->view();
+    keyView->setFocus(Qt::MouseFocusReason);
+    programRunUntilIdle();
+    ASSERT_EQ(workspace->windowController()->activeModule(), editor);
+    EXPECT_EQ(expandItem(), ("Expand " + editor->label()).toStdString());
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <map>
+
 using namespace CompilerTest;
 
 namespace {
@@ -223,6 +225,22 @@ void HDMovieFixture::CheckForm(const HDFixtureForm& form)
                   .toStdString());
     EXPECT_EQ(hdFixtureProbe(evo, QStringLiteral("stream=codec_name"), QStringLiteral("a")),
               QStringLiteral("ac3\nac3"));
+    // The subtitle stream reaches the EVO: ffprobe finds subpicture stream 0, and each clip's unit is
+    // stamped with the clip's start on the video's clock, once in every angle.
+    EXPECT_EQ(hdFixtureProbe(evo, QStringLiteral("stream=codec_name,id"), QStringLiteral("s")).toStdString(),
+              "dvd_subtitle,0x20");
+    const qint64 videoStart =
+        hdFixtureProbe(evo, QStringLiteral("stream=start_pts"), QStringLiteral("v:0")).toLongLong();
+    std::map<qint64, uint32_t> unitsAt;
+    const QString spuStamps = hdFixtureProbe(evo, QStringLiteral("packet=pts"), QStringLiteral("s"));
+    for (const QString& pts : spuStamps.split(QLatin1Char('\n')))
+        if (!pts.isEmpty())
+            ++unitsAt[pts.toLongLong() - videoStart];
+    const uint64_t chapter = 2 * uint64_t(form.gop) * form.frameTicks;
+    std::map<qint64, uint32_t> clipStarts;
+    for (uint64_t c = 0; c < 2; ++c)
+        clipStarts[qint64((c * chapter + uint64_t(form.gop / 2) * form.frameTicks) / 300)] = form.angles;
+    EXPECT_EQ(unitsAt, clipStarts);
     int code = -1;
     const QString errors = runToolMerged(QStringLiteral("ffmpeg"),
                                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), evo,

@@ -906,7 +906,8 @@ void CDVDPacketizer::UpdateHLISyncAddress(CDVDAngleManager* manager)
     if (!nav || !m_bHDNavPack || !nav->m_bIsHD)
         return;
     auto* synci = static_cast<CHDSynci*>(nav->GetNavDSI().GetSynci());
-    if (!synci || synci->GetHLISyncAddr() != 0)
+    const uint32_t entry = synci ? synci->GetHLISyncAddr() : 0;
+    if (!synci || (entry != 0 && entry != CSynci::kNoAddress)) // the no-address value: not yet set in this VOBU
         return;
     if (nav->GetHLIStartPTM() >= nav->GetNavPCI().GetPciGi().GetVobuStartPTM())
         synci->SetHLISyncAddr(m_nTotalLBN - nav->GetLBN(), 1); // this pack, not yet written

@@ -888,7 +888,10 @@ void CDVDPacketizer::UpdateSubPicSyncAddress(CDVDAngleManager* manager, uint16_t
     if (!synci || code < kSubPicBase)
         return;
     const uint16_t n = uint16_t(code - kSubPicBase);
-    if ((synci->GetSubPicSyncAddr(n) & 0xFFFF) != 0)
+    // An HD pack marks an attached stream without an address in this VOBU (yet) with the no-address
+    // value: the VOBU's first pack of the stream still takes its distance.
+    const uint32_t entry = synci->GetSubPicSyncAddr(n);
+    if ((entry & 0xFFFF) != 0 && entry != CSynci::kNoAddress)
         return;
     const uint64_t vobuStart = nav->GetNavPCI().GetPciGi().GetVobuStartPTM();
     const bool packAfter = (m_PackBuffer[21] & 0x80) && GetCurrPacketTimestamp() >= vobuStart;
@@ -903,7 +906,8 @@ void CDVDPacketizer::UpdateHLISyncAddress(CDVDAngleManager* manager)
     if (!nav || !m_bHDNavPack || !nav->m_bIsHD)
         return;
     auto* synci = static_cast<CHDSynci*>(nav->GetNavDSI().GetSynci());
-    if (!synci || synci->GetHLISyncAddr() != 0)
+    const uint32_t entry = synci ? synci->GetHLISyncAddr() : 0;
+    if (!synci || (entry != 0 && entry != CSynci::kNoAddress)) // the no-address value: not yet set in this VOBU
         return;
     if (nav->GetHLIStartPTM() >= nav->GetNavPCI().GetPciGi().GetVobuStartPTM())
         synci->SetHLISyncAddr(m_nTotalLBN - nav->GetLBN(), 1); // this pack, not yet written

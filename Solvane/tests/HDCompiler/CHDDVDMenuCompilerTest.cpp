@@ -714,6 +714,24 @@ TEST(HDMenuBuild, StillAndLayeredMenusBuildIntoAnEVOThatDecodes)
     for (uint32_t i = 0; i < navs; ++i)
         EXPECT_EQ(vtsi.mVtsmVobuAdmap.GetVobuSA(i), navBlocks[i]) << i;
     EXPECT_EQ(vtsi.GetMenuVOBLength(), uint32_t(evo.size() / 2048));
+    // A VOBU that carries highlight information names the distance to its first highlight pack in its
+    // DSI's highlight sync address.
+    uint32_t hliVobus = 0;
+    for (uint32_t i = 0; i < navs; ++i) {
+        const uint32_t end = i + 1 < navs ? navBlocks[i + 1] : uint32_t(evo.size() / 2048);
+        const auto* nav = reinterpret_cast<const uint8_t*>(evo.constData()) + qint64(navBlocks[i]) * 2048;
+        for (uint32_t b = navBlocks[i] + 1; b < end; ++b) {
+            const uint8_t* pack = nav + qint64(b - navBlocks[i]) * 2048;
+            if (pack[17] != 0xBF || pack[20] != 0x08)
+                continue;
+            const uint8_t* entry = nav + 1287 + 537 + 144;
+            const uint32_t address = uint32_t(entry[0]) << 24 | uint32_t(entry[1]) << 16 | entry[2] << 8 | entry[3];
+            EXPECT_EQ(address, b - navBlocks[i]) << "VOBU at " << navBlocks[i];
+            ++hliVobus;
+            break;
+        }
+    }
+    EXPECT_GE(hliVobus, 4u) << "each menu in each language";
     EXPECT_EQ(vtsi.mVtsmCAdt.GetNumVobIDs(), 4u) << "two menus in two languages";
     const QStringList leftOver = QDir(controller.HDVideoFolder()).entryList(QStringList{QStringLiteral("TEMP*")});
     EXPECT_TRUE(leftOver.isEmpty()) << leftOver.join(QLatin1Char(' ')).toStdString();

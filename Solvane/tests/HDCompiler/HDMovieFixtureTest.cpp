@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <map>
+
 using namespace CompilerTest;
 
 namespace {
@@ -213,6 +215,26 @@ void HDMovieFixture::CheckForm(const HDFixtureForm& form)
     for (const uint32_t s : sectors.vobus)
         EXPECT_TRUE(hdFixtureIsNavPack(bytes, s)) << "VOBU at " << s;
 
+    // A VOBU that carries subpicture stream 0 names the distance to its first subpicture pack in its
+    // DSI's subpicture sync address of that stream.
+    uint32_t spVobus = 0;
+    for (uint32_t nav = 0; nav < sectorsInEvo; ++nav) {
+        if (!hdFixtureIsNavPack(bytes, nav))
+            continue;
+        for (uint32_t p = nav + 1; p < sectorsInEvo && !hdFixtureIsNavPack(bytes, p); ++p) {
+            const auto* pack = reinterpret_cast<const uint8_t*>(bytes.constData()) + qint64(p) * 2048;
+            const uint32_t pes = 14 + (pack[13] & 7);
+            if (pack[pes + 3] != 0xBD || pack[pes + 9 + pack[pes + 8]] != 0x20)
+                continue;
+            const uint8_t* entry = pack - qint64(p - nav) * 2048 + 1287 + 537 + 16;
+            const uint32_t address = uint32_t(entry[0]) << 24 | uint32_t(entry[1]) << 16 | entry[2] << 8 | entry[3];
+            EXPECT_EQ(address, p - nav) << "VOBU at " << nav;
+            ++spVobus;
+            break;
+        }
+    }
+    EXPECT_GE(spVobus, 2u * form.angles);
+
     // ffprobe finds the picture of the form and both audio streams; ffmpeg decodes the EVO.
     EXPECT_EQ(hdFixtureProbe(evo, QStringLiteral("stream=codec_name,width,height,r_frame_rate"), QStringLiteral("v:0"))
                   .toStdString(),
@@ -223,6 +245,22 @@ void HDMovieFixture::CheckForm(const HDFixtureForm& form)
                   .toStdString());
     EXPECT_EQ(hdFixtureProbe(evo, QStringLiteral("stream=codec_name"), QStringLiteral("a")),
               QStringLiteral("ac3\nac3"));
+    // The subtitle stream reaches the EVO: ffprobe finds subpicture stream 0, and each clip's unit is
+    // stamped with the clip's start on the video's clock, once in every angle.
+    EXPECT_EQ(hdFixtureProbe(evo, QStringLiteral("stream=codec_name,id"), QStringLiteral("s")).toStdString(),
+              "dvd_subtitle,0x20");
+    const qint64 videoStart =
+        hdFixtureProbe(evo, QStringLiteral("stream=start_pts"), QStringLiteral("v:0")).toLongLong();
+    std::map<qint64, uint32_t> unitsAt;
+    const QString spuStamps = hdFixtureProbe(evo, QStringLiteral("packet=pts"), QStringLiteral("s"));
+    for (const QString& pts : spuStamps.split(QLatin1Char('\n')))
+        if (!pts.isEmpty())
+            ++unitsAt[pts.toLongLong() - videoStart];
+    const uint64_t chapter = 2 * uint64_t(form.gop) * form.frameTicks;
+    std::map<qint64, uint32_t> clipStarts;
+    for (uint64_t c = 0; c < 2; ++c)
+        clipStarts[qint64((c * chapter + uint64_t(form.gop / 2) * form.frameTicks) / 300)] = form.angles;
+    EXPECT_EQ(unitsAt, clipStarts);
     int code = -1;
     const QString errors = runToolMerged(QStringLiteral("ffmpeg"),
                                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), evo,

@@ -9,6 +9,7 @@
 #include "VEZISubtitleEditorCompositor.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/Preview/QAVPreviewLayerGraph.h"
 #include "DVDUtils/Preview/QAVPreviewVirtualAssets.h"
 #include "DVDUtils/Compositing/VEZIOpenGLStackInfo.h"
 #include "DVDUtils/MenuRenderer/VEZISubpictureOverlayManager.h"
@@ -600,7 +601,18 @@ void VEZISubtitleEditorCompositor::_onResolutionChange(DVDOID oid)
     (void)oid;
     if (!mContentState || !valid(mContentState->getOID()))
         return;
-    // The layer graph follows the content's size; the observers come back with it.
+    // A resolution of the same size and frame rate keeps the layers (and the playback) as they are.
+    if (QAVPreviewLayerGraph::hasSameResolution(mEntityParams, mContentState->getOID(), m_Project))
+        return;
+    // The layer graph follows the content's size; the observers come back with it. Playback stops
+    // around the rebuild, so that no frame is drawn into layers that are going, and goes on after it.
+    const bool wasPlaying = isPlaying();
+    if (wasPlaying)
+        _stopPlayback();
     _buildLayerGraph(mContentState->getOID());
     _setDisplayGeometry();
+    if (wasPlaying)
+        playFromSCR(currentTime(), endTime());
+    else
+        _thumbnailAtSCR(currentTime());
 }

@@ -13,6 +13,9 @@
 #include "DataObjects/Tracks/DVDStory.h"
 #include "DataObjects/DVDVirtualAudioAsset.h"
 #include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/DVDMessage.h"
+#include "DVDStandard/DVDResolutionNames.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
@@ -194,6 +197,52 @@ TEST(VEZISubtitleEditorCompositor, PlayingATrackSwitchesClipsPicturesAndTransiti
     EXPECT_EQ(whatIsShown(preview), std::string("picture"));
     preview.stop();
     EXPECT_EQ(preview.playbackState(), 2);
+}
+
+TEST(VEZISubtitleEditorCompositor, ATracksNewResolutionRebuildsTheLayersAndPlaybackGoesOn)
+{
+    TestApplication app; // the frame tick is a timer of the main thread
+    PreviewTrack f;
+    VEZISubtitleEditorCompositor preview;
+    preview.setProject(f.project.get());
+    preview.setOID(f.track->getID(), 0);
+    preview.playFromSCR(2 * S);
+    ASSERT_TRUE(preview.isPlaying());
+    preview._updateTimeDuringPlayback(3 * S);
+    const auto builds = [&] { return preview.redrawCounts().layerGraphBuilds; };
+    const auto settle = [] { Platform::EndOfTurnQueue::instance().drain(); };
+
+    // A narrower picture: new layers, and playback goes on from where it was.
+    uint64_t before = builds();
+    ASSERT_TRUE(f.track->setResolution(DVDResolution704x576at25i));
+    settle();
+    EXPECT_EQ(builds(), before + 1);
+    EXPECT_EQ(preview.entityParams().mSize.width, 704.0f);
+    EXPECT_TRUE(preview.isPlaying());
+    EXPECT_TRUE(preview.frameTickPending());
+    EXPECT_EQ(preview.currentTime(), 3 * S);
+
+    // The resolution announced again without a new size or rate keeps the layers.
+    before = builds();
+    auto again = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, f.track->getID(),
+                                              DVDMakeBroadcastOID(0, kDVDModelBroadcastGroupMask));
+    DVDProperty* resolution = f.track->getPropertyByNameNr(Tarnelobject::kInspectList, DVDTrack::kResolutionNr);
+    ASSERT_TRUE(resolution);
+    again->appendPropertyValue(resolution->shared_from_this());
+    f.track->sendMessage(again.get());
+    settle();
+    EXPECT_EQ(builds(), before);
+    EXPECT_TRUE(preview.isPlaying());
+
+    // Paused, a new resolution rebuilds and shows the still of the time reached.
+    preview.pause();
+    before = builds();
+    ASSERT_TRUE(f.track->setResolution(DVDResolution720x576at25i));
+    settle();
+    EXPECT_EQ(builds(), before + 1);
+    EXPECT_EQ(preview.entityParams().mSize.width, 720.0f);
+    EXPECT_FALSE(preview.isPlaying());
+    EXPECT_EQ(preview.currentTime(), 3 * S);
 }
 
 TEST(VEZISubtitleEditorCompositor, StoryEntriesMapStoryTimeToTheirChapters)

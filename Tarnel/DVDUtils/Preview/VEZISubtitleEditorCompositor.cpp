@@ -22,6 +22,7 @@
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DVDUtils/Subtitles/VEZISubtitleLayoutManager.h"
@@ -906,13 +907,11 @@ void VEZISubtitleEditorCompositor::_setupVirtualVideoAssetAndRestart(bool restar
     std::shared_ptr<DVDVirtualVideoAsset> asset;
     const DVDOID content = mContentState->getOID();
     switch (mContentState->getContentType()) {
-    case QAVContentStateImpl::kStory: {
-        auto* story = dynamic_cast<DVDStory*>(m_Project->getObjectByID(storyOID()));
-        auto* stream = dynamic_cast<DVDStream*>(m_Project->getObjectByID(mStreamInfo.m_VideoStreamID));
-        if (story && stream)
-            asset = story->createVirtualVideoAssetWithStream(stream, true, 0, 0);
+    case QAVContentStateImpl::kStory:
+        // Movies not encoded yet play from their own files, as on the track.
+        asset = DVDStoryInterface(*m_Project).createStoryVirtualVideoAsset(storyOID(), mStreamInfo.m_VideoStreamID,
+                                                                           true, 0, 0, true);
         break;
-    }
     case QAVContentStateImpl::kTrackOrSlideshow:
         asset = DVDTrackInterface(*m_Project).createTrackVirtualVideoAsset(content, mStreamInfo.m_VideoStreamID, true,
                                                                           0, 0, true);

@@ -15,7 +15,10 @@
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
+#include "DataObjects/Tracks/DVDStory.h"
 #include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -91,10 +94,12 @@ struct ReencodeFixture : InterfaceFixture {
         if (!movie)
             return false;
         main->addCreatedChild(movie);
-        if (!deliverEncodedStream(*movie, copyOfEarlier))
+        if (encoded && !deliverEncodedStream(*movie, copyOfEarlier))
             return false;
         parse(*movie);
-        return movie->getParsingState() == DVDAsset::ePARSESTATE_PARSED &&
+        // A movie without its encode is read as far as its file goes (the stream's parse comes with it).
+        const int32_t parsed = encoded ? DVDAsset::ePARSESTATE_PARSED : DVDAsset::ePARSESTATE_LEVEL1DONE;
+        return movie->getParsingState() >= parsed &&
                placeAsset(track->getVideoStream(0), movie.get(), 0) != nullptr;
     }
     const std::function<bool(const QString&)> copyOfEarlier = [this](const QString& out) {
@@ -103,6 +108,7 @@ struct ReencodeFixture : InterfaceFixture {
     const QString mov = dir.filePath(QStringLiteral("movie.mov"));
     const QString earlier = dir.filePath(QStringLiteral("earlier.m2v"));
     std::shared_ptr<DVDVimoVideoAsset> movie;
+    bool encoded = true; // whether the movie has its earlier encode before it is placed
 };
 
 TEST(PreviewReencode, AReencodedClipIsReloadedOnceItsNewStreamIsParsedAndShowsIt)
@@ -258,6 +264,36 @@ TEST(PreviewReencode, OnlyAnOriginalThePreviewPlaysIsTheNotificationsAsset)
     center.postNotification(QStringLiteral("DVDAssetEncodedAssetDidChange"), static_cast<const DVDVideoAsset*>(shown));
     EXPECT_EQ(preview.redrawCounts().videoReloads, reloads + 1);
     EXPECT_NE(preview.virtualVideoAsset(), virtualAsset);
+}
+
+// A movie not encoded yet plays in the viewer from its own file, on the track and in a story of the
+// track: the story's video takes the movie's pictures as the track's does, not a gap.
+TEST(PreviewReencode, AStoryShowsAMovieNotYetEncodedAsItsTrackDoes)
+{
+    if (!EncodingFixtures::haveTools())
+        GTEST_SKIP() << "ffmpeg missing";
+    TestApplication app;
+    ReencodeFixture f;
+    f.encoded = false;
+    ASSERT_TRUE(f.make());
+    ASSERT_FALSE(f.movie->getAssetIsEncoded());
+    DVDTrackInterface tracks(*f.project);
+    const DVDOID storyID = tracks.newTrackStory(f.track->getID());
+    Platform::EndOfTurnQueue::instance().drain();
+    auto* story = dynamic_cast<DVDStory*>(f.project->getObjectByID(storyID));
+    ASSERT_TRUE(story);
+    ASSERT_TRUE(story->newEntryWithIndex(-1)->setMarkerRef(f.track->markerAtIndex(0)));
+    Platform::EndOfTurnQueue::instance().drain();
+
+    VEZISubtitleEditorCompositor preview;
+    preview.setProject(f.project.get());
+    for (const auto& [what, oid] : {std::pair{"the track", f.track->getID()}, std::pair{"the story", storyID}}) {
+        SCOPED_TRACE(what);
+        preview.setOID(oid, 0);
+        const auto video = preview.virtualVideoAsset();
+        ASSERT_TRUE(video);
+        EXPECT_TRUE(video->containsOriginalAsset(f.movie.get())) << video->description().toStdString();
+    }
 }
 
 } // namespace

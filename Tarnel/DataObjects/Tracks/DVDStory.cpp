@@ -592,6 +592,35 @@ uint64_t DVDStoryEntry::getMarkerPosition() const
     return story ? story->startOfEntry(this) : 0;
 }
 
+namespace {
+// The chapter marker of the track with the number the marker has in its own track; none when the
+// track has no such chapter or the marker is no chapter.
+Tarnelobject* sameChapterOfTrack(const Tarnelobject* track, const DVDMarker* marker)
+{
+    const DVDMarkerArray* folder = marker ? marker->getMarkerFolder() : nullptr;
+    const int32_t chapter = folder ? folder->chapterIndexOfMarker(marker) : -1;
+    const auto* owner = dynamic_cast<const DVDTrackP*>(track);
+    const auto* markers = owner ? dynamic_cast<const DVDMarkerArray*>(owner->getMarkerFolder()) : nullptr;
+    return chapter >= 0 && markers ? markers->getNthChapterMarker(uint32_t(chapter)) : nullptr;
+}
+} // namespace
+
+bool DVDStoryEntry::changeProperty(DVDProperty* property, DVDMessage* message)
+{
+    if (!Tarnelobject::changeProperty(property, message))
+        return false;
+    if (!property || property->getPropertyNameNumber() != kMarkerNr || (getProject() && getProject()->isLoading()))
+        return true;
+    const DVDMarker* marker = getMarkerRef();
+    const Tarnelobject* own = getParentTrack();
+    const DVDMarkerArray* folder = marker ? marker->getMarkerFolder() : nullptr;
+    if (!own || !folder || folder->getParent() == own)
+        return true;
+    if (Tarnelobject* same = sameChapterOfTrack(own, marker))
+        setMarkerRef(same);
+    return true;
+}
+
 void DVDStoryEntry::copyEntryValuesTo(DVDStoryEntry* target) const
 {
     if (!target)
@@ -600,14 +629,11 @@ void DVDStoryEntry::copyEntryValuesTo(DVDStoryEntry* target) const
     target->setEndTarget(getEndTarget());
     const DVDMarker* marker = getMarkerRef();
     const DVDMarkerArray* folder = marker ? marker->getMarkerFolder() : nullptr;
-    const int32_t chapter = folder ? folder->chapterIndexOfMarker(marker) : -1;
-    if (chapter < 0) {
+    if (!folder || folder->chapterIndexOfMarker(marker) < 0) {
         target->setMarkerRef(nullptr);
         return;
     }
-    const auto* track = dynamic_cast<const DVDTrackP*>(target->getParentTrack());
-    const auto* targetFolder = track ? dynamic_cast<const DVDMarkerArray*>(track->getMarkerFolder()) : nullptr;
-    Tarnelobject* same = targetFolder ? targetFolder->getNthChapterMarker(uint32_t(chapter)) : nullptr;
+    Tarnelobject* same = sameChapterOfTrack(target->getParentTrack(), marker);
     DVDModelAssert(same, kDVDStorySource);
     if (same)
         target->setMarkerRef(same);

@@ -174,6 +174,9 @@ public:
     // another track names the chapter of the same number there (left as it was when that track
     // has no such chapter).
     void copyEntryValuesTo(DVDStoryEntry* target) const;
+    // A chapter marker of another track given to the entry (a track's copy takes its entries' values
+    // from the original's) is taken as the chapter of the same number of the entry's own track.
+    bool changeProperty(DVDProperty* property, DVDMessage* message) override;
 
 private:
     class MethodsFromInterfaceLayer adapter() const;

@@ -299,6 +299,41 @@ TEST(DVDStory, LengthEntriesAndWindows)
     EXPECT_EQ(story->getEntry(2)->getMarkerRef(), t->markerAtIndex(0));
 }
 
+// A track duplicated as the outline's Duplicate does: its copy's stories play the copy's own
+// chapters, of the same numbers as the original's entries.
+TEST(DVDStory, ADuplicatedTracksStoriesPlayItsOwnChapters)
+{
+    TrackFixture f;
+    DVDTrack* t = f.newTrack();
+    f.placeVideo(t, {{0, 35}});
+    f.addMarker(t, 10 * S);
+    f.addMarker(t, 20 * S);
+    DVDStory* story = f.newStory(t);
+    ASSERT_TRUE(story);
+    for (uint32_t index : {2u, 0u, 1u})
+        ASSERT_TRUE(story->newEntryWithIndex(-1)->setMarkerRef(t->markerAtIndex(index)));
+    Platform::EndOfTurnQueue::instance().drain();
+
+    const DVDOID copyID = f.ui->duplicateObject(t->getID());
+    Platform::EndOfTurnQueue::instance().drain();
+    DVDTrack* copy = f.object(copyID);
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy, t);
+    ASSERT_EQ(copy->getNumStories(), 1u);
+    DVDStory* copied = copy->getStory(0);
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(copied->getNumEntries(), 3u);
+    const uint32_t expected[] = {2, 0, 1};
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const DVDMarker* marker = copied->getEntry(i)->getMarkerRef();
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker, copy->markerAtIndex(expected[i])) << "the copy's own chapter of the same number";
+        EXPECT_EQ(story->getEntry(i)->getMarkerRef(), t->markerAtIndex(expected[i])) << "the original keeps its own";
+    }
+    EXPECT_EQ(copied->getLength(), story->getLength());
+}
+
 TEST(DVDStory, AudioWindowsAreWholeUnitsOnTheStorysTime)
 {
     TrackFixture f;

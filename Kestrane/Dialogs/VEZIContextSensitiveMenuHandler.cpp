@@ -23,11 +23,6 @@ void VEZIContextSensitiveMenuHandler::registerMenuTemplate(const QString& name, 
     templates().insert(name, std::move(build));
 }
 
-QStringList VEZIContextSensitiveMenuHandler::templateNames()
-{
-    return templates().keys();
-}
-
 VEZIContextSensitiveMenuHandler::VEZIContextSensitiveMenuHandler() = default;
 VEZIContextSensitiveMenuHandler::~VEZIContextSensitiveMenuHandler() = default;
 

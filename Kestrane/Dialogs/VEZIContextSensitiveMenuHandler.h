@@ -5,7 +5,6 @@
 
 #include <QKeySequence>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -17,8 +16,6 @@ public:
     using MenuTemplate = std::function<void(QMenu& menu)>;
     static inline const QString kDefaultTemplate = QStringLiteral("VEZIContextMenuTemplate");
     static void registerMenuTemplate(const QString& name, MenuTemplate build);
-    // The names of the registered templates (the window's check of what its commands are sent by).
-    static QStringList templateNames();
 
     VEZIContextSensitiveMenuHandler();
     virtual ~VEZIContextSensitiveMenuHandler();

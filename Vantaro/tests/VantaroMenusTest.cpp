@@ -10,7 +10,6 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
-#include "Dialogs/VEZIContextSensitiveMenuHandler.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -25,6 +24,7 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
 #include "SimulatorModule/SimulatorModule.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
 #include "VEZIDocumentController.h"
@@ -184,18 +184,16 @@ TEST_F(ProgramWindowTest, EveryRegisteredCommandIsReachableAndEveryItemIsAnswere
                 for (QAction* item : menu->actions())
                     if (const QString action = NorvActionName(item); !action.isEmpty())
                         sent[action] << QStringLiteral("context menu of %1").arg(it.key());
-    // The context menus made from templates when first opened (the track editor's ruler and markers).
-    struct TemplateMenu : VEZIContextSensitiveMenuHandler {
-        explicit TemplateMenu(QString name) : name(std::move(name)) {}
-        QString menuNibName() const override { return name; }
-        QString name;
-    };
-    for (const QString& name : VEZIContextSensitiveMenuHandler::templateNames()) {
-        TemplateMenu handler(name);
-        if (QMenu* menu = handler.menu())
-            for (QAction* item : menu->actions())
-                if (const QString action = NorvActionName(item); !action.isEmpty())
-                    sent[action] << QStringLiteral("context menu \"%1\"").arg(name);
+    // The track editor's ruler menus, made when first opened (the time scale, the marker band, a marker).
+    auto* timeline = dynamic_cast<VEZIProjectTimelineEditorModule*>(
+        workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
+    ASSERT_NE(timeline, nullptr);
+    for (QMenu* menu : {timeline->menuForTimescaleView(nullptr, {}), timeline->menuForMarkerView(nullptr, {}),
+                        timeline->menuForMarkerClickedInView(nullptr, {})}) {
+        ASSERT_NE(menu, nullptr);
+        for (QAction* item : menu->actions())
+            if (const QString action = NorvActionName(item); !action.isEmpty())
+                sent[action] << QStringLiteral("the ruler's context menu");
     }
     for (const auto& binding : VEZIDocumentWindowClass::moveKeyBindings())
         sent[binding.action] << QStringLiteral("arrow key");

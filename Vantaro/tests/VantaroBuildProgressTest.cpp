@@ -323,7 +323,7 @@ protected:
         const QString movie = home.filePath(QStringLiteral("phone.mp4"));
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                "testsrc=size=720x480:rate=30000/1001:duration=8", "-c:v", "libx264",
+                                                "testsrc=size=720x480:rate=30000/1001:duration=16", "-c:v", "libx264",
                                                 "-pix_fmt", "yuv420p", movie});
         ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
         DVDOID asset = 0, unused = 0;

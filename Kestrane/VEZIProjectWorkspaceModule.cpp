@@ -27,6 +27,8 @@
 #include "Tabs/QAVTabView.h"
 #include "VEZIDocumentWindowClass.h"
 #include "VEZIProjectDocument.h"
+#include <QProgressBar> // before the progress views, which need it complete
+#include "Utilities/VEZIProgressViews.h"
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QAction>
@@ -36,6 +38,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -773,6 +776,11 @@ void VEZIProjectWorkspaceModule::attachDocument(VEZIProjectDocument* document)
         m_observedDocument->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     m_observedDocument = document;
     setDocument(document);
+    // The toolbar's views follow the document too (the window and its toolbar come before it).
+    if (NorvToolbar* toolbar = windowController() ? windowController()->toolbar() : nullptr)
+        for (QAction* item : toolbar->actions())
+            if (auto* meter = dynamic_cast<DiscMeterToolbarItemView*>(toolbar->widgetForAction(item)))
+                meter->setDocument(document);
     if (document)
         document->addProjectObserver(
             m_observers, VEZISelectionDidChangeNotification,
@@ -823,12 +831,34 @@ std::optional<QStringList> VEZIProjectWorkspaceModule::moduleToolbarDefaultItemI
 }
 
 QAction* VEZIProjectWorkspaceModule::moduleToolbarItemForItemIdentifier(NorvToolbar* toolbar, const QString& identifier,
-                                                                      bool)
+                                                                      bool willBeInsertedIntoToolbar)
 {
     const QVariantMap info = toolbarDictionary().value(kItemInfo).toMap().value(identifier).toMap();
     if (info.isEmpty())
         return nullptr;
-    auto* item = new QAction;
+    // An item with "viewClass" shows that view; only the views this workspace knows are made.
+    QWidget* itemView = nullptr;
+    if (const QString viewClass = info.value(QStringLiteral("viewClass")).toString(); !viewClass.isEmpty()) {
+        if (viewClass == QLatin1String("DiscMeterToolbarItemView")) {
+            if (willBeInsertedIntoToolbar) {
+                auto* meter = new DiscMeterToolbarItemView;
+                if (VEZIProjectDocument* document = projectDocument())
+                    meter->setDocument(document);
+                meter->setToolbar(toolbar, identifier);
+                itemView = meter;
+            }
+        } else {
+            Platform::systemLog(QStringLiteral("could not find class '%1'").arg(viewClass));
+        }
+    }
+    QAction* item;
+    if (itemView) {
+        auto* viewItem = new QWidgetAction(nullptr);
+        viewItem->setDefaultWidget(itemView);
+        item = viewItem;
+    } else {
+        item = new QAction;
+    }
     item->setObjectName(identifier);
     const auto text = [&](const QString& key, const QString& suffix) {
         const QString stored = info.value(key).toString();
@@ -855,8 +885,6 @@ QAction* VEZIProjectWorkspaceModule::moduleToolbarItemForItemIdentifier(NorvTool
                 module->performAction(item->property(kTargetActionProperty).toString(), item);
         });
     }
-    if (const QString viewClass = info.value(QStringLiteral("viewClass")).toString(); !viewClass.isEmpty())
-        Platform::systemLog(QStringLiteral("could not find class '%1'").arg(viewClass));
     QIcon icon;
     if (const QString name = info.value(QStringLiteral("imageName")).toString(); !name.isEmpty()) {
         const QString path = Platform::Bundle::named(QStringLiteral("Kestrane")).pathForResource(name, QStringLiteral("png"));

@@ -13,10 +13,12 @@
 #include "VEZIProjectDocument.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -321,10 +323,16 @@ void MeterView::paintEvent(QPaintEvent*)
 
 // ---- DiscMeterToolbarItemView ----
 
-DiscMeterToolbarItemView::DiscMeterToolbarItemView(QWidget* parent) : QWidget(parent), _meterView(new MeterView(this))
+DiscMeterToolbarItemView::DiscMeterToolbarItemView(QWidget* parent)
+    : QWidget(parent), _meterView(new MeterView(this)), m_labelField(new QLabel(this))
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 0);
+    layout->setSpacing(2);
+    layout->addWidget(_meterView);
+    m_labelField->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(m_labelField);
     setMinimumSize(MeterView::minSize());
-    _meterView->setGeometry(QRect(QPoint(0, 0), MeterView::minSize()));
 }
 
 DiscMeterToolbarItemView::~DiscMeterToolbarItemView()
@@ -416,6 +424,8 @@ void DiscMeterToolbarItemView::_expensivelyUpdateLabel()
         const double shown = _isShowingUsed ? used : std::max(0.0, max - used);
         m_label = VEZIInspectorUtilities::formatSize(uint64_t(shown));
     }
+    m_labelField->setText(m_label);
+    setToolTip(m_label);
     if (_toolbar) {
         for (QAction* action : _toolbar->actions())
             if (action->objectName() == _itemIdentifier)

@@ -23,6 +23,7 @@
 #include <optional>
 
 class DVDAsset;
+class QLabel;
 class QPainter;
 class QProgressBar;
 class QToolBar;
@@ -153,8 +154,10 @@ public:
     void setShowsUsed(bool used);
     bool isShowingUsed() const { return _isShowingUsed; }
     MeterView* meterView() const { return _meterView; }
-    // "?" without a capacity; else the used (or free) bytes as a size text.
+    // "?" without a capacity; else the used (or free) bytes as a size text. A toolbar's item shows
+    // its view in place of its label, so the view writes the label under its bar itself.
     QString label() const { return m_label; }
+    QLabel* labelField() const { return m_labelField; }
 
     void _setMeterValues();
     void _discChanged();
@@ -170,6 +173,7 @@ private:
     QPointer<QToolBar> _toolbar;
     QString _itemIdentifier;
     MeterView* _meterView;
+    QLabel* m_labelField;
     bool _isShowingUsed = true;
     bool m_labelScheduled = false;
     QString m_label;

@@ -27,6 +27,9 @@
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 #include "SimulatorModule/SimulatorModule.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
+#include "Utilities/VEZIInfoPaneUtilities.h"
+#include <QProgressBar> // before the progress views, which need it complete
+#include "Utilities/VEZIProgressViews.h"
 #include "VEZIDocumentController.h"
 #include "VEZIDocumentWindowClass.h"
 #include "VEZIProjectDocument.h"
@@ -173,6 +176,8 @@ TEST_F(ProgramWindowTest, EveryRegisteredCommandIsReachableAndEveryItemIsAnswere
         if (identifier.startsWith(QLatin1String("NorvToolbar")))
             continue;
         ASSERT_TRUE(toolbarItems.contains(identifier)) << identifier.toStdString();
+        if (toolbarItems.value(identifier).toMap().contains(QStringLiteral("viewClass")))
+            continue; // a view (the disc meter) sends nothing
         sent[toolbarItems.value(identifier).toMap().value(QStringLiteral("action")).toString()]
             << QStringLiteral("toolbar item %1").arg(identifier);
     }
@@ -222,6 +227,8 @@ TEST_F(ProgramWindowTest, EveryRegisteredCommandIsReachableAndEveryItemIsAnswere
         EXPECT_TRUE(handled) << "dead menu item";
     }
     for (const QString& identifier : toolbarItems.keys()) {
+        if (toolbarItems.value(identifier).toMap().contains(QStringLiteral("viewClass")))
+            continue;
         const QString action = toolbarItems.value(identifier).toMap().value(QStringLiteral("action")).toString();
         EXPECT_TRUE(registered.count(action)) << identifier.toStdString() << " sends " << action.toStdString();
     }
@@ -310,7 +317,8 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
     ASSERT_NE(toolbar(), nullptr);
     QStringList labels;
     for (QAction* item : toolbar()->actions())
-        if (!item->isSeparator() && !item->text().isEmpty()) {
+        if (!item->isSeparator() && !item->text().isEmpty() && 
+            !dynamic_cast<DiscMeterToolbarItemView*>(toolbar()->widgetForAction(item))) {
             labels << item->text();
             EXPECT_FALSE(item->icon().isNull()) << item->text().toStdString();
         }
@@ -682,3 +690,35 @@ TEST_F(ProgramWindowTest, TheSimulatorShowsInFrontOfTheProjectWindow)
     watch.stop();
     EXPECT_GE(seen, 90) << "per cent of the remote's pixels on the screen are the simulator's";
 }
+
+TEST_F(ProgramWindowTest, TheToolbarsDiscMeterShowsHowMuchOfItsDiscTheProjectFills)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    QAction* item = toolbar()->itemWithIdentifier(QStringLiteral("discMeter"));
+    ASSERT_NE(item, nullptr) << "the toolbar has a disc meter";
+    auto* meter = dynamic_cast<DiscMeterToolbarItemView*>(toolbar()->widgetForAction(item));
+    ASSERT_NE(meter, nullptr);
+    EXPECT_TRUE(meter->isVisible());
+    // Between the adding items and the build's.
+    const QList<QAction*> items = toolbar()->actions();
+    const qsizetype at = items.indexOf(item);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(items.value(at + 1), toolbar()->itemWithIdentifier(QStringLiteral("build")));
+
+    // A new DVD project's disc is a DVD-5; the label under the bar is the space the project uses.
+    EXPECT_DOUBLE_EQ(meter->meterView()->maxValue(), 4.7e9);
+    const auto shows = [&](double used) {
+        const QString text = VEZIInspectorUtilities::formatSize(uint64_t(used));
+        return programWaitFor([&] { return meter->labelField()->text() == text && item->text() == text; });
+    };
+    EXPECT_TRUE(shows(disc.getPropertySize(disc.getDiskID()))) << meter->labelField()->text().toStdString();
+    EXPECT_TRUE(meter->labelField()->isVisible());
+
+    // A larger disc: the meter's scale follows at once.
+    disc.setDiskMedia(5);
+    programRunUntilIdle();
+    EXPECT_DOUBLE_EQ(meter->meterView()->maxValue(), 8.54e9);
+    EXPECT_TRUE(shows(disc.getPropertySize(disc.getDiskID())));
+}
+

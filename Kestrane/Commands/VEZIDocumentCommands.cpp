@@ -446,8 +446,11 @@ NorvModule* VEZIDocumentCommands::editOID(DVDOID oid)
         const int tag = window->tagForModule(module);
         if (tag)
             window->showModule(tag);
+        // The viewer comes up with the editor, right behind it (in the editor's own tabs it stays
+        // behind the editor's tab).
         if (auto* previewable = dynamic_cast<QAVPreviewableModule*>(module); previewable && previewable->canPreview())
-            previewable->acquirePreviewModule();
+            if (auto* viewer = dynamic_cast<QAVModule*>(previewable->acquirePreviewModule()))
+                viewer->orderView(QAVWindowBelow, module);
     }
     return editor;
 }

@@ -46,6 +46,29 @@ protected:
         return dynamic_cast<VEZIProjectPreviewModule*>(
             QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
     }
+    // Drags the viewer's tab off its bar and drops it on empty screen: its window of its own.
+    QAVFloatingModule* tearOffViewer()
+    {
+        VEZIProjectPreviewModule* shown = viewer();
+        auto* tabs = shown ? dynamic_cast<QAVTabModule*>(shown->supermodule()) : nullptr;
+        if (!tabs)
+            return nullptr;
+        QTabBar* bar = tabs->tabView()->tabBar();
+        const int index = tabs->tabView()->indexOfModule(shown);
+        if (index < 0)
+            return nullptr;
+        const QPoint from = bar->mapToGlobal(bar->tabRect(index).center());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint away(screen.left() + 200, std::min(window->frameGeometry().bottom() + 60, screen.bottom() - 40));
+        send(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(bar, QEvent::MouseMove, from + QPoint(0, 80), Qt::LeftButton);
+        send(bar, QEvent::MouseMove, away, Qt::LeftButton);
+        send(bar, QEvent::MouseButtonRelease, away, Qt::NoButton);
+        auto* floating = dynamic_cast<QAVFloatingModule*>(shown->supermodule());
+        if (!floating || !programWaitFor([&] { return floating->moduleWindow()->isVisible(); }))
+            return nullptr;
+        return floating;
+    }
     // A mouse event at a global point, as the hand gives it to the widget under it.
     static void send(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons)
     {
@@ -132,23 +155,7 @@ TEST_F(ProgramEditorTabsTest, TheViewerPausesWhileItsTabIsDraggedAndPlaysOnWhere
 // when the project is opened again.
 TEST_F(ProgramEditorTabsTest, ATornOffViewerComesBackShownWhenTheProjectIsOpenedAgain)
 {
-    VEZIProjectPreviewModule* shown = viewer();
-    ASSERT_NE(shown, nullptr);
-    auto* tabs = dynamic_cast<QAVTabModule*>(shown->supermodule());
-    ASSERT_NE(tabs, nullptr) << "the viewer is a tab of the workspace";
-    QTabBar* bar = tabs->tabView()->tabBar();
-    const int index = tabs->tabView()->indexOfModule(shown);
-    ASSERT_GE(index, 0);
-    const QPoint from = bar->mapToGlobal(bar->tabRect(index).center());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QPoint away(screen.left() + 200, std::min(window->frameGeometry().bottom() + 60, screen.bottom() - 40));
-    send(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    send(bar, QEvent::MouseMove, from + QPoint(0, 80), Qt::LeftButton);
-    send(bar, QEvent::MouseMove, away, Qt::LeftButton);
-    send(bar, QEvent::MouseButtonRelease, away, Qt::NoButton);
-    auto* floating = dynamic_cast<QAVFloatingModule*>(shown->supermodule());
-    ASSERT_NE(floating, nullptr) << "dropped on no tab bar: a window of its own";
-    ASSERT_TRUE(programWaitFor([&] { return floating->moduleWindow()->isVisible(); }));
+    ASSERT_NE(tearOffViewer(), nullptr) << "dropped on no tab bar: a window of its own";
 
     VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
     const QString saved = panels->savePath;
@@ -167,6 +174,26 @@ TEST_F(ProgramEditorTabsTest, ATornOffViewerComesBackShownWhenTheProjectIsOpened
     ASSERT_NE(reopened, nullptr) << "the viewer is in a window of its own again";
     EXPECT_TRUE(programWaitFor([&] { return reopened->moduleWindow()->isVisible() && again->isVisible(); }))
         << "and its window shows";
+}
+
+// A viewer in a window of its own that the author closed comes back, behind the project window, when
+// a track's editor is opened: the editor has its viewer at hand.
+TEST_F(ProgramEditorTabsTest, OpeningATracksEditorBringsBackTheClosedViewerWindowBehindIt)
+{
+    QAVFloatingModule* floating = tearOffViewer();
+    ASSERT_NE(floating, nullptr);
+    QWidget* viewerWindow = floating->moduleWindow();
+    viewerWindow->close();
+    ASSERT_TRUE(programWaitFor([&] { return !viewerWindow->isVisible(); })) << "the author closes the viewer's window";
+    ASSERT_EQ(viewer()->supermodule(), floating);
+
+    const DVDOID track = DVDTrackInterface(*document->project()).getDiskTrackID(0);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    ASSERT_NE(trackEditor(), nullptr);
+    EXPECT_TRUE(programAwait("the viewer's window shows again", [&] { return viewerWindow->isVisible() && viewer()->isVisible(); }));
+    EXPECT_TRUE(programAwait("the project window stays in front", [&] { return window->isActiveWindow(); }));
+    EXPECT_EQ(trackEditor()->view()->window(), window);
 }
 
 // The editors' tabs of one quadrant, the menu's, the slideshow's and the track's beside the Log's and

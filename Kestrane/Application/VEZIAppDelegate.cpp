@@ -776,9 +776,13 @@ void VEZIAppDelegate::buildMenus()
             .beginSheet();
     });
     m_templatesMenu->addAction(templatesText(QStringLiteral("ManageTemplatesItem")), [currentConfiguration] {
-        TemplatesDialogController(VEZIWorkspaceTemplateManager::sharedInstance(), currentConfiguration,
-                                  QApplication::activeWindow())
-            .beginSheet();
+        TemplatesDialogController dialog(VEZIWorkspaceTemplateManager::sharedInstance(), currentConfiguration,
+                                         QApplication::activeWindow());
+        // Chosen with Ctrl, Alt and Shift held, the dialog also offers the kinds, the auto-layout
+        // flags and the auto-sizing switch.
+        constexpr Qt::KeyboardModifiers advanced = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+        dialog.setAdvancedMode((QGuiApplication::queryKeyboardModifiers() & advanced) == advanced);
+        dialog.beginSheet();
     });
     m_templatesMenu->addSeparator();
 

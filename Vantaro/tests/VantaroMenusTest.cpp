@@ -23,6 +23,7 @@
 #include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/UserDefaults.h"
+#include "Templates/VEZITemplatesDialogs.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 #include "SimulatorModule/SimulatorModule.h"
@@ -59,6 +60,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -722,3 +724,38 @@ TEST_F(ProgramWindowTest, TheToolbarsDiscMeterShowsHowMuchOfItsDiscTheProjectFil
     EXPECT_TRUE(shows(disc.getPropertySize(disc.getDiskID())));
 }
 
+// Templates > Manage Templates…: the plain dialog names the templates and their keys; chosen with
+// Ctrl, Alt and Shift held it also offers their kinds and auto-layout flags.
+TEST_F(ProgramWindowTest, ManageTemplatesChosenWithCtrlAltShiftOpensTheAdvancedDialog)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    QMenu* templates = menuTitled(QStringLiteral("Templates"));
+    ASSERT_NE(templates, nullptr);
+    // What the dialog showed when it came up; it is then cancelled.
+    const auto manage = [&](bool keysHeld) {
+        std::optional<bool> advanced, kindsShown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            auto* dialog = dynamic_cast<TemplatesDialogController*>(QApplication::activeModalWidget());
+            if (!dialog || advanced)
+                return;
+            advanced = dialog->advancedMode();
+            kindsShown = !dialog->table()->isColumnHidden(TemplatesDialogController::kTypeColumn);
+            dialog->cancel();
+        });
+        watch.start(20);
+        if (keysHeld)
+            EXPECT_TRUE(programXdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+shift")}));
+        openMenu(templates, keysHeld ? QStringLiteral("vantaro-menu-templates-advanced") : QStringLiteral("vantaro-menu-templates"));
+        choose(templates, itemTitled(templates, QStringLiteral("Manage")));
+        if (keysHeld)
+            EXPECT_TRUE(programXdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+shift")}));
+        programRunUntilIdle();
+        EXPECT_TRUE(advanced.has_value()) << "the dialog came up";
+        return std::pair(advanced.value_or(false), kindsShown.value_or(false));
+    };
+    EXPECT_EQ(manage(false), std::pair(false, false));
+    EXPECT_EQ(manage(true), std::pair(true, true));
+    EXPECT_EQ(manage(false), std::pair(false, false)) << "the keys let go, the plain dialog again";
+}

@@ -542,7 +542,15 @@ void QAVModule::orderView(int mode, QAVModule* other)
     QWidget* otherWindow = otherController ? otherController->window() : nullptr;
     if (!window || window == otherWindow)
         return;
-    window->show();
+    if (mode == QAVWindowBelow && !window->isVisible()) {
+        // A window ordered in below another must not take the keyboard from it as it shows.
+        const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    } else {
+        window->show();
+    }
     if (mode == QAVWindowBelow && otherWindow) {
         window->stackUnder(otherWindow);
         window->lower();

@@ -2,6 +2,8 @@
 #include "DataObjects/DVDMessage.h"
 
 #include "DVDUI/DVDPopupButton.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -59,6 +62,17 @@ VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project,
     connect(remove, &QPushButton::clicked, this, [this] { removeLanguage(); });
     connect(ok, &QPushButton::clicked, this, [this] { OK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    // The application's Edit menu is out of reach while the dialog runs: the dialog answers its keys.
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, [this] {
+        if (KorrelUndoManager* steps = windowWillReturnUndoManager(); steps && steps->canUndo())
+            steps->undo();
+    });
+    auto* redo = new QShortcut(QKeySequence::Redo, this);
+    connect(redo, &QShortcut::activated, this, [this] {
+        if (KorrelUndoManager* steps = windowWillReturnUndoManager(); steps && steps->canRedo())
+            steps->redo();
+    });
 
     if (!m_Project) {
         _TSAssertionToLog(TSAssertionObject(this), "initWithProject:", __func__, __FILE__, __LINE__,
@@ -90,6 +104,12 @@ VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project,
         if (!m_reloading)
             languageNameEdited(item->row(), item->text());
     });
+}
+
+KorrelUndoManager* VEZILanguageDialogController::windowWillReturnUndoManager() const
+{
+    DVDUndoManager* undo = m_Project ? m_Project->getUndoManager() : nullptr;
+    return undo ? undo->getKorrelUndoManager() : nullptr;
 }
 
 VEZILanguageDialogController::~VEZILanguageDialogController()

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class DVDPopupButton;
+class KorrelUndoManager;
 class QTableWidget;
 class VEZIProject;
 
@@ -26,6 +27,10 @@ public:
     void removeLanguage();
     void OK();
     void Cancel();
+
+    // The window's undo steps are the project's: the dialog's Undo and Redo keys take back and do
+    // again the project's last steps (none without a project).
+    KorrelUndoManager* windowWillReturnUndoManager() const;
 
     QTableWidget* languageTable() const { return m_LanguageTable; }
     DVDPopupButton* languageCodePopup() const { return m_LanguageCodePopup; }

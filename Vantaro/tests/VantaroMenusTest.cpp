@@ -12,6 +12,7 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
+#include "Dialogs/VEZILanguageDialogController.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -758,4 +759,45 @@ TEST_F(ProgramWindowTest, ManageTemplatesChosenWithCtrlAltShiftOpensTheAdvancedD
     EXPECT_EQ(manage(false), std::pair(false, false));
     EXPECT_EQ(manage(true), std::pair(true, true));
     EXPECT_EQ(manage(false), std::pair(false, false)) << "the keys let go, the plain dialog again";
+}
+
+// Language > Add or Remove Languages…: its edits are the project's undo steps, and the dialog's own
+// Undo and Redo keys take them back and do them again while it is open.
+TEST_F(ProgramWindowTest, TheLanguageDialogsUndoKeysTakeBackAndRedoALanguageAddedThere)
+{
+    DVDDiskInterface disc(*document->project());
+    const uint32_t before = disc.getNumDiskLanguages();
+    QMenu* languages = menuTitled(QStringLiteral("Language"));
+    ASSERT_NE(languages, nullptr);
+    std::vector<uint32_t> counts; // after Add, after Undo, after Redo
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto* dialog = dynamic_cast<VEZILanguageDialogController*>(QApplication::activeModalWidget());
+        if (!dialog || !counts.empty())
+            return;
+        watch.stop();
+        QPushButton* add = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Add"))
+                add = button;
+        if (add) {
+            QTest::mouseClick(add, Qt::LeftButton);
+            programRunUntilIdle();
+            counts.push_back(disc.getNumDiskLanguages());
+            dialog->languageTable()->setFocus();
+            QTest::keyClick(dialog->languageTable(), Qt::Key_Z, Qt::ControlModifier);
+            programRunUntilIdle();
+            counts.push_back(disc.getNumDiskLanguages());
+            QTest::keyClick(dialog->languageTable(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            programRunUntilIdle();
+            counts.push_back(disc.getNumDiskLanguages());
+        }
+        dialog->OK();
+    });
+    watch.start(20);
+    ASSERT_NO_FATAL_FAILURE(openMenu(languages, QStringLiteral("vantaro-menu-language")));
+    choose(languages, itemTitled(languages, QStringLiteral("Add or Remove Languages")));
+    programRunUntilIdle();
+    EXPECT_EQ(counts, (std::vector<uint32_t>{before + 1, before, before + 1}));
+    EXPECT_EQ(disc.getNumDiskLanguages(), before + 1) << "the dialog's OK keeps what was done";
 }

@@ -550,6 +550,9 @@ public:
     bool WasStopped() const { return m_bStopped; }
     // The code a failed run ended with (status 5), 0 otherwise.
     int32_t GetRunResult() const { return m_nRunResult; }
+    // Why the last run failed where its code names no cause (out of memory, a library fault); empty
+    // otherwise.
+    QString GetFailureReason() const { return m_Failure.Get(); }
     // While a pause point is set and reached and no subpicture is queued, waits (status 6) for a
     // feed, a new pause point or a stop; false once the run is stopped.
     bool WaitAtPausePoint(uint64_t currentSCR);
@@ -726,6 +729,7 @@ private:
     void ReportProgress(uint32_t kind, uint32_t value);
     std::atomic<bool> m_bStopped{false};
     std::atomic<int32_t> m_nRunResult{0};
+    MuxerFailureRecord m_Failure;
     void OutputVideoPack(int32_t& count);
     void OutputAudioPack(uint16_t stream, int32_t& count, uint8_t pacing);
     // Moves a unit whose bytes are all written to the written units (the status mutex held).

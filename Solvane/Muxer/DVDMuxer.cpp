@@ -570,19 +570,11 @@ int32_t CDVDMuxer::CreateVOBFile()
 int32_t CDVDMuxer::Process(CDVDMuxer* muxer)
 {
     MuxerLog("Muxer Thread Start\n");
+    // Nothing may leave the thread: the session fails instead of ending the program, and says why.
     int32_t result = 0;
-    try {
-        result = muxer->ThreadLoop();
-    } catch (CStdException& error) {
-        result = error.ErrorCode();
-    } catch (const std::bad_alloc&) {
-        muxer->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
-        result = OBJECT_CREATION_ERR;
-    } catch (...) {
-        // Nothing may leave the thread: the session fails instead of ending the program, and says why.
-        muxer->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
-        result = GENERAL_ERR;
-    }
+    if (const int32_t fault =
+            muxer->m_Failure.RunCaught([muxer, &result] { result = muxer->ThreadLoop(); }, OBJECT_CREATION_ERR, GENERAL_ERR))
+        result = fault;
     if (result != 0) {
         // Nothing more reaches the output once the session has failed.
         if (muxer->m_pVobFile)

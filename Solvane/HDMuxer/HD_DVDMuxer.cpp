@@ -225,33 +225,6 @@ int32_t CHD_DVDMuxer::AttachCCParser(CHDCloseCaptionParser* parser)
 
 // ---- Subpicture feeds ----
 
-AUX_DATA_FEED_STRUCT* CHD_DVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
-{
-    if (!pStruct || !pStruct->dataSize)
-        throw CStdException(MUXER_INTERNAL_ERROR);
-    auto* copy = new (std::nothrow) AUX_DATA_FEED_STRUCT(*pStruct);
-    if (!copy)
-        throw CStdException(MUXER_INTERNAL_ERROR);
-    copy->data = new (std::nothrow) uint8_t[pStruct->dataSize];
-    if (!copy->data) {
-        delete copy;
-        throw CStdException(MUXER_INTERNAL_ERROR);
-    }
-    if (pStruct->data)
-        std::memcpy(copy->data, pStruct->data, pStruct->dataSize);
-    else
-        std::memset(copy->data, 0, pStruct->dataSize);
-    return copy;
-}
-
-void CHD_DVDMuxer::FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct)
-{
-    if (!pStruct)
-        return;
-    delete[] pStruct->data;
-    delete pStruct;
-}
-
 int32_t CHD_DVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
 {
     MuxerAssertOrThrow(pStruct, "HDMuxer/HD_DVDMuxer");

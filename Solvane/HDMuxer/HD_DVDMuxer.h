@@ -182,10 +182,13 @@ public:
     void SendLastCallbackMsg();
     bool IsSPDataAvailable();
     uint8_t GetPCICell_VOBU_CAT() const { return uint8_t(m_APSTypeList[m_nCurrCellIndex]); }
-    // A deep copy of a feed record; a null record, an empty payload or a failed allocation throws
-    // MUXER_INTERNAL_ERROR.
-    static AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct);
-    static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct);
+    // The DVD-Video multiplexer's deep copy of a fed item (a null record or payload, an empty payload
+    // or a failed allocation throws MUXER_INTERNAL_ERROR), and its free.
+    static AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
+    {
+        return CDVDMuxer::CopyAuxDataFeedStruct(pStruct, "HDMuxer/HD_DVDMuxer");
+    }
+    static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct) { CDVDMuxer::FreeAuxDataFeedStruct(pStruct); }
     void CleanSPAuxDataStructs();
     void CleanPCIAuxDataStructs();
     // A copy of a fed 976-byte PCI payload, kept under its cell key (the low 16 bits of programNum);

@@ -269,16 +269,17 @@ uint8_t CDVDMuxer::SetSplit1GBVobFile(uint8_t split)
 
 // ---- Feed operations ----
 
-AUX_DATA_FEED_STRUCT* CDVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
+AUX_DATA_FEED_STRUCT* CDVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct, const char* sourceName)
 {
-    MuxerAssertOrThrow(pStruct && pStruct->dataSize, kDVDMuxerSource);
-    MuxerAssertOrThrow(pStruct->data, kDVDMuxerSource);
+    const char* source = sourceName ? sourceName : kDVDMuxerSource;
+    MuxerAssertOrThrow(pStruct && pStruct->dataSize, source);
+    MuxerAssertOrThrow(pStruct->data, source);
     uint8_t* pNewData = new (std::nothrow) uint8_t[pStruct->dataSize];
-    MuxerAssertOrThrow(pNewData, kDVDMuxerSource);
+    MuxerAssertOrThrow(pNewData, source);
     auto* pCopiedStruct = new (std::nothrow) AUX_DATA_FEED_STRUCT(*pStruct);
     if (!pCopiedStruct)
         delete[] pNewData;
-    MuxerAssertOrThrow(pCopiedStruct, kDVDMuxerSource);
+    MuxerAssertOrThrow(pCopiedStruct, source);
     std::memcpy(pNewData, pStruct->data, pStruct->dataSize);
     pCopiedStruct->data = pNewData;
     return pCopiedStruct;

@@ -7,6 +7,7 @@
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 
 #include <cstdint>
+#include <deque>
 
 struct VOBUTimeRecords {
     uint8_t* pciGI;      // PCI_GI: VOBU_S_PTM at 12, VOBU_E_PTM at 16 (90 kHz, big-endian)
@@ -33,5 +34,11 @@ void UpdateWithPicture(const VOBUTimeRecords& r, uint64_t t27, uint16_t fields, 
 void StartWithoutVideo(const VOBUTimeRecords& r, bool noTimeCode);
 void RaiseEndWithoutVideo(const VOBUTimeRecords& r, uint64_t t27);
 void AdjustEndWithoutVideo(const VOBUTimeRecords& r, uint32_t frame90, const char* sourceName);
+// An angle's last video VOBU end moved on by t27 / 300, with its PCI VOBU_E_PTM; nothing for an angle
+// that has no video VOBU yet.
+void MoveLastVideoEnd(uint8_t* pciGI, uint32_t& lastEnd, double t27);
+// The VOBU n half-second steps (45,045 ticks) from VOBU vobuID, among the VOBUs whose 90 kHz starts are
+// listed: the last one that starts at or before that time; -1 before the first and past the newest.
+int64_t NthStepVOBU(const std::deque<double>& starts, uint32_t vobuID, int64_t n);
 
 } // namespace VOBUTimes

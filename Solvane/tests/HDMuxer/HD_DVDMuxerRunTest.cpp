@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -267,20 +266,10 @@ TEST(HD_DVDMuxerRun, AFailedRunWritesNothingOnceItHasReportedTheFailure)
 // none.
 TEST(HD_DVDMuxerRun, AFailureWithoutACodeOfItsOwnKeepsItsReason)
 {
-    struct FailingVideo : FakeGOPVideo {
-        std::function<void()> fail;
-        FailingVideo() : FakeGOPVideo(std::vector<uint32_t>(20, 12)) {}
-        int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool raw = false) override
-        {
-            if (filePos > 0)
-                fail();
-            return FakeGOPVideo::read(buffer, numBytes, filePos, pBytesRead, raw);
-        }
-    };
     for (const auto& c : DiscTest::uncodedFaults(OBJECT_CREATION_ERR, GENERAL_ERR)) {
         SCOPED_TRACE(c.name);
         HDRunProgram p("HD_DVDMuxerRun_uncoded.EVO");
-        auto video = std::make_shared<FailingVideo>();
+        auto video = std::make_shared<FailingGOPVideo>();
         video->fail = c.raise;
         ASSERT_EQ(p.muxer->AttachVideoInput(video.get(), 0, 0, 100 * 27000000ull, 0), 0);
         p.assets.push_back(video);

@@ -421,28 +421,17 @@ void CHDVOBFile::SyncVOBUStartInfo(uint16_t angle)
 {
     HD_VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(angle);
     const HD_VOBFILE_VIDEO_INFO_STRUCT& main = m_rVobVideoInfoStruct[0];
-    std::memcpy(v.rPCI_GI + kHDNavPciSPtm, main.rPCI_GI + kHDNavPciEPtm, 4);
-    v.nLastVideoVOBU_E_PTM = main.nLastVideoVOBU_E_PTM;
-    m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kHDNavPciSPtm)), v.nCurrVobuID, angle, 0);
-    m_rNavRewriteHelper.SetUnitStartFlag(1, v.nCurrVobuID, angle, 0);
+    NavPackPatch::SyncVOBUStartToMain(m_rNavRewriteHelper, v.rPCI_GI, v.nLastVideoVOBU_E_PTM, main.rPCI_GI,
+                                      main.nLastVideoVOBU_E_PTM, v.nCurrVobuID, angle);
 }
 
 // ---- The VOBU table and the end of a run ----
 
 void CHDVOBFile::SetVobuTableTotalBlocksAndFrames(uint8_t final)
 {
-    CHDVobuTable* table = m_pMuxer->GetVobuTable();
-    if (!table)
-        return;
-    if (final) {
-        table->SetTotalFrames(m_nTotalVOBUFrames);
-        table->SetTotalBlocks(m_rVobVideoInfoStruct[0].nAngleBlockTotal);
-        return;
-    }
-    table->SetTotalBlocks(m_nVOBUStartLBN);
-    const uint64_t end = uint64_t(GetBE32(m_rVobVideoInfoStruct[0].rPCI_GI + kHDNavPciEPtm)) * 300;
-    const uint64_t first = uint64_t(m_nFirstVOBUStartPTM) * 300;
-    table->SetEndSCR(end > first ? end - first : 0);
+    VOBUTimes::SetTableTotals(m_pMuxer->GetVobuTable(), final != 0, m_nTotalVOBUFrames,
+                              m_rVobVideoInfoStruct[0].nAngleBlockTotal, m_nVOBUStartLBN,
+                              m_rVobVideoInfoStruct[0].rPCI_GI, m_nFirstVOBUStartPTM);
 }
 
 void CHDVOBFile::SetLastVOBU_E_PTM()

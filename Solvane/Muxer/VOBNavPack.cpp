@@ -6,6 +6,7 @@
 
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/NavPackPatch.h"
 #include "Muxer/VOBUTimes.h"
 #include "UDFBridge/ByteFields.h"
 
@@ -297,10 +298,8 @@ void CVOBFile::SyncVOBUStartInfo(uint16_t angle)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(angle);
     const VOBFILE_VIDEO_INFO_STRUCT& main = m_rVobVideoInfoStruct[0];
-    std::memcpy(v.rPCI_GI + kPCI_VOBU_S_PTM, main.rPCI_GI + kPCI_VOBU_E_PTM, 4);
-    v.nLastVideoVOBU_E_PTM = main.nLastVideoVOBU_E_PTM;
-    m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), v.nCurrVobuID, angle, 0);
-    m_rNavRewriteHelper.SetUnitStartFlag(1, v.nCurrVobuID, angle, 0);
+    NavPackPatch::SyncVOBUStartToMain(m_rNavRewriteHelper, v.rPCI_GI, v.nLastVideoVOBU_E_PTM, main.rPCI_GI,
+                                      main.nLastVideoVOBU_E_PTM, v.nCurrVobuID, angle);
 }
 
 void CVOBFile::SetC_ELTM_TCFormat(uint16_t angle, ETimeCodeFormat format)

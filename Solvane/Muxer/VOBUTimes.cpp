@@ -121,4 +121,11 @@ int64_t NthStepVOBU(const std::deque<double>& starts, uint32_t vobuID, int64_t n
     return int64_t(after - starts.begin()) - 1;
 }
 
+uint64_t EndSinceFirstStart(const uint8_t* mainPciGI, uint32_t firstStart90)
+{
+    const uint64_t end = uint64_t(GetBE32(mainPciGI + kVOBUTimesEnd)) * 300;
+    const uint64_t first = uint64_t(firstStart90) * 300;
+    return end > first ? end - first : 0;
+}
+
 } // namespace VOBUTimes

@@ -791,8 +791,8 @@ void CDVDPacketizer::PatchLastILVUStored(uint32_t totalLBN)
         }
         first[i] = front->GetLBN();
     }
-    const uint32_t pbi = m_bHDNavPack ? 1326 : 1063;
-    const uint32_t agli = m_bHDNavPack ? 1602 : 1211;
+    const uint32_t pbi = CNavPack::SmlPbiOffset(m_bHDNavPack != 0);
+    const uint32_t agli = CNavPack::SmlAgliOffset(m_bHDNavPack != 0);
     CSmlAgli destinations;
     for (uint16_t a = 0; a < n && a < CSmlAgli::kNumAngles; ++a) {
         destinations.SetAngleCDestAddress(a, 0x7FFFFFFF);

@@ -58,20 +58,11 @@ int32_t CThreadBase::CreateWorkerThread()
 
 int32_t CThreadBase::Process(CThreadBase* self)
 {
+    // A code that leaves the loop fails the run; so does anything else, which would end the process
+    // from this thread, and the run says why.
     int32_t result = 0;
-    int32_t failure = 0;
-    try {
-        result = self->ThreadLoop();
-    } catch (CStdException& e) {
-        failure = e.ErrorCode();
-    } catch (const std::bad_alloc&) {
-        self->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
-        failure = 8;
-    } catch (...) {
-        // Anything else would end the process from this thread; the run fails instead, and says why.
-        self->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
-        failure = MUXER_INTERNAL_ERROR;
-    }
+    const int32_t failure =
+        self->m_Failure.RunCaught([self, &result] { result = self->ThreadLoop(); }, 8, MUXER_INTERNAL_ERROR);
     if (failure != 0) {
         self->SetLastError(failure);
         self->SetStatus(kModuleStatusFailed);

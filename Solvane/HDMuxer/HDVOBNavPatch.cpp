@@ -9,6 +9,7 @@
 #include "HDMuxer/HD_DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/NavPackPatch.h"
+#include "Muxer/VOBUTimes.h"
 #include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
@@ -420,28 +421,17 @@ void CHDVOBFile::SyncVOBUStartInfo(uint16_t angle)
 {
     HD_VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(angle);
     const HD_VOBFILE_VIDEO_INFO_STRUCT& main = m_rVobVideoInfoStruct[0];
-    std::memcpy(v.rPCI_GI + kHDNavPciSPtm, main.rPCI_GI + kHDNavPciEPtm, 4);
-    v.nLastVideoVOBU_E_PTM = main.nLastVideoVOBU_E_PTM;
-    m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kHDNavPciSPtm)), v.nCurrVobuID, angle, 0);
-    m_rNavRewriteHelper.SetUnitStartFlag(1, v.nCurrVobuID, angle, 0);
+    NavPackPatch::SyncVOBUStartToMain(m_rNavRewriteHelper, v.rPCI_GI, v.nLastVideoVOBU_E_PTM, main.rPCI_GI,
+                                      main.nLastVideoVOBU_E_PTM, v.nCurrVobuID, angle);
 }
 
 // ---- The VOBU table and the end of a run ----
 
 void CHDVOBFile::SetVobuTableTotalBlocksAndFrames(uint8_t final)
 {
-    CHDVobuTable* table = m_pMuxer->GetVobuTable();
-    if (!table)
-        return;
-    if (final) {
-        table->SetTotalFrames(m_nTotalVOBUFrames);
-        table->SetTotalBlocks(m_rVobVideoInfoStruct[0].nAngleBlockTotal);
-        return;
-    }
-    table->SetTotalBlocks(m_nVOBUStartLBN);
-    const uint64_t end = uint64_t(GetBE32(m_rVobVideoInfoStruct[0].rPCI_GI + kHDNavPciEPtm)) * 300;
-    const uint64_t first = uint64_t(m_nFirstVOBUStartPTM) * 300;
-    table->SetEndSCR(end > first ? end - first : 0);
+    VOBUTimes::SetTableTotals(m_pMuxer->GetVobuTable(), final != 0, m_nTotalVOBUFrames,
+                              m_rVobVideoInfoStruct[0].nAngleBlockTotal, m_nVOBUStartLBN,
+                              m_rVobVideoInfoStruct[0].rPCI_GI, m_nFirstVOBUStartPTM);
 }
 
 void CHDVOBFile::SetLastVOBU_E_PTM()
@@ -519,14 +509,8 @@ void CHDVOBFile::RewriteSPPTS(uint32_t pts90, uint64_t position)
 
 void CHDVOBFile::IncrementPCI_VOBU_EPTM(double time27, uint16_t numAngles)
 {
-    const uint32_t add = uint32_t(time27 / 300.0);
-    for (uint16_t a = 0; a < numAngles && a < HD_MAX_NUM_ANGLES; ++a) {
-        HD_VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
-        if (!v.nLastVideoVOBU_E_PTM)
-            continue;
-        v.nLastVideoVOBU_E_PTM += add;
-        PutBE32(v.rPCI_GI + kHDNavPciEPtm, GetBE32(v.rPCI_GI + kHDNavPciEPtm) + add);
-    }
+    for (uint16_t a = 0; a < numAngles && a < HD_MAX_NUM_ANGLES; ++a)
+        VOBUTimes::MoveLastVideoEnd(m_rVobVideoInfoStruct[a].rPCI_GI, m_rVobVideoInfoStruct[a].nLastVideoVOBU_E_PTM, time27);
 }
 
 void CHDVOBFile::UpdatePCI_VOBU_SE_E_PTM(uint8_t flag)
@@ -553,16 +537,7 @@ void CHDVOBFile::ClearAllDSIPatchInfos(uint16_t angle)
 
 int64_t CHDVOBFile::GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const
 {
-    constexpr double kStep = 45045.0;
-    if (vobuID >= m_dVOBUStartPTMQueue.size())
-        return -1;
-    const double target = m_dVOBUStartPTMQueue[vobuID] + double(n) * kStep;
-    if (target < m_dVOBUStartPTMQueue.front())
-        return -1;
-    const auto after = std::upper_bound(m_dVOBUStartPTMQueue.begin(), m_dVOBUStartPTMQueue.end(), target);
-    if (after == m_dVOBUStartPTMQueue.end() && target != m_dVOBUStartPTMQueue.back())
-        return -1;
-    return int64_t(after - m_dVOBUStartPTMQueue.begin()) - 1;
+    return VOBUTimes::NthStepVOBU(m_dVOBUStartPTMQueue, vobuID, n);
 }
 
 int64_t CHDVOBFile::FindFirstPrecedingVideoVOBU(uint32_t vobuID)

@@ -58,6 +58,7 @@ void CHD_DVDMuxer::Initialize()
         m_nProgress = 0;
     }
     m_bThreadCreated = false;
+    m_Failure.Reset();
     m_nWarning = 0;
     m_bTrimAudioToVideo = false;
     m_bMuxFlag2 = false;
@@ -224,33 +225,6 @@ int32_t CHD_DVDMuxer::AttachCCParser(CHDCloseCaptionParser* parser)
 
 // ---- Subpicture feeds ----
 
-AUX_DATA_FEED_STRUCT* CHD_DVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
-{
-    if (!pStruct || !pStruct->dataSize)
-        throw CStdException(MUXER_INTERNAL_ERROR);
-    auto* copy = new (std::nothrow) AUX_DATA_FEED_STRUCT(*pStruct);
-    if (!copy)
-        throw CStdException(MUXER_INTERNAL_ERROR);
-    copy->data = new (std::nothrow) uint8_t[pStruct->dataSize];
-    if (!copy->data) {
-        delete copy;
-        throw CStdException(MUXER_INTERNAL_ERROR);
-    }
-    if (pStruct->data)
-        std::memcpy(copy->data, pStruct->data, pStruct->dataSize);
-    else
-        std::memset(copy->data, 0, pStruct->dataSize);
-    return copy;
-}
-
-void CHD_DVDMuxer::FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct)
-{
-    if (!pStruct)
-        return;
-    delete[] pStruct->data;
-    delete pStruct;
-}
-
 int32_t CHD_DVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
 {
     MuxerAssertOrThrow(pStruct, "HDMuxer/HD_DVDMuxer");
@@ -373,7 +347,8 @@ int32_t CHD_DVDMuxer::Mux(GeneralCallStruct* call, uint32_t, uint8_t trimAudioTo
     m_pCallback = call;
     try {
         m_hThread = std::thread(&CHD_DVDMuxer::Process, this);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
+        m_Failure.Record(MuxerFailureRecord::OfThreadStart(error));
         return GENERAL_ERR;
     }
     m_bThreadCreated = true;
@@ -445,16 +420,10 @@ void CHD_DVDMuxer::Process(CHD_DVDMuxer* muxer)
 {
     int32_t result = 0;
     muxer->m_nRunResult = 0;
-    try {
-        result = muxer->ThreadLoop();
-    } catch (CStdException& error) {
-        result = error.ErrorCode();
-    } catch (const std::bad_alloc&) {
-        result = OBJECT_CREATION_ERR;
-    } catch (...) {
-        // Nothing may leave the thread: the run fails instead of ending the program.
-        result = GENERAL_ERR;
-    }
+    // Nothing may leave the thread: the run fails instead of ending the program, and says why.
+    if (const int32_t fault =
+            muxer->m_Failure.RunCaught([muxer, &result] { result = muxer->ThreadLoop(); }, OBJECT_CREATION_ERR, GENERAL_ERR))
+        result = fault;
     if (result != 0) {
         // Nothing more reaches the output once the run has failed: the caller may close it as soon as
         // it sees the failure.

@@ -182,10 +182,13 @@ public:
     void SendLastCallbackMsg();
     bool IsSPDataAvailable();
     uint8_t GetPCICell_VOBU_CAT() const { return uint8_t(m_APSTypeList[m_nCurrCellIndex]); }
-    // A deep copy of a feed record; a null record, an empty payload or a failed allocation throws
-    // MUXER_INTERNAL_ERROR.
-    static AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct);
-    static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct);
+    // The DVD-Video multiplexer's deep copy of a fed item (a null record or payload, an empty payload
+    // or a failed allocation throws MUXER_INTERNAL_ERROR), and its free.
+    static AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
+    {
+        return CDVDMuxer::CopyAuxDataFeedStruct(pStruct, "HDMuxer/HD_DVDMuxer");
+    }
+    static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct) { CDVDMuxer::FreeAuxDataFeedStruct(pStruct); }
     void CleanSPAuxDataStructs();
     void CleanPCIAuxDataStructs();
     // A copy of a fed 976-byte PCI payload, kept under its cell key (the low 16 bits of programNum);
@@ -550,6 +553,9 @@ public:
     bool WasStopped() const { return m_bStopped; }
     // The code a failed run ended with (status 5), 0 otherwise.
     int32_t GetRunResult() const { return m_nRunResult; }
+    // Why the last run failed where its code names no cause (out of memory, a library fault); empty
+    // otherwise.
+    QString GetFailureReason() const { return m_Failure.Get(); }
     // While a pause point is set and reached and no subpicture is queued, waits (status 6) for a
     // feed, a new pause point or a stop; false once the run is stopped.
     bool WaitAtPausePoint(uint64_t currentSCR);
@@ -726,6 +732,7 @@ private:
     void ReportProgress(uint32_t kind, uint32_t value);
     std::atomic<bool> m_bStopped{false};
     std::atomic<int32_t> m_nRunResult{0};
+    MuxerFailureRecord m_Failure;
     void OutputVideoPack(int32_t& count);
     void OutputAudioPack(uint16_t stream, int32_t& count, uint8_t pacing);
     // Moves a unit whose bytes are all written to the written units (the status mutex held).

@@ -145,13 +145,7 @@ void CHD_DVDMuxer::CalculateTicksPerFrame()
     if (!m_pVideoMuxInfoArray[0] || !m_pVideoMuxInfoArray[0]->pVideoAsset)
         UpdateMuxInfoArrayStruct(1);
     DVDAsset* asset = m_pVideoMuxInfoArray[0] ? m_pVideoMuxInfoArray[0]->pVideoAsset : nullptr;
-    if (!asset)
-        throw CStdException(VIDEO_INPUTFILE_READ_ERR);
-    auto* video = dynamic_cast<DVDVideoAsset*>(asset);
-    _VideoAttributes attributes;
-    if (!video || video->validateParseInfo() != 0 || !video->getVideoAttributes(&attributes))
-        throw CStdException(INVALID_PARAMFILE_ERR);
-    const MuxerClockRules::FrameTicks ticks = MuxerClockRules::FrameTicksOf(attributes.frameRate);
+    const MuxerClockRules::FrameTicks ticks = MuxerClockRules::FrameTicksOfVideo(asset);
     m_nTicksPerFrame = ticks.ticks27;
     m_nTicksPerFrameIn90kHz = ticks.ticks90;
     m_dHalfSecondIn90kHz = 45000.0;

@@ -269,16 +269,17 @@ uint8_t CDVDMuxer::SetSplit1GBVobFile(uint8_t split)
 
 // ---- Feed operations ----
 
-AUX_DATA_FEED_STRUCT* CDVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
+AUX_DATA_FEED_STRUCT* CDVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct, const char* sourceName)
 {
-    MuxerAssertOrThrow(pStruct && pStruct->dataSize, kDVDMuxerSource);
-    MuxerAssertOrThrow(pStruct->data, kDVDMuxerSource);
+    const char* source = sourceName ? sourceName : kDVDMuxerSource;
+    MuxerAssertOrThrow(pStruct && pStruct->dataSize, source);
+    MuxerAssertOrThrow(pStruct->data, source);
     uint8_t* pNewData = new (std::nothrow) uint8_t[pStruct->dataSize];
-    MuxerAssertOrThrow(pNewData, kDVDMuxerSource);
+    MuxerAssertOrThrow(pNewData, source);
     auto* pCopiedStruct = new (std::nothrow) AUX_DATA_FEED_STRUCT(*pStruct);
     if (!pCopiedStruct)
         delete[] pNewData;
-    MuxerAssertOrThrow(pCopiedStruct, kDVDMuxerSource);
+    MuxerAssertOrThrow(pCopiedStruct, source);
     std::memcpy(pNewData, pStruct->data, pStruct->dataSize);
     pCopiedStruct->data = pNewData;
     return pCopiedStruct;
@@ -570,19 +571,11 @@ int32_t CDVDMuxer::CreateVOBFile()
 int32_t CDVDMuxer::Process(CDVDMuxer* muxer)
 {
     MuxerLog("Muxer Thread Start\n");
+    // Nothing may leave the thread: the session fails instead of ending the program, and says why.
     int32_t result = 0;
-    try {
-        result = muxer->ThreadLoop();
-    } catch (CStdException& error) {
-        result = error.ErrorCode();
-    } catch (const std::bad_alloc&) {
-        muxer->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
-        result = OBJECT_CREATION_ERR;
-    } catch (...) {
-        // Nothing may leave the thread: the session fails instead of ending the program, and says why.
-        muxer->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
-        result = GENERAL_ERR;
-    }
+    if (const int32_t fault =
+            muxer->m_Failure.RunCaught([muxer, &result] { result = muxer->ThreadLoop(); }, OBJECT_CREATION_ERR, GENERAL_ERR))
+        result = fault;
     if (result != 0) {
         // Nothing more reaches the output once the session has failed.
         if (muxer->m_pVobFile)
@@ -607,13 +600,7 @@ void CDVDMuxer::CalculateTicksPerFrame()
     DVDAsset* asset = m_pVideoMuxInfoArray[0] ? m_pVideoMuxInfoArray[0]->pVideoAsset : nullptr;
     if (!asset)
         asset = m_InputAssetList.GetCurrVideoInputAsset(0);
-    if (!asset)
-        throw CStdException(VIDEO_INPUTFILE_READ_ERR);
-    auto* video = dynamic_cast<DVDVideoAsset*>(asset);
-    _VideoAttributes attributes;
-    if (!video || video->validateParseInfo() != 0 || !video->getVideoAttributes(&attributes))
-        throw CStdException(INVALID_PARAMFILE_ERR);
-    const MuxerClockRules::FrameTicks ticks = MuxerClockRules::FrameTicksOf(attributes.frameRate);
+    const MuxerClockRules::FrameTicks ticks = MuxerClockRules::FrameTicksOfVideo(asset);
     m_nTicksPerFrame = ticks.ticks27;
     m_nTicksPerFrameIn90kHz = ticks.ticks90;
     m_dHalf90kHz = 45000.0;

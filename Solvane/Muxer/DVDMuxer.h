@@ -188,7 +188,11 @@ public:
     int32_t WaitForFinishMux(uint32_t ms);
     // 0 when the event is set within ms milliseconds (0xFFFFFFFF: without limit), else 1.
     static int32_t WaitForSingleObject(MSEvent* event, uint32_t ms);
-    AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct);
+    // A deep copy of a fed item (record and payload), which FreeAuxDataFeedStruct frees; a missing item,
+    // payload or size, or no memory for the copy, is MUXER_INTERNAL_ERROR logged under sourceName (this
+    // multiplexer's when null). The HD copy of this multiplexer copies its feeds with it too.
+    static AUX_DATA_FEED_STRUCT* CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct,
+                                                       const char* sourceName = nullptr);
     static void FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct);
     PCI_STRUCT* GetPCIStructPtr(uint16_t angle);
     void SendLastCallbackMsg();

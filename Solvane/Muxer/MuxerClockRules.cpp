@@ -4,6 +4,7 @@
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerDefs.h"
@@ -40,6 +41,17 @@ FrameTicks FrameTicksOf(double frameRate)
     ticks.ticks27 = uint32_t(std::min(27000000.0 / frameRate, 4294967295.0));
     ticks.ticks90 = ticks.ticks27 / 300;
     return ticks;
+}
+
+FrameTicks FrameTicksOfVideo(DVDAsset* asset)
+{
+    if (!asset)
+        throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+    auto* video = dynamic_cast<DVDVideoAsset*>(asset);
+    _VideoAttributes attributes;
+    if (!video || video->validateParseInfo() != 0 || !video->getVideoAttributes(&attributes))
+        throw CStdException(INVALID_PARAMFILE_ERR);
+    return FrameTicksOf(attributes.frameRate);
 }
 
 FirstPicturePacks FirstPicturePacksOf(uint64_t bytes)

@@ -31,6 +31,9 @@ struct FrameTicks {
     uint32_t ticks90 = 0;
 };
 FrameTicks FrameTicksOf(double frameRate);
+// The frame durations of a run's first video: VIDEO_INPUTFILE_READ_ERR without one,
+// INVALID_PARAMFILE_ERR for an asset that is no video whose parse holds its attributes.
+FrameTicks FrameTicksOfVideo(DVDAsset* asset);
 
 // The video packs that carry a first picture of `bytes` bytes (its size plus its picture-header
 // offset): 2012 bytes go into the first pack and 2025 into every further one. A picture of 2012

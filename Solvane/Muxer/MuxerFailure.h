@@ -4,9 +4,12 @@
 // reads it once the session has ended, for the error line that names the stage and the file.
 #pragma once
 
+#include "CoreUtils/ToolSupport/CStdException.h"
+
 #include <QString>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -54,6 +57,27 @@ public:
             return QString::fromLocal8Bit(error.what());
         } catch (...) {
             return QStringLiteral("an unexpected fault");
+        }
+    }
+
+    // Runs a session's loop on its thread, where nothing may leave, and answers the code of what left
+    // it: 0 when the loop returned, the code of a CStdException, outOfMemory for an allocation that
+    // failed and otherFault for any other fault, whose reason is kept here. Every multiplexer's worker
+    // runs its loop through it.
+    template <class Loop>
+    int32_t RunCaught(Loop&& loop, int32_t outOfMemory, int32_t otherFault)
+    {
+        try {
+            loop();
+            return 0;
+        } catch (CStdException& error) {
+            return error.ErrorCode();
+        } catch (const std::bad_alloc&) {
+            Record(OfCurrentException());
+            return outOfMemory;
+        } catch (...) {
+            Record(OfCurrentException());
+            return otherFault;
         }
     }
 

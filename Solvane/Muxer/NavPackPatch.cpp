@@ -4,6 +4,7 @@
 #include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -246,6 +247,17 @@ int32_t GetAudioSyncPktAddress(std::multimap<uint32_t, uint32_t>& audioTimes,
     }
     requests.emplace(time90, request);
     return 0;
+}
+
+void SyncVOBUStartToMain(CNavRewriteHelper& h, uint8_t* pciGI, uint32_t& lastEnd, const uint8_t* mainPciGI,
+                         uint32_t mainLastEnd, uint32_t vobuID, uint16_t angle)
+{
+    constexpr uint32_t kStart = 12; // PCI_GI VOBU_S_PTM
+    constexpr uint32_t kEnd = 16;   // PCI_GI VOBU_E_PTM
+    std::memcpy(pciGI + kStart, mainPciGI + kEnd, 4);
+    lastEnd = mainLastEnd;
+    h.Add(double(DiscBytes::GetBE32(pciGI + kStart)), vobuID, angle, 0);
+    h.SetUnitStartFlag(1, vobuID, angle, 0);
 }
 
 } // namespace NavPackPatch

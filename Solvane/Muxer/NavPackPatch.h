@@ -58,6 +58,12 @@ void PatchPrevChapterLastILVUFields(CNavRewriteHelper& h, uint32_t endLBN, const
 // last-unit angle fields for the helper's angles); the helper's list is emptied.
 void WriteKeptUnitsAsLast(CNavRewriteHelper& h, const PatchWriter& write);
 
+// An angle that starts its VOBU where the main angle's last one ended (an angle block's other angles):
+// its PCI VOBU_S_PTM and last video VOBU end are the main angle's, and the helper records the VOBU as
+// an interleaved unit's start.
+void SyncVOBUStartToMain(CNavRewriteHelper& h, uint8_t* pciGI, uint32_t& lastEnd, const uint8_t* mainPciGI,
+                         uint32_t mainLastEnd, uint32_t vobuID, uint16_t angle);
+
 // Drops the angle's oldest VOBUs while the helper spans 240 s from the angle's current VOBU, at
 // least 121 of them have their search information and the one at that count lies 120.12 s or more
 // from the front; patchedCount(b) is angle b's count of patched VOBUs, lowered for every angle a

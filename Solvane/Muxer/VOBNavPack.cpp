@@ -6,6 +6,7 @@
 
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/NavPackPatch.h"
 #include "Muxer/VOBUTimes.h"
 #include "UDFBridge/ByteFields.h"
 
@@ -297,10 +298,8 @@ void CVOBFile::SyncVOBUStartInfo(uint16_t angle)
 {
     VOBFILE_VIDEO_INFO_STRUCT& v = GetVideoInfo(angle);
     const VOBFILE_VIDEO_INFO_STRUCT& main = m_rVobVideoInfoStruct[0];
-    std::memcpy(v.rPCI_GI + kPCI_VOBU_S_PTM, main.rPCI_GI + kPCI_VOBU_E_PTM, 4);
-    v.nLastVideoVOBU_E_PTM = main.nLastVideoVOBU_E_PTM;
-    m_rNavRewriteHelper.Add(double(GetBE32(v.rPCI_GI + kPCI_VOBU_S_PTM)), v.nCurrVobuID, angle, 0);
-    m_rNavRewriteHelper.SetUnitStartFlag(1, v.nCurrVobuID, angle, 0);
+    NavPackPatch::SyncVOBUStartToMain(m_rNavRewriteHelper, v.rPCI_GI, v.nLastVideoVOBU_E_PTM, main.rPCI_GI,
+                                      main.nLastVideoVOBU_E_PTM, v.nCurrVobuID, angle);
 }
 
 void CVOBFile::SetC_ELTM_TCFormat(uint16_t angle, ETimeCodeFormat format)
@@ -378,14 +377,8 @@ void CVOBFile::UpdatePCI_VOBU_SE_E_PTM(uint8_t flag)
 
 void CVOBFile::IncrementPCI_VOBU_EPTM(double time27, uint16_t numAngles)
 {
-    const uint32_t add = uint32_t(time27 / 300.0);
-    for (uint16_t a = 0; a < numAngles && a < MAX_NUM_ANGLES; ++a) {
-        VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
-        if (!v.nLastVideoVOBU_E_PTM)
-            continue;
-        v.nLastVideoVOBU_E_PTM += add;
-        PutBE32(v.rPCI_GI + kPCI_VOBU_E_PTM, GetBE32(v.rPCI_GI + kPCI_VOBU_E_PTM) + add);
-    }
+    for (uint16_t a = 0; a < numAngles && a < MAX_NUM_ANGLES; ++a)
+        VOBUTimes::MoveLastVideoEnd(m_rVobVideoInfoStruct[a].rPCI_GI, m_rVobVideoInfoStruct[a].nLastVideoVOBU_E_PTM, time27);
 }
 
 void CVOBFile::ResetSML_PBI_VOB_V_S_PTM(uint32_t ptm)
@@ -410,15 +403,5 @@ int32_t CVOBFile::CreateNVPackDescElement(NONVIDEO_PACK_DESC** out, uint16_t pac
 
 int64_t CVOBFile::GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const
 {
-    constexpr double kStep = 45045.0;
-    if (vobuID >= m_dVOBUStartPTMQueue.size())
-        return -1;
-    const double target = m_dVOBUStartPTMQueue[vobuID] + double(n) * kStep;
-    if (target < m_dVOBUStartPTMQueue.front())
-        return -1;
-    // The last VOBU starting at or before the target; past the newest one nothing is known.
-    const auto after = std::upper_bound(m_dVOBUStartPTMQueue.begin(), m_dVOBUStartPTMQueue.end(), target);
-    if (after == m_dVOBUStartPTMQueue.end() && target != m_dVOBUStartPTMQueue.back())
-        return -1;
-    return int64_t(after - m_dVOBUStartPTMQueue.begin()) - 1;
+    return VOBUTimes::NthStepVOBU(m_dVOBUStartPTMQueue, vobuID, n);
 }

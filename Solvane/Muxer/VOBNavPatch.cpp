@@ -11,6 +11,7 @@
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/NavPackPatch.h"
+#include "Muxer/VOBUTimes.h"
 #include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
@@ -509,18 +510,9 @@ void CVOBFile::PatchPREUFlags()
 
 void CVOBFile::SetVobuTableTotalBlocksAndFrames(uint8_t singlePicture)
 {
-    CVobuTable* table = m_pMuxer->m_pVobuTable;
-    if (!table)
-        return;
-    if (singlePicture) {
-        table->SetTotalFrames(m_nTotalVOBUFrames);
-        table->SetTotalBlocks(m_rVobVideoInfoStruct[0].nAngleBlockTotal);
-        return;
-    }
-    table->SetTotalBlocks(m_nVOBUStartLBN);
-    const uint64_t end = uint64_t(GetBE32(m_rVobVideoInfoStruct[0].rPCI_GI + kVOBNavPatchPCI_VOBU_E_PTM)) * 300;
-    const uint64_t first = uint64_t(m_nFirstVOBUStartPTM) * 300;
-    table->SetEndSCR(end > first ? end - first : 0);
+    VOBUTimes::SetTableTotals(m_pMuxer->m_pVobuTable, singlePicture != 0, m_nTotalVOBUFrames,
+                              m_rVobVideoInfoStruct[0].nAngleBlockTotal, m_nVOBUStartLBN,
+                              m_rVobVideoInfoStruct[0].rPCI_GI, m_nFirstVOBUStartPTM);
 }
 
 void CVOBFile::SetLastVOBU_E_PTM()

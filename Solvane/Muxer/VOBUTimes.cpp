@@ -97,4 +97,35 @@ void AdjustEndWithoutVideo(const VOBUTimeRecords& r, uint32_t frame90, const cha
     PutBE32(r.pciGI + kVOBUTimesEnd, r.lastEnd);
 }
 
+void MoveLastVideoEnd(uint8_t* pciGI, uint32_t& lastEnd, double t27)
+{
+    if (!lastEnd)
+        return;
+    const uint32_t add = uint32_t(t27 / 300.0);
+    lastEnd += add;
+    PutBE32(pciGI + kVOBUTimesEnd, GetBE32(pciGI + kVOBUTimesEnd) + add);
+}
+
+int64_t NthStepVOBU(const std::deque<double>& starts, uint32_t vobuID, int64_t n)
+{
+    constexpr double kStep = 45045.0;
+    if (vobuID >= starts.size())
+        return -1;
+    const double target = starts[vobuID] + double(n) * kStep;
+    if (target < starts.front())
+        return -1;
+    // The last VOBU starting at or before the target; past the newest one nothing is known.
+    const auto after = std::upper_bound(starts.begin(), starts.end(), target);
+    if (after == starts.end() && target != starts.back())
+        return -1;
+    return int64_t(after - starts.begin()) - 1;
+}
+
+uint64_t EndSinceFirstStart(const uint8_t* mainPciGI, uint32_t firstStart90)
+{
+    const uint64_t end = uint64_t(GetBE32(mainPciGI + kVOBUTimesEnd)) * 300;
+    const uint64_t first = uint64_t(firstStart90) * 300;
+    return end > first ? end - first : 0;
+}
+
 } // namespace VOBUTimes

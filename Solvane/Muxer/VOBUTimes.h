@@ -7,6 +7,7 @@
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 
 #include <cstdint>
+#include <deque>
 
 struct VOBUTimeRecords {
     uint8_t* pciGI;      // PCI_GI: VOBU_S_PTM at 12, VOBU_E_PTM at 16 (90 kHz, big-endian)
@@ -33,5 +34,30 @@ void UpdateWithPicture(const VOBUTimeRecords& r, uint64_t t27, uint16_t fields, 
 void StartWithoutVideo(const VOBUTimeRecords& r, bool noTimeCode);
 void RaiseEndWithoutVideo(const VOBUTimeRecords& r, uint64_t t27);
 void AdjustEndWithoutVideo(const VOBUTimeRecords& r, uint32_t frame90, const char* sourceName);
+// An angle's last video VOBU end moved on by t27 / 300, with its PCI VOBU_E_PTM; nothing for an angle
+// that has no video VOBU yet.
+void MoveLastVideoEnd(uint8_t* pciGI, uint32_t& lastEnd, double t27);
+// The VOBU n half-second steps (45,045 ticks) from VOBU vobuID, among the VOBUs whose 90 kHz starts are
+// listed: the last one that starts at or before that time; -1 before the first and past the newest.
+int64_t NthStepVOBU(const std::deque<double>& starts, uint32_t vobuID, int64_t n);
+// The time (27 MHz) from the first VOBU's start (90 kHz) to the end in the main angle's PCI_GI.
+uint64_t EndSinceFirstStart(const uint8_t* mainPciGI, uint32_t firstStart90);
+
+// The VOBU table's totals at a run's end (nothing without a table): after a single picture its frames
+// and the angle's blocks; else the blocks up to the newest VOBU and the end since the first VOBU began.
+template <class Table>
+void SetTableTotals(Table* table, bool singlePicture, uint32_t frames, uint32_t angleBlocks, uint32_t vobuStartLBN,
+                    const uint8_t* mainPciGI, uint32_t firstStart90)
+{
+    if (!table)
+        return;
+    if (singlePicture) {
+        table->SetTotalFrames(frames);
+        table->SetTotalBlocks(angleBlocks);
+        return;
+    }
+    table->SetTotalBlocks(vobuStartLBN);
+    table->SetEndSCR(EndSinceFirstStart(mainPciGI, firstStart90));
+}
 
 } // namespace VOBUTimes

@@ -86,8 +86,10 @@ public:
     void ApplyNewForwardSRIRuleForHDDSI() { m_pNavDSI->GetVobuSri().TurnOffFwdExist1FlagForAllFWDIn(); }
     void ApplyNewBackwardSRIRuleForHDDSI() { m_pNavDSI->GetVobuSri().TurnOffBwdExist1FlagForAllFWDIn(); }
     // Pack offsets of SML_PBI and SML_AGLI, which the packetizer patches in packs already written.
-    uint32_t GetSML_PBI_StructOffset() const { return m_bIsHD ? 1326 : 1063; }
-    uint32_t GetSML_AGLI_StructOffset() const { return m_bIsHD ? 1602 : 1211; }
+    uint32_t GetSML_PBI_StructOffset() const { return SmlPbiOffset(m_bIsHD); }
+    uint32_t GetSML_AGLI_StructOffset() const { return SmlAgliOffset(m_bIsHD); }
+    static constexpr uint32_t SmlPbiOffset(bool hd) { return hd ? 1326 : 1063; }
+    static constexpr uint32_t SmlAgliOffset(bool hd) { return hd ? 1602 : 1211; }
 
     // The packetizer writes the pack header here before every Dump.
     uint8_t* GetPackHeader() { return m_aPackHeader; }

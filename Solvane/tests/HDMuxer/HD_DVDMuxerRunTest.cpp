@@ -9,6 +9,7 @@
 #include "../Muxer/MuxerFakeAssets.h"
 #include "../Muxer/MuxerHeldDisk.h"
 #include "../ToolRunner.h"
+#include "../UncodedFaults.h"
 #include "../tools/PackWalker.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDProject.h"
@@ -257,6 +258,31 @@ TEST(HD_DVDMuxerRun, AFailedRunWritesNothingOnceItHasReportedTheFailure)
     p.muxer.reset(); // its writing thread ends
     EXPECT_GE(end.size.load(), 0) << "the failure was reported";
     EXPECT_EQ(end.size.load(), QFileInfo(end.path).size()) << "written after the report";
+}
+
+// A video whose read runs out of memory (no allocation, or no thread for its work), or meets another
+// fault without a code, fails the run with the multiplexer's code, and the run keeps the reason, as
+// the DVD-Video multiplexer's session and the engine do; a run that fails with a code of its own has
+// none.
+TEST(HD_DVDMuxerRun, AFailureWithoutACodeOfItsOwnKeepsItsReason)
+{
+    for (const auto& c : DiscTest::uncodedFaults(OBJECT_CREATION_ERR, GENERAL_ERR)) {
+        SCOPED_TRACE(c.name);
+        HDRunProgram p("HD_DVDMuxerRun_uncoded.EVO");
+        auto video = std::make_shared<FailingGOPVideo>();
+        video->fail = c.raise;
+        ASSERT_EQ(p.muxer->AttachVideoInput(video.get(), 0, 0, 100 * 27000000ull, 0), 0);
+        p.assets.push_back(video);
+        ASSERT_TRUE(p.run());
+        EXPECT_EQ(p.muxer->GetStatus(), kModuleStatusFailed);
+        EXPECT_EQ(p.muxer->GetRunResult(), c.code);
+        EXPECT_EQ(p.muxer->GetFailureReason().toStdString(), c.reason);
+    }
+    HDRunProgram coded("HD_DVDMuxerRun_coded.EVO");
+    coded.addVideo({12, 12, 12})->setTimeCodeFormat(11);
+    ASSERT_TRUE(coded.run());
+    EXPECT_EQ(coded.muxer->GetRunResult(), INVALID_SETTING_ERR);
+    EXPECT_TRUE(coded.muxer->GetFailureReason().isEmpty());
 }
 
 TEST(HD_DVDMuxerRun, StoppedRunSaysItWasStopped)

@@ -555,6 +555,11 @@ TEST(HD_DVDMuxerSetup, SubpictureFeedsAreKeyedOnWholeFrames)
     EXPECT_EQ(codeOf([&] { p.muxer->FeedSubPicData(&feed); }), MUXER_INTERNAL_ERROR);
     EXPECT_EQ(p.muxer->QuerySubPicDataFeedQSize(), 1u);
     EXPECT_EQ(codeOf([&] { p.muxer->FeedSubPicData(nullptr); }), MUXER_INTERNAL_ERROR);
+    // A size without its bytes is refused as well; nothing is queued.
+    feed.streamNum = 3;
+    feed.data = nullptr;
+    EXPECT_EQ(codeOf([&] { p.muxer->FeedSubPicData(&feed); }), MUXER_INTERNAL_ERROR);
+    EXPECT_EQ(p.muxer->QuerySubPicDataFeedQSize(), 1u);
 }
 
 TEST(HD_DVDMuxerSetup, TheFirstPCIPayloadOfACellStays)

@@ -596,20 +596,10 @@ TEST_F(DVDMuxerSession, FailuresEndWithStatus5AndTheCode)
 // of another kind is named as the library named it.
 TEST_F(DVDMuxerSession, AFailureWithoutACauseOfItsOwnKeepsItsReason)
 {
-    struct FailingVideo : FakeGOPVideo {
-        std::function<void()> fail;
-        FailingVideo() : FakeGOPVideo(std::vector<uint32_t>(20, 12)) {}
-        int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool raw = false) override
-        {
-            if (filePos > 0)
-                fail();
-            return FakeGOPVideo::read(buffer, numBytes, filePos, pBytesRead, raw);
-        }
-    };
     for (const auto& c : DiscTest::uncodedFaults(int32_t(0xC10C0002), int32_t(0xC10C0003))) {
         SCOPED_TRACE(c.name);
         CDVDMuxer muxer;
-        FailingVideo video;
+        FailingGOPVideo video;
         video.fail = c.raise;
         ASSERT_EQ(muxer.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
         ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);

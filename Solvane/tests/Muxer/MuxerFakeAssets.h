@@ -245,4 +245,17 @@ public:
     }
 };
 
+// Twenty GOPs of twelve pictures whose reads past the first byte run into the given fault (the faults a
+// multiplexer's worker meets without a code of their own).
+struct FailingGOPVideo : FakeGOPVideo {
+    std::function<void()> fail;
+    FailingGOPVideo() : FakeGOPVideo(std::vector<uint32_t>(20, 12)) {}
+    int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool raw = false) override
+    {
+        if (filePos > 0)
+            fail();
+        return FakeGOPVideo::read(buffer, numBytes, filePos, pBytesRead, raw);
+    }
+};
+
 } // namespace MuxerTest

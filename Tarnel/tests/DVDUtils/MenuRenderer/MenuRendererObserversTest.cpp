@@ -2,10 +2,11 @@
 // button shape (and none), a replaced background, a button added and deleted, the loaded menu deleted;
 // a complex change of several properties drawn exactly once at its end; nothing drawn while the editor
 // holds refresh off; and a text object's alignment written back to the model as text and an anchor
-// rectangle.
+// rectangle; a highlight colour changed in any colour set below the menu's highlight information.
 #include "MenuRendererTestFixture.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/MenuRenderer/VEZISubpictureOverlayManager.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "Runtime/NotificationCenter.h"
@@ -244,4 +245,35 @@ TEST_F(MenuRendererObservers, ADropZoneTurnsItsShapeWithItsRotationAndAButtonDoe
     buttons.setButtonRotation(menu.dropZone, 0.0f);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_FALSE(regionIs(memory(), corner, kBackground, 3, "drop-zone-corner-after"));
+}
+
+// The highlight colours live in the colour sets below the highlight information: a colour or an
+// opacity changed in any of the six (as the button inspector's highlight group changes them) tints
+// the open menu's overlay with it at once.
+TEST_F(MenuRendererObservers, AHighlightColourChangedInAnyColourSetRetintsTheOverlay)
+{
+    DVDMenuInterface menus(*disc.project);
+    DVDThemeInterface themes(*disc.project);
+    const DVDOID highlight = menus.getMenuHighlightInfoID(menu.menu);
+    ASSERT_TRUE(isValidOID(highlight));
+    ASSERT_NE(renderer->overlayManager(), nullptr);
+    const auto tableOfTheModel = [&] {
+        VEZISubpictureOverlayManager fresh(menu.menu, disc.project.get());
+        fresh.setColorTables(disc.project.get(), menus.getMenuColorPaletteID(menu.menu),
+                             menus.getMenuColorInfoID(menu.menu), highlight);
+        return fresh.tintTable();
+    };
+    ASSERT_EQ(tableOfTheModel(), renderer->overlayManager()->tintTable());
+    for (int32_t set = 0; set < 6; ++set) {
+        SCOPED_TRACE(set);
+        const auto before = tableOfTheModel();
+        const uint8_t contrast = themes.getHighlightContrastIndex(highlight, set, 0);
+        themes.setHighlightContrastIndex(highlight, set, 0, contrast == 15 ? 7 : 15);
+        const uint8_t color = themes.getHighlightColorIndex(highlight, set, 1);
+        themes.setHighlightColorIndex(highlight, set, 1, uint8_t((color + 5) % 16));
+        Platform::EndOfTurnQueue::instance().drain();
+        const auto expected = tableOfTheModel();
+        ASSERT_NE(before, expected) << "the change does not show in the tints";
+        EXPECT_EQ(expected, renderer->overlayManager()->tintTable()) << "the open menu kept the old colours";
+    }
 }

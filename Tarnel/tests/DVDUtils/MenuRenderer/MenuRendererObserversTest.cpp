@@ -2,20 +2,26 @@
 // button shape (and none), a replaced background, a button added and deleted, the loaded menu deleted;
 // a complex change of several properties drawn exactly once at its end; nothing drawn while the editor
 // holds refresh off; and a text object's alignment written back to the model as text and an anchor
-// rectangle; a highlight colour changed in any colour set below the menu's highlight information.
+// rectangle; a highlight colour changed in any colour set below the menu's highlight information; and a
+// layered menu's picture following the selection, the state viewed and the buttons' layer choices.
 #include "MenuRendererTestFixture.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/MenuRenderer/VEZISubpictureOverlayManager.h"
 #include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
 
+#include "../../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "../../DataObjects/DiscTestSupport.h"
 #include "../../DataObjects/Menus/MenuTestSupport.h"
 #include "../../support/ScopedGuiApplication.h"
 #include "../Compositing/CompositingTestSupport.h"
 
+#include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -276,4 +282,69 @@ TEST_F(MenuRendererObservers, AHighlightColourChangedInAnyColourSetRetintsTheOve
         ASSERT_NE(before, expected) << "the change does not show in the tints";
         EXPECT_EQ(expected, renderer->overlayManager()->tintTable()) << "the open menu kept the old colours";
     }
+}
+
+// A layered menu's background shows, besides the menu's own layers, the layers each button names for
+// the state it is seen in: the picture follows a button selected in the model, the editor's switch
+// between the normal, selected and activated views, and a button's layer choices changed afterwards.
+TEST_F(MenuRendererObservers, ALayeredMenusBackgroundFollowsTheSelectionTheViewedStateAndTheButtonsLayers)
+{
+    using TestFixtures::TestLayer;
+    using TestFixtures::solid;
+    const QRect place(300, 300, 100, 80);
+    const QColor green(40, 200, 90);
+    const std::vector<TestLayer> layers{
+        {QStringLiteral("Glow"), place, solid(place.width(), place.height(), qRgba(40, 200, 90, 255))}};
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Layers.psd"));
+    {
+        QFile psd(file);
+        ASSERT_TRUE(psd.open(QIODevice::WriteOnly));
+        psd.write(TestFixtures::writeLayeredPicture(720, 480, layers, solid(720, 480, qRgba(10, 10, 60, 255))));
+    }
+    const DVDOID picture = importPicture(*disc.project, file);
+    ASSERT_TRUE(isValidOID(picture));
+    DVDMenuInterface menus(*disc.project);
+    DVDButtonInterface buttons(*disc.project);
+    MethodsFromInterfaceLayer model(*disc.project);
+    const DVDOID button = menu.buttons[0];
+    menus.setMenuVideoAssetID(menu.menu, picture);
+    menus.setLayeredMenu(menu.menu, true);
+    menus.setSelectedBackgroundLayers(menu.menu, DVDBitset::createDVDBitsetWithBits(0));
+    buttons.setSelectedButtonLayersInNormalMode(button, DVDBitset::createDVDBitsetWithBits(0));
+    buttons.setSelectedButtonLayersInSelectedMode(button, DVDBitset::createDVDBitsetWithBits(1));
+    for (const DVDOID b : menu.buttons)
+        model.setSelected(b, false);
+    renderer->setMenu(0, disc.project.get());
+    renderer->setRenderingState(QAVRendererImpl::kRenderingSelected);
+    renderer->setMenu(menu.menu, disc.project.get());
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(renderer->isLayeredMenu());
+    const auto glowing = [&] { return regionIs(memory(), place.adjusted(10, 10, -10, -10), green, 6, "the glow"); };
+    EXPECT_FALSE(glowing()) << "no button is selected";
+
+    // A click on the button (inside its rectangle, away from the layer) selects it.
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(140, 350), QPointF(140, 350), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        renderer->handleMouseEvent(&e);
+    }
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(model.isSelected(button));
+    EXPECT_TRUE(glowing()) << "the clicked button's layer for the selected view";
+
+    model.setSelected(button, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(glowing()) << "deselected in the model";
+    model.setSelected(button, true);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(glowing()) << "selected in the model";
+
+    renderer->setRenderingState(QAVRendererImpl::kRenderingNormal);
+    EXPECT_FALSE(glowing()) << "the normal view shows the button's normal layers";
+    renderer->setRenderingState(QAVRendererImpl::kRenderingSelected);
+    EXPECT_TRUE(glowing());
+
+    buttons.setSelectedButtonLayersInSelectedMode(button, DVDBitset::createDVDBitsetWithBits(0));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(glowing()) << "the button no longer names the layer";
 }

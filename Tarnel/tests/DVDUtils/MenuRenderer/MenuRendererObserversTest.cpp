@@ -322,13 +322,16 @@ TEST_F(MenuRendererObservers, ALayeredMenusBackgroundFollowsTheSelectionTheViewe
     const auto glowing = [&] { return regionIs(memory(), place.adjusted(10, 10, -10, -10), green, 6, "the glow"); };
     EXPECT_FALSE(glowing()) << "no button is selected";
 
+    const auto click = [&](QPointF at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            renderer->handleMouseEvent(&e);
+        }
+        Platform::EndOfTurnQueue::instance().drain();
+    };
     // A click on the button (inside its rectangle, away from the layer) selects it.
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, QPointF(140, 350), QPointF(140, 350), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        renderer->handleMouseEvent(&e);
-    }
-    Platform::EndOfTurnQueue::instance().drain();
+    click(QPointF(140, 350));
     ASSERT_TRUE(model.isSelected(button));
     EXPECT_TRUE(glowing()) << "the clicked button's layer for the selected view";
 
@@ -343,6 +346,25 @@ TEST_F(MenuRendererObservers, ALayeredMenusBackgroundFollowsTheSelectionTheViewe
     EXPECT_FALSE(glowing()) << "the normal view shows the button's normal layers";
     renderer->setRenderingState(QAVRendererImpl::kRenderingSelected);
     EXPECT_TRUE(glowing());
+
+    // A click on empty space deselects every button.
+    click(QPointF(100, 200));
+    ASSERT_FALSE(model.isSelected(button));
+    EXPECT_FALSE(glowing()) << "nothing is selected after a click on empty space";
+
+    // A Ctrl-drag from empty space into the button selects it with the marquee.
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::ControlModifier);
+        renderer->handleMouseEvent(&e);
+    };
+    send(QEvent::MouseButtonPress, QPointF(100, 200), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(120, 260), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(150, 330), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(150, 330), Qt::NoButton);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(model.isSelected(button));
+    EXPECT_TRUE(glowing()) << "the button the marquee took";
 
     buttons.setSelectedButtonLayersInSelectedMode(button, DVDBitset::createDVDBitsetWithBits(0));
     Platform::EndOfTurnQueue::instance().drain();

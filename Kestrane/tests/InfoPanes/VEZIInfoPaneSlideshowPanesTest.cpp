@@ -352,6 +352,18 @@ protected:
         VEZIProjectItem::postProjectSelectionDidChange(oid, 67, *project);
         drainTurn();
     }
+    // The row of the type pop-up's first transition of a type (neither none nor the parent's); -1 for none.
+    int firstTypedTransitionRow(QComboBox* types) const
+    {
+        auto list = project->getChoiceList(120);
+        for (int i = 0; i < types->count(); ++i)
+            if (types->itemData(i).isValid()) {
+                const uint64_t value = list->getItemValue(types->itemData(i).toUInt());
+                if (value != 0 && value != VEZIInspectorTransitionModule::kModeSameAs)
+                    return i;
+            }
+        return -1;
+    }
     template <class Pane>
     Pane* pane()
     {
@@ -741,14 +753,7 @@ TEST_F(SlideshowPanesTest, ATransitionChosenForASlideShowsItsParametersAndUndoes
     ASSERT_GT(types->count(), 3);
     DVDTransitionInterface transitions(*project);
     // The first transition of the list.
-    int typed = -1;
-    auto list = project->getChoiceList(120);
-    for (int i = 0; i < types->count() && typed < 0; ++i)
-        if (types->itemData(i).isValid()) {
-            const uint64_t value = list->getItemValue(types->itemData(i).toUInt());
-            if (value != 0 && value != VEZIInspectorTransitionModule::kModeSameAs)
-                typed = i;
-        }
+    const int typed = firstTypedTransitionRow(types);
     ASSERT_GE(typed, 0);
     const uint64_t modeBefore = transitions.getTransitionMode(tab->transitionID());
     const int shownBefore = types->currentIndex();
@@ -788,14 +793,7 @@ TEST_F(SlideshowPanesTest, ATransitionsPreviewTakesTheDurationSetInItsTab)
     ASSERT_NE(tab, nullptr);
     QComboBox* types = tab->typePopUp();
     DVDTransitionInterface transitions(*project);
-    int typed = -1;
-    auto list = project->getChoiceList(120);
-    for (int i = 0; i < types->count() && typed < 0; ++i)
-        if (types->itemData(i).isValid()) {
-            const uint64_t value = list->getItemValue(types->itemData(i).toUInt());
-            if (value != 0 && value != VEZIInspectorTransitionModule::kModeSameAs)
-                typed = i;
-        }
+    const int typed = firstTypedTransitionRow(types);
     ASSERT_GE(typed, 0);
     choose(types, typed);
     uint64_t min = 0, max = 0;

@@ -509,8 +509,11 @@ void VEZIInspectorTransitionModule::handleTransitionChanged(const Platform::Noti
     switch (transitionPaneProperty(note)) {
     case kTransitionPaneDurationProperty:
         refreshDurationControls();
-        if (m_preview && project() && _transitionID)
+        if (m_preview && project() && _transitionID) {
+            // What the preview plays (its sound, a motion transition's movie) is made at the new length.
+            m_preview->streamChanged(0);
             m_preview->setFinishTime(DVDTransitionInterface(*project()).getActualEffectiveTransitionDuration(_transitionID));
+        }
         break;
     case kTransitionPaneParametersProperty:
         refreshTransitionType();

@@ -46,6 +46,8 @@ public:
     virtual void setStartTimeAfterStepping(int mode) = 0;
     // The preview view's current time (DVD time).
     virtual void setCurrentTime(qint64 dvdTime) = 0;
+    // The material of a stream of the object shown changed: what plays from it is made anew.
+    virtual void streamChanged(DVDOID stream) { (void)stream; }
 };
 
 // The class of the document's viewer module.

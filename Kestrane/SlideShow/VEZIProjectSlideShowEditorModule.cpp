@@ -908,10 +908,15 @@ void VEZIProjectSlideShowEditorModule::_performDelayedVirtualAssetUpdate()
         [this] {
             m_VirtualAssetNeedsUpdate = false;
             VEZIPreviewView* view = previewViewOfViewer();
-            if (!view || view->oid() != m_TrackOID)
+            if (!view || view->oid() != m_TrackOID || !m_Project)
                 return;
-            // The video view makes its playback streams anew from the slideshow's streams.
-            view->setOID(m_TrackOID);
+            // The viewer makes what it plays anew from the slideshow's video stream, and from its
+            // audio stream when that holds the overall audio.
+            const DVDTrackInterface tracks(*m_Project);
+            view->streamChanged(tracks.getTrackVideoStreamID(m_TrackOID, 0));
+            const DVDOID audio = tracks.getTrackAudioStreamID(m_TrackOID, 0);
+            if (isValidOID(audio) && DVDStreamInterface(*m_Project).getNumStreamClips(audio) > 0)
+                view->streamChanged(audio);
             if (isPreviewModuleVisible())
                 view->setCurrentTime(uint64_t(currentTime()), true);
         },

@@ -1326,7 +1326,8 @@ void VEZIProjectTimelineEditorModule::invalidatePreviewVirtualAssetsForOID(DVDOI
     const int bit = cls == eDVDVideoStream_CLASSID ? 22 : cls == eDVDAudioStream_CLASSID ? 23 : cls == eDVDSubtitleStream_CLASSID ? 24 : -1;
     if (bit < 0)
         return;
-    if (currentPreviewModule()) {
+    if (VEZIPreviewViewer* viewer = currentPreviewModule()) {
+        viewer->streamChanged(stream);
         m_StreamProjectItemAssetsNeedsUpdate &= ~(uint64_t(1) << bit);
         if (isPreviewModuleVisible())
             updateViewerWithDVDTime(currentTime());

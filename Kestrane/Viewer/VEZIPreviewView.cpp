@@ -664,6 +664,16 @@ void VEZIPreviewView::tick()
         m_delegate->previewViewDidUpdate(this, m_playbackStreamer->currentTime());
 }
 
+void VEZIPreviewView::streamChanged(DVDOID stream)
+{
+    if (!m_playbackStreamer || !m_playbackStreamer->impl() || !isValidOID(m_previewOID))
+        return;
+    if (isPlaying())
+        stop();
+    m_playbackStreamer->streamChanged(stream);
+    renderStill();
+}
+
 void VEZIPreviewView::renderStill()
 {
     if (!m_playbackStreamer || !m_playbackStreamer->impl() || isPlaying() || !isValidOID(m_previewOID))

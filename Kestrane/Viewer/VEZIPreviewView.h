@@ -102,6 +102,10 @@ public:
     static uint64_t endTimeForStepping(DVDOID oid, VEZIProject* project);
     static uint64_t objectDuration(DVDOID oid, VEZIProject* project);
 
+    // The material of one of the shown object's streams changed: the renderer makes what it plays
+    // from that stream anew (stopping playback) and shows the still of the current time.
+    void streamChanged(DVDOID stream);
+
     // ---- Time and range ----
     // Ignored while playing.
     void setCurrentTime(uint64_t time, bool display = true);

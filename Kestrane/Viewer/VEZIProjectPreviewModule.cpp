@@ -300,3 +300,10 @@ void VEZIProjectPreviewModule::setCurrentTime(qint64 dvdTime)
     if (auto* preview = dynamic_cast<QAVPreviewSubmodule*>(m_currentModule))
         preview->setCurrentTime(uint64_t(std::max<qint64>(0, dvdTime)), true);
 }
+
+void VEZIProjectPreviewModule::streamChanged(DVDOID stream)
+{
+    if (auto* preview = dynamic_cast<QAVPreviewSubmodule*>(m_currentModule))
+        if (VEZIPreviewView* v = preview->previewView())
+            v->streamChanged(stream);
+}

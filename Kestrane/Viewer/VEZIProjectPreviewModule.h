@@ -75,6 +75,7 @@ public:
     void setStopAction(int action) override;
     void setStartTimeAfterStepping(int mode) override;
     void setCurrentTime(qint64 dvdTime) override;
+    void streamChanged(DVDOID stream) override;
 
     void moduleDidAddSubmodule(NorvModule* module, NorvModule* submodule) override;
     void moduleWillRemoveSubmodule(NorvModule* module, NorvModule* submodule) override;

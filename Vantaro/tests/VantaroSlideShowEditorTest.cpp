@@ -9,11 +9,14 @@
 #include "DataObjects/Menus/DVDTransition.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "DVDUtils/Preview/QAVPreviewRenderer.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUI/DVDChoiceListMenu.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -44,6 +47,8 @@
 #include "VEZIProjectHierarchyModule.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
+#include "Viewer/QAVPreviewSubmodule.h"
+#include "Viewer/VEZIPreviewView.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QAbstractButton>
@@ -221,6 +226,45 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     const QString png = QDir(dir).absoluteFilePath(QStringLiteral("vantaro-slideshow-editor.png"));
     EXPECT_TRUE(window->grab().toImage().save(png));
     std::cout << "screenshot: " << png.toStdString() << std::endl;
+}
+
+// The viewer plays the slideshow as it is now: every slide lengthened in the editor's project makes the
+// viewer's slideshow that much longer, without the slideshow being shown anew.
+TEST_F(ProgramSlideShowEditorTest, TheViewerPlaysTheSlidesAtTheirNewLengths)
+{
+    const DVDOID slideshow = fixtureSlideshow(3);
+    VEZIProject* project = document->project();
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
+    auto* editor = dynamic_cast<VEZIProjectSlideShowEditorModule*>(
+        workspace->moduleWithClass(VEZIProjectSlideShowEditorModuleClassName));
+    ASSERT_NE(editor, nullptr);
+    DVDSlideShowTableView* table = editor->tableView();
+    ASSERT_TRUE(programWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(2, 0)).isValid(); }));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 0));
+    editor->displaySelectedItem();
+    auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(
+        QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
+    ASSERT_NE(viewer, nullptr);
+    VEZIPreviewView* view = viewer->previewSubmodule() ? viewer->previewSubmodule()->previewView() : nullptr;
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return view->oid() == slideshow; })) << "the viewer shows the slideshow";
+    ASSERT_NE(view->playbackStreamer(), nullptr);
+    VEZISubtitleEditorCompositor* preview = view->playbackStreamer()->compositor();
+    ASSERT_NE(preview, nullptr);
+    const auto played = [&]() -> uint64_t {
+        const auto& video = preview->virtualVideoAsset();
+        return video ? video->getDuration() : 0;
+    };
+    const uint64_t before = played();
+    ASSERT_GT(before, 0u);
+
+    DVDClipInterface clips(*project);
+    const DVDOID last = editor->slideItemAtRow(2)->getClipID();
+    const uint64_t second = DVDDiskInterface(*project).getDVDTimePerSecond();
+    clips.setClipDuration(last, clips.getClipDuration(last) + 2 * second);
+    programRunUntilIdle();
+    EXPECT_TRUE(programWaitFor([&] { return played() >= before + 2 * second; }))
+        << "the viewer still plays the old length: " << played() << " after " << before;
 }
 
 // A saved project that was left with its slideshow in the editor opens with that slideshow's slides in the

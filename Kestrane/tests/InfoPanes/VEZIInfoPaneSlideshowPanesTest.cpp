@@ -11,10 +11,13 @@
 
 #include "Controls/VEZISmallControls.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/Preview/QAVPreviewRenderer.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -348,6 +351,18 @@ protected:
     {
         VEZIProjectItem::postProjectSelectionDidChange(oid, 67, *project);
         drainTurn();
+    }
+    // The row of the type pop-up's first transition of a type (neither none nor the parent's); -1 for none.
+    int firstTypedTransitionRow(QComboBox* types) const
+    {
+        auto list = project->getChoiceList(120);
+        for (int i = 0; i < types->count(); ++i)
+            if (types->itemData(i).isValid()) {
+                const uint64_t value = list->getItemValue(types->itemData(i).toUInt());
+                if (value != 0 && value != VEZIInspectorTransitionModule::kModeSameAs)
+                    return i;
+            }
+        return -1;
     }
     template <class Pane>
     Pane* pane()
@@ -738,14 +753,7 @@ TEST_F(SlideshowPanesTest, ATransitionChosenForASlideShowsItsParametersAndUndoes
     ASSERT_GT(types->count(), 3);
     DVDTransitionInterface transitions(*project);
     // The first transition of the list.
-    int typed = -1;
-    auto list = project->getChoiceList(120);
-    for (int i = 0; i < types->count() && typed < 0; ++i)
-        if (types->itemData(i).isValid()) {
-            const uint64_t value = list->getItemValue(types->itemData(i).toUInt());
-            if (value != 0 && value != VEZIInspectorTransitionModule::kModeSameAs)
-                typed = i;
-        }
+    const int typed = firstTypedTransitionRow(types);
     ASSERT_GE(typed, 0);
     const uint64_t modeBefore = transitions.getTransitionMode(tab->transitionID());
     const int shownBefore = types->currentIndex();
@@ -774,6 +782,49 @@ TEST_F(SlideshowPanesTest, ATransitionChosenForASlideShowsItsParametersAndUndoes
     undoOnce();
     EXPECT_EQ(transitions.getTransitionMode(tab->transitionID()), modeBefore);
     EXPECT_EQ(types->currentIndex(), shownBefore) << "the tab follows the undo";
+}
+
+// The transition's preview plays it at its new length: the duration set in the tab while the preview
+// shows it makes the preview's sound (and so its end) that long.
+TEST_F(SlideshowPanesTest, ATransitionsPreviewTakesTheDurationSetInItsTab)
+{
+    select(slides[1]);
+    auto* tab = pane<VEZIInspectorSlideshowTransitionModule>();
+    ASSERT_NE(tab, nullptr);
+    QComboBox* types = tab->typePopUp();
+    DVDTransitionInterface transitions(*project);
+    const int typed = firstTypedTransitionRow(types);
+    ASSERT_GE(typed, 0);
+    choose(types, typed);
+    uint64_t min = 0, max = 0;
+    transitions.getValidTransitionDurationBoundaries(transitions.getMasterTransitionID(tab->transitionID()), &min, &max, nullptr);
+    if (min == max)
+        GTEST_SKIP() << "the transition has one length";
+    ASSERT_TRUE(tab->previewButton()->isEnabled());
+    tab->previewButton()->click();
+    VEZIPreviewView* preview = tab->previewView();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->playbackStreamer(), nullptr);
+    VEZISubtitleEditorCompositor* compositor = preview->playbackStreamer()->compositor();
+    ASSERT_NE(compositor, nullptr);
+    const auto sound = [&]() -> uint64_t {
+        const auto& audio = compositor->virtualAudioAsset();
+        return audio ? audio->getDuration() : 0;
+    };
+    // The sound is silence in whole audio frames (32 ms): within one frame of the transition's length.
+    constexpr double kFrame = 0.032 * 27000000;
+    const uint64_t before = transitions.getActualEffectiveTransitionDuration(tab->transitionID());
+    ASSERT_NEAR(double(sound()), double(before), kFrame);
+
+    QSlider* slider = tab->parameterView()->durationSlider();
+    ASSERT_NE(slider, nullptr);
+    slider->setSliderDown(true);
+    slider->setValue(slider->value() == slider->maximum() ? slider->minimum() : slider->maximum());
+    slider->setSliderDown(false);
+    drainTurn();
+    const uint64_t now = transitions.getActualEffectiveTransitionDuration(tab->transitionID());
+    ASSERT_GT(std::fabs(double(now) - double(before)), 2 * kFrame) << "the slider changed the length";
+    EXPECT_NEAR(double(sound()), double(now), kFrame) << "the preview kept the transition's old length";
 }
 
 } // namespace

@@ -9,12 +9,16 @@
 #include "Application/VEZIAppDelegate.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DVDUtils/ModalProgress/ModalProgressController.h"
+#include "DVDUtils/Preview/QAVPreviewRenderer.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
@@ -608,6 +612,47 @@ TEST_F(TrackEditorTest, TheViewerPlaysTheStreamsChosenInTheTrackEditor)
     EXPECT_EQ(click(Qt::NoModifier), 31 * kPALFrame) << "one frame";
     EXPECT_EQ(view->startTime(), 31 * kPALFrame) << "the range starts where stepping ended";
     window->hide();
+}
+
+// The viewer plays what the track holds now: a clip deleted from the track's selected video row
+// leaves what the viewer plays of the track (its movie is no longer in it), as a clip added there
+// comes into it, without the track being shown anew.
+TEST_F(TrackEditorTest, TheViewerPlaysTheClipsTheTrackHoldsAfterAnEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(newDocument());
+    const DVDOID track = palMovieTrack(50);
+    DVDTrackInterface tracks(*project);
+    MethodsFromInterfaceLayer ui(*project);
+    const DVDOID clip = tracks.getTrackFirstVideoClip(track);
+    const DVDOID movieID = DVDClipInterface(*project).getClipAssetID(clip);
+    auto* movie = dynamic_cast<DVDAsset*>(project->getObjectByID(movieID));
+    ASSERT_NE(movie, nullptr);
+    ASSERT_TRUE(ui.setSelected(tracks.getTrackVideoStreamID(track, 0), true));
+    Platform::EndOfTurnQueue::instance().drain();
+
+    auto* e = dynamic_cast<VEZIProjectTimelineEditorModule*>(workspace->editorForID(track, eDVDTrack_CLASSID, true));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->view(), nullptr);
+    auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(e->acquirePreviewModule());
+    ASSERT_NE(viewer, nullptr);
+    VEZIPreviewView* view = viewer->previewSubmodule()->previewView();
+    ASSERT_EQ(view->oid(), track);
+    ASSERT_NE(view->playbackStreamer(), nullptr);
+    VEZISubtitleEditorCompositor* preview = view->playbackStreamer()->compositor();
+    ASSERT_NE(preview, nullptr);
+    const auto plays = [&] {
+        const auto& video = preview->virtualVideoAsset();
+        return video && video->containsOriginalAsset(movie);
+    };
+    ASSERT_TRUE(plays()) << "the track's movie";
+
+    ASSERT_TRUE(ui.sendDeleteChildWithOID(ui.getParentID(clip), clip));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(plays()) << "the deleted clip's movie still plays";
+
+    MovieTestSupport::putAssetInFirstTrack(*project, movieID);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(plays()) << "the clip put back does not play";
 }
 
 // The Track menu's two time-scale items, named as the main menu names its commands, tick the scale the

@@ -768,6 +768,9 @@ void VEZIMenuRenderer::setRenderingState(int32_t state)
     m_renderingState = state;
     for (const auto& button : m_MenuButtons)
         button->setMenuRenderingState(state);
+    // A layered menu's picture shows the layers the buttons name for the state they are seen in.
+    if (m_IsLayeredMenu && m_MenuOID != 0)
+        refreshPhotoShopLayer();
     compositeOverlay();
     render();
 }

@@ -1114,6 +1114,9 @@ enum ButtonProperty : int32_t {
     kPropTextHighlightColorCode = 485,
     kPropButtonHighlightColorCode = 486,
     kPropButtonContentAsset = 487,
+    kPropButtonNormalState = 492,
+    kPropButtonSelectedState = 493,
+    kPropButtonActivatedState = 494,
     kPropHasShadow = 495,
     kPropButtonContentAssetOffset = 503,
     kPropButtonRotation = 504,
@@ -1262,6 +1265,17 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
         case kPropSelectedState:
             _setSelected(buttons.isSelected(b));
             m_MenuRenderer->compositeOverlay();
+            // A layered menu's picture shows the layers of the state each button is in.
+            if (m_IsLayeredMenu)
+                m_MenuRenderer->refreshPhotoShopLayer();
+            break;
+        case kPropButtonNormalState:
+        case kPropButtonSelectedState:
+        case kPropButtonActivatedState:
+            // The layers a button names for a state: the picture shows them when the button is seen
+            // in that state (an unselected button shows its normal ones in every view).
+            if (m_IsLayeredMenu)
+                m_MenuRenderer->refreshPhotoShopLayer();
             break;
         case kPropInvisibleButton:
             m_Visible = buttons.isButtonInvisible(b);

@@ -510,6 +510,8 @@ void VEZIMenuRendererButton::_moveOnFirstDrag(const VEZIMenuEvent& press, const 
         MethodsFromInterfaceLayer(*m_Project).setSelected(m_ButtonOID, true);
     }
     renderer->compositeOverlay();
+    if (m_IsLayeredMenu)
+        renderer->refreshPhotoShopLayer();
     renderer->render();
     renderer->resetCursorRects();
     renderer->broadcastPreviewButtonClick(m_ButtonOID);
@@ -539,6 +541,8 @@ void VEZIMenuRendererButton::_click(const VEZIMenuEvent& press)
         }
     }
     renderer->compositeOverlay();
+    if (m_IsLayeredMenu)
+        renderer->refreshPhotoShopLayer();
     renderer->render();
     renderer->resetCursorRects();
 }

@@ -264,6 +264,8 @@ struct VEZIMenuRendererGestures {
             }
             if (isValidOID(m_candidate))
                 m_r->setKeyButtonOID(m_candidate);
+            if (m_r->isLayeredMenu())
+                m_r->refreshPhotoShopLayer();
             m_r->compositeOverlay();
             m_r->render();
             m_r->resetCursorRects();

@@ -19,6 +19,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -122,8 +123,14 @@ void VEZIMenuRenderer::_installObservers()
         notes.addDVDObserver(m_observers, colours, kMessagePropertyChanged, colourInfo);
     if (m_ColorPaletteOID)
         notes.addDVDObserver(m_observers, colours, kMessagePropertyChanged, m_ColorPaletteOID);
-    if (m_HighlightInfoOID)
+    if (m_HighlightInfoOID) {
         notes.addDVDObserver(m_observers, colours, kMessagePropertyChanged, m_HighlightInfoOID);
+        // The highlight colours themselves change in the colour sets below it.
+        const DVDThemeInterface themes(*m_Project);
+        for (int32_t set = 0; set < 6; ++set)
+            if (const DVDOID info = themes.getColorInfoID(m_HighlightInfoOID, set); isValidOID(info))
+                notes.addDVDObserver(m_observers, colours, kMessagePropertyChanged, info);
+    }
     m_observers.add(MethodsFromInterfaceLayer::getProjectNotificationCenter(), QStringLiteral("MenuAudioChanged"),
                     nullptr, [this](const Platform::Notification&) { _handleAudioChanged(); });
 }

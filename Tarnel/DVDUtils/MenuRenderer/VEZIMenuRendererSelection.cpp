@@ -137,6 +137,9 @@ void VEZIMenuRenderer::deselectAllButtons()
             ui.setSelected(menus.getMenuButtonID(m_MenuOID, i), false);
         setKeyButtonOID(0);
     }
+    // The buttons' selections were taken with drawing held: a layered picture is made once for all.
+    if (m_IsLayeredMenu)
+        refreshPhotoShopLayer();
     compositeOverlay();
     render();
     resetCursorRects();

@@ -1115,7 +1115,8 @@ int32_t VEZISubtitleEditorCompositor::setPreferredAngle(uint32_t angle, uint32_t
 bool VEZISubtitleEditorCompositor::streamChanged(DVDOID stream)
 {
     stop();
-    if (stream && stream == mStreamInfo.m_VideoStreamID) {
+    // A transition or an asset plays without a video stream of its own: its id is 0.
+    if (_hasValidContent() && stream == mStreamInfo.m_VideoStreamID) {
         const uint64_t before = endTime();
         _setupVirtualVideoAssetAndRestart(false);
         uint64_t end = 0;

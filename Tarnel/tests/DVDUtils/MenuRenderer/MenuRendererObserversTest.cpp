@@ -2,19 +2,26 @@
 // button shape (and none), a replaced background, a button added and deleted, the loaded menu deleted;
 // a complex change of several properties drawn exactly once at its end; nothing drawn while the editor
 // holds refresh off; and a text object's alignment written back to the model as text and an anchor
-// rectangle.
+// rectangle; a highlight colour changed in any colour set below the menu's highlight information; and a
+// layered menu's picture following the selection, the state viewed and the buttons' layer choices.
 #include "MenuRendererTestFixture.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/MenuRenderer/VEZISubpictureOverlayManager.h"
 #include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
 
+#include "../../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "../../DataObjects/DiscTestSupport.h"
 #include "../../DataObjects/Menus/MenuTestSupport.h"
 #include "../../support/ScopedGuiApplication.h"
 #include "../Compositing/CompositingTestSupport.h"
 
+#include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -244,4 +251,122 @@ TEST_F(MenuRendererObservers, ADropZoneTurnsItsShapeWithItsRotationAndAButtonDoe
     buttons.setButtonRotation(menu.dropZone, 0.0f);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_FALSE(regionIs(memory(), corner, kBackground, 3, "drop-zone-corner-after"));
+}
+
+// The highlight colours live in the colour sets below the highlight information: a colour or an
+// opacity changed in any of the six (as the button inspector's highlight group changes them) tints
+// the open menu's overlay with it at once.
+TEST_F(MenuRendererObservers, AHighlightColourChangedInAnyColourSetRetintsTheOverlay)
+{
+    DVDMenuInterface menus(*disc.project);
+    DVDThemeInterface themes(*disc.project);
+    const DVDOID highlight = menus.getMenuHighlightInfoID(menu.menu);
+    ASSERT_TRUE(isValidOID(highlight));
+    ASSERT_NE(renderer->overlayManager(), nullptr);
+    const auto tableOfTheModel = [&] {
+        VEZISubpictureOverlayManager fresh(menu.menu, disc.project.get());
+        fresh.setColorTables(disc.project.get(), menus.getMenuColorPaletteID(menu.menu),
+                             menus.getMenuColorInfoID(menu.menu), highlight);
+        return fresh.tintTable();
+    };
+    ASSERT_EQ(tableOfTheModel(), renderer->overlayManager()->tintTable());
+    for (int32_t set = 0; set < 6; ++set) {
+        SCOPED_TRACE(set);
+        const auto before = tableOfTheModel();
+        const uint8_t contrast = themes.getHighlightContrastIndex(highlight, set, 0);
+        themes.setHighlightContrastIndex(highlight, set, 0, contrast == 15 ? 7 : 15);
+        const uint8_t color = themes.getHighlightColorIndex(highlight, set, 1);
+        themes.setHighlightColorIndex(highlight, set, 1, uint8_t((color + 5) % 16));
+        Platform::EndOfTurnQueue::instance().drain();
+        const auto expected = tableOfTheModel();
+        ASSERT_NE(before, expected) << "the change does not show in the tints";
+        EXPECT_EQ(expected, renderer->overlayManager()->tintTable()) << "the open menu kept the old colours";
+    }
+}
+
+// A layered menu's background shows, besides the menu's own layers, the layers each button names for
+// the state it is seen in: the picture follows a button selected in the model, the editor's switch
+// between the normal, selected and activated views, and a button's layer choices changed afterwards.
+TEST_F(MenuRendererObservers, ALayeredMenusBackgroundFollowsTheSelectionTheViewedStateAndTheButtonsLayers)
+{
+    using TestFixtures::TestLayer;
+    using TestFixtures::solid;
+    const QRect place(300, 300, 100, 80);
+    const QColor green(40, 200, 90);
+    const std::vector<TestLayer> layers{
+        {QStringLiteral("Glow"), place, solid(place.width(), place.height(), qRgba(40, 200, 90, 255))}};
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Layers.psd"));
+    {
+        QFile psd(file);
+        ASSERT_TRUE(psd.open(QIODevice::WriteOnly));
+        psd.write(TestFixtures::writeLayeredPicture(720, 480, layers, solid(720, 480, qRgba(10, 10, 60, 255))));
+    }
+    const DVDOID picture = importPicture(*disc.project, file);
+    ASSERT_TRUE(isValidOID(picture));
+    DVDMenuInterface menus(*disc.project);
+    DVDButtonInterface buttons(*disc.project);
+    MethodsFromInterfaceLayer model(*disc.project);
+    const DVDOID button = menu.buttons[0];
+    menus.setMenuVideoAssetID(menu.menu, picture);
+    menus.setLayeredMenu(menu.menu, true);
+    menus.setSelectedBackgroundLayers(menu.menu, DVDBitset::createDVDBitsetWithBits(0));
+    buttons.setSelectedButtonLayersInNormalMode(button, DVDBitset::createDVDBitsetWithBits(0));
+    buttons.setSelectedButtonLayersInSelectedMode(button, DVDBitset::createDVDBitsetWithBits(1));
+    for (const DVDOID b : menu.buttons)
+        model.setSelected(b, false);
+    renderer->setMenu(0, disc.project.get());
+    renderer->setRenderingState(QAVRendererImpl::kRenderingSelected);
+    renderer->setMenu(menu.menu, disc.project.get());
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(renderer->isLayeredMenu());
+    const auto glowing = [&] { return regionIs(memory(), place.adjusted(10, 10, -10, -10), green, 6, "the glow"); };
+    EXPECT_FALSE(glowing()) << "no button is selected";
+
+    const auto click = [&](QPointF at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            renderer->handleMouseEvent(&e);
+        }
+        Platform::EndOfTurnQueue::instance().drain();
+    };
+    // A click on the button (inside its rectangle, away from the layer) selects it.
+    click(QPointF(140, 350));
+    ASSERT_TRUE(model.isSelected(button));
+    EXPECT_TRUE(glowing()) << "the clicked button's layer for the selected view";
+
+    model.setSelected(button, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(glowing()) << "deselected in the model";
+    model.setSelected(button, true);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(glowing()) << "selected in the model";
+
+    renderer->setRenderingState(QAVRendererImpl::kRenderingNormal);
+    EXPECT_FALSE(glowing()) << "the normal view shows the button's normal layers";
+    renderer->setRenderingState(QAVRendererImpl::kRenderingSelected);
+    EXPECT_TRUE(glowing());
+
+    // A click on empty space deselects every button.
+    click(QPointF(100, 200));
+    ASSERT_FALSE(model.isSelected(button));
+    EXPECT_FALSE(glowing()) << "nothing is selected after a click on empty space";
+
+    // A Ctrl-drag from empty space into the button selects it with the marquee.
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::ControlModifier);
+        renderer->handleMouseEvent(&e);
+    };
+    send(QEvent::MouseButtonPress, QPointF(100, 200), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(120, 260), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(150, 330), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(150, 330), Qt::NoButton);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(model.isSelected(button));
+    EXPECT_TRUE(glowing()) << "the button the marquee took";
+
+    buttons.setSelectedButtonLayersInSelectedMode(button, DVDBitset::createDVDBitsetWithBits(0));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(glowing()) << "the button no longer names the layer";
 }

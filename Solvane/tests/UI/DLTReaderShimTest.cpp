@@ -3,7 +3,11 @@
 // equal to the image, and the failure alert of an image file that cannot be made.
 #include "UDFBridge/QAVDLTReaderShim.h"
 
+#include "Glaze/Glaze.h"
+#include "UDFBridge/UI/FormatterProgress.h"
+
 #include "../Burning/Tape/TapeTestSupport.h"
+#include "../Compiler/OpenProjectTestSupport.h"
 #include "../DiscTestSupport.h"
 
 #include <QAbstractButton>
@@ -74,6 +78,7 @@ struct AlertCloser {
             ++shown;
             text = box->text();
             informative = box->informativeText();
+            parent = box->parentWidget();
             button = box->buttons().value(0) ? box->buttons().value(0)->text() : QString();
             box->buttons().value(0)->click();
         });
@@ -82,6 +87,7 @@ struct AlertCloser {
     QTimer timer;
     int shown = 0;
     QString text, informative, button;
+    QWidget* parent = nullptr;
 };
 
 std::string ReadAll(const std::string& path)
@@ -170,6 +176,49 @@ TEST(DLTReaderShim, ImageThatCannotBeWrittenEndsWithTheFailureAlert)
     EXPECT_GT(failure.text.size(), 40) << "the error's own text follows";
     EXPECT_EQ(failure.button, QStringLiteral("OK"));
     NimbrelError_Reset();
+}
+
+// Read DLT from the menu while a window that cannot be main (a floating module) is the active one:
+// the progress sheet and the alert belong to the application's main window.
+TEST(DLTReaderShim, TheProgressSheetAndTheAlertBelongToTheMainWindowNotTheActiveFloatingOne)
+{
+    QWidget project;
+    project.resize(640, 420);
+    project.show();
+    project.activateWindow();
+    ASSERT_TRUE(CompilerTest::turnUntil([&] { return Glaze::mainWindow() == &project; }, 10));
+    QWidget floating;
+    Glaze::setCanBecomeMainWindow(&floating, false);
+    floating.resize(300, 200);
+    floating.show();
+    floating.activateWindow();
+    ASSERT_TRUE(CompilerTest::turnUntil([&] { return QApplication::activeWindow() == &floating; }, 10));
+    ASSERT_EQ(Glaze::mainWindow(), &project);
+
+    struct SheetWatch : QObject {
+        QList<QWidget*> parents;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto* sheet = dynamic_cast<FormatterProgress*>(watched))
+                    parents << sheet->parentWidget();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    DiscTest::TempDir dir;
+    DiscTest::WriteFile(dir / "Layer0/MAIN.DAT", std::string(2048, 'x'));
+    ImageChooser chooser(dir / "no-such-folder/back.img");
+    FolderShim shim(dir.path());
+    AlertCloser failure("TapeReadFailedAlert");
+    EXPECT_EQ(shim.doReading(), 0);
+    qApp->removeEventFilter(&watch);
+    NimbrelError_Reset();
+    ASSERT_FALSE(watch.parents.isEmpty()) << "the read showed its progress";
+    for (QWidget* parent : watch.parents)
+        EXPECT_EQ(parent, &project) << "the sheet belongs to the main window";
+    ASSERT_EQ(failure.shown, 1);
+    EXPECT_EQ(failure.parent, &project) << "the alert belongs to the main window";
 }
 
 TEST(DLTReaderShim, FailureMessageFillsThePlaceholder)

@@ -376,6 +376,33 @@ TEST_F(FormatterWindowRunTest, TheWindowFormatsToAnImageFileAndBurnsTheSameDiscT
     EXPECT_EQ(fs::file_size(gWindowRecorderPath), fs::file_size(image)) << "the same disc on both destinations";
 }
 
+// A run that failed on a file name no disc may carry, whose file the author then renames: the next
+// Burn of the same window formats the folder; the failure of the run before is not held against it.
+TEST_F(FormatterWindowRunTest, AfterARunFailedOnAFileNameTheNextBurnOfTheWindowFormatsTheMendedFolder)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    const std::string stray = folder + "/VIDEO_TS/HVI12345.IFO";
+    DiscTest::WriteFile(stray, "not a disc file");
+    const std::string image = dir / "mended.img";
+    FormatterDocument doc;
+    setUp(doc, folder);
+    FormatterWindow window(doc);
+    selectHardDisk(window, FormatterDocument::kFormatImage);
+    ProposalChooser chooser(image);
+    Answers answers;
+    burn(window);
+    EXPECT_LT(doc.lastResult(), 0) << "the stray name stops the run";
+    EXPECT_FALSE(fs::exists(image) && fs::file_size(image) > 0);
+
+    ASSERT_TRUE(fs::remove(stray));
+    burn(window);
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    expectImageOfFolder(image, folder);
+}
+
 TEST_F(FormatterWindowRunTest, CancellingTheEraseWarningStopsWithTimingsRecorded)
 {
     if (toolsMissing())

@@ -3,12 +3,11 @@
 // equal to the image, and the failure alert of an image file that cannot be made.
 #include "UDFBridge/QAVDLTReaderShim.h"
 
-#include "Glaze/Glaze.h"
 #include "UDFBridge/UI/FormatterProgress.h"
 
 #include "../Burning/Tape/TapeTestSupport.h"
-#include "../Compiler/OpenProjectTestSupport.h"
 #include "../DiscTestSupport.h"
+#include "MainWindowSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -161,8 +160,13 @@ TEST(DLTReaderShim, TwoLayerMasterIsReadBackUnderTheProgressSheet)
     EXPECT_TRUE(ReadAll(back) == ReadAll(image)) << "the read-back image differs from the original";
 }
 
+// Read DLT from the menu while a window that cannot be main (a floating module) is the active one:
+// the progress sheet and the failure alert belong to the application's main window.
 TEST(DLTReaderShim, ImageThatCannotBeWrittenEndsWithTheFailureAlert)
 {
+    MainWindowTest::MainAndFloatingWindows windows;
+    ASSERT_TRUE(windows.open());
+    MainWindowTest::SheetParents<FormatterProgress> sheets;
     DiscTest::TempDir dir;
     DiscTest::WriteFile(dir / "Layer0/MAIN.DAT", std::string(2048, 'x'));
     ImageChooser chooser(dir / "no-such-folder/back.img");
@@ -175,50 +179,11 @@ TEST(DLTReaderShim, ImageThatCannotBeWrittenEndsWithTheFailureAlert)
         << failure.text.toStdString();
     EXPECT_GT(failure.text.size(), 40) << "the error's own text follows";
     EXPECT_EQ(failure.button, QStringLiteral("OK"));
+    EXPECT_EQ(failure.parent, &windows.main) << "the alert belongs to the main window";
+    ASSERT_FALSE(sheets.parents.isEmpty()) << "the read showed its progress";
+    for (QWidget* parent : sheets.parents)
+        EXPECT_EQ(parent, &windows.main) << "the sheet belongs to the main window";
     NimbrelError_Reset();
-}
-
-// Read DLT from the menu while a window that cannot be main (a floating module) is the active one:
-// the progress sheet and the alert belong to the application's main window.
-TEST(DLTReaderShim, TheProgressSheetAndTheAlertBelongToTheMainWindowNotTheActiveFloatingOne)
-{
-    QWidget project;
-    project.resize(640, 420);
-    project.show();
-    project.activateWindow();
-    ASSERT_TRUE(CompilerTest::turnUntil([&] { return Glaze::mainWindow() == &project; }, 10));
-    QWidget floating;
-    Glaze::setCanBecomeMainWindow(&floating, false);
-    floating.resize(300, 200);
-    floating.show();
-    floating.activateWindow();
-    ASSERT_TRUE(CompilerTest::turnUntil([&] { return QApplication::activeWindow() == &floating; }, 10));
-    ASSERT_EQ(Glaze::mainWindow(), &project);
-
-    struct SheetWatch : QObject {
-        QList<QWidget*> parents;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Show)
-                if (auto* sheet = dynamic_cast<FormatterProgress*>(watched))
-                    parents << sheet->parentWidget();
-            return false;
-        }
-    } watch;
-    qApp->installEventFilter(&watch);
-    DiscTest::TempDir dir;
-    DiscTest::WriteFile(dir / "Layer0/MAIN.DAT", std::string(2048, 'x'));
-    ImageChooser chooser(dir / "no-such-folder/back.img");
-    FolderShim shim(dir.path());
-    AlertCloser failure("TapeReadFailedAlert");
-    EXPECT_EQ(shim.doReading(), 0);
-    qApp->removeEventFilter(&watch);
-    NimbrelError_Reset();
-    ASSERT_FALSE(watch.parents.isEmpty()) << "the read showed its progress";
-    for (QWidget* parent : watch.parents)
-        EXPECT_EQ(parent, &project) << "the sheet belongs to the main window";
-    ASSERT_EQ(failure.shown, 1);
-    EXPECT_EQ(failure.parent, &project) << "the alert belongs to the main window";
 }
 
 TEST(DLTReaderShim, FailureMessageFillsThePlaceholder)

@@ -375,6 +375,9 @@ std::vector<CUDFBuilder::TLayerbreakEntry>* CUDFDVDFormatter::Get_DVDROM_LayerBr
 bool CUDFDVDFormatter::InsertMedia(int nth)
 {
     mNthTime = nth;
+    // A run's first medium is its first layer's, also after a run that stopped at its second layer:
+    // the formatter lives as long as its document, and the layer change leaves the number at 1.
+    mLayerNumber = 0;
     COutputJob* job = nullptr;
     try {
         job = COutputJob::CreateOutput(mDevice, mRingBuffer.get(), mWritingActions, &mThreadManager, mRecord.get());

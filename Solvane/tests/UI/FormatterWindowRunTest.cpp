@@ -157,6 +157,28 @@ COutputJob* makeRoomTapeJob(CFormatterDevice* device, CRingBufferTM* ring, CWrit
     return new RoomTapeJob(ring, actions, threads);
 }
 
+// The tape-master job of a tape-image folder that is refused the medium of its second layer once,
+// as when the author cancels the request for the next tape.
+bool gRefuseSecondLayer = false;
+struct SecondLayerRefusedJob : CTapeOutputJob {
+    using CTapeOutputJob::CTapeOutputJob;
+    bool askForMedia(int nth, int layer) override
+    {
+        if (layer == 1 && gRefuseSecondLayer) {
+            gRefuseSecondLayer = false;
+            return false;
+        }
+        return CTapeOutputJob::askForMedia(nth, layer);
+    }
+};
+COutputJob* makeSecondLayerRefusedJob(CFormatterDevice* device, CRingBufferTM* ring, CWritingActions* actions,
+                                      CThreadManager* threads, CFormatterRecord* record)
+{
+    if (device->GetDeviceType() != kDeviceTypeTapeFiles || device->SelectDestination(true, record) != 0)
+        return nullptr;
+    return new SecondLayerRefusedJob(ring, actions, threads);
+}
+
 // The image-file job with a disk that has room for the image minus one sector.
 const FormatterDocument* gShortOfRoom = nullptr;
 struct ShortOfRoomJob : CFileOutputJob {
@@ -231,6 +253,7 @@ protected:
         gWindowRecorderPath.clear();
         gRewritableWithContent = false;
         gTapeFolder = false;
+        gRefuseSecondLayer = false;
         gTapeDrive = false;
         gTape = nullptr;
     }
@@ -264,6 +287,31 @@ protected:
             if (box->itemData(i).toInt() == tag)
                 return i;
         return -1;
+    }
+    // Two layers on the parallel track path, broken at a candidate in the middle of the image (inside
+    // the first title set's files) chosen in the pop-up; answers that sector (0 when there is none).
+    // The window must have prepared the folder.
+    static uint32_t chooseMiddleLayerBreak(FormatterDocument& doc)
+    {
+        const uint32_t total = doc.record()->discBlockCount();
+        CLayerbreakArray& candidates = *doc.record()->layerbreakArray();
+        const std::shared_ptr<CVOBLayout> layout = doc.formatter() ? doc.formatter()->GetVOBLayout() : nullptr;
+        if (total <= 100 || !layout || layout->table.mVIDEO_TS_IFO_LSN >= total / 2) {
+            ADD_FAILURE() << "no image to break in the middle";
+            return 0;
+        }
+        doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), total / 2 - layout->table.mVIDEO_TS_IFO_LSN,
+                                         QStringLiteral("Middle"), false, false);
+        doc.record()->setSelectedLayerbreakTag(int32_t(candidates.size()));
+        const uint32_t sector = candidates.GetRealSector(candidates.size() - 1, layout.get());
+        EXPECT_EQ(sector, total / 2) << "the candidate names a sector of the image";
+        return sector;
+    }
+    static void twoLayers(FormatterDocument& doc)
+    {
+        doc.record()->setDiscMedia(FourCC("8_5G"));
+        doc.record()->setDiscLayerCount(FourCC("TWO "));
+        doc.record()->setDiscDirection(FourCC("PTP "));
     }
     // The hard disk with the output format of the tag.
     static void selectHardDisk(FormatterWindow& window, int formatTag)
@@ -665,11 +713,8 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
         gTape = nullptr;
         FormatterDocument doc;
         setUp(doc, folder);
-        if (c.twoLayers) {
-            doc.record()->setDiscMedia(FourCC("8_5G"));
-            doc.record()->setDiscLayerCount(FourCC("TWO "));
-            doc.record()->setDiscDirection(FourCC("PTP "));
-        }
+        if (c.twoLayers)
+            twoLayers(doc);
         FormatterWindow window(doc);
         if (c.drive) {
             ASSERT_NE(gTape, nullptr);
@@ -684,19 +729,8 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
         QApplication::processEvents();
         const uint32_t total = doc.record()->discBlockCount();
         ASSERT_GT(total, 100u);
-        uint32_t layer0 = total;
-        if (c.twoLayers) {
-            // A candidate in the middle of the first title set's files, chosen in the pop-up.
-            CLayerbreakArray& candidates = *doc.record()->layerbreakArray();
-            const std::shared_ptr<CVOBLayout> layout = doc.formatter()->GetVOBLayout();
-            ASSERT_NE(layout, nullptr);
-            ASSERT_LT(layout->table.mVIDEO_TS_IFO_LSN, total / 2);
-            doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), total / 2 - layout->table.mVIDEO_TS_IFO_LSN,
-                                             QStringLiteral("Middle"), false, false);
-            doc.record()->setSelectedLayerbreakTag(int32_t(candidates.size()));
-            layer0 = candidates.GetRealSector(candidates.size() - 1, layout.get());
-            ASSERT_EQ(layer0, total / 2) << "the candidate names a sector of the image";
-        }
+        const uint32_t layer0 = c.twoLayers ? chooseMiddleLayerBreak(doc) : total;
+        ASSERT_GT(layer0, 0u);
         const uint32_t layer1 = total - layer0;
         gRoom = (c.drive && c.twoLayers ? std::max(layer0, layer1) : total) + c.margin;
         Answers answers;
@@ -732,6 +766,65 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
         }
     }
     COutputJob::SetCreateOutputHook(nullptr);
+}
+
+// A two-layer master whose second layer did not come (the request for the next tape cancelled):
+// the window's next Burn masters both layers again from the first, each into its own folder.
+TEST_F(FormatterWindowRunTest, AfterARunStoppedAtTheSecondLayerTheNextBurnStartsAtTheFirst)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    gTapeFolder = true;
+    COutputJob::SetCreateOutputHook(makeSecondLayerRefusedJob);
+    const std::string master = dir / "master";
+    fs::create_directories(master);
+    FolderChooser chooser(master);
+    FormatterDocument doc;
+    setUp(doc, folder);
+    twoLayers(doc);
+    FormatterWindow window(doc);
+    selectHardDisk(window, FormatterDocument::kFormatDDP);
+    window.show();
+    QApplication::processEvents();
+    const uint32_t total = doc.record()->discBlockCount();
+    const uint32_t layer0 = chooseMiddleLayerBreak(doc);
+    ASSERT_GT(layer0, 0u);
+    Answers answers;
+    gRefuseSecondLayer = true;
+    EXPECT_NE(burn(window), FormatterWindow::kRunSucceeded) << "the second layer did not come";
+    EXPECT_NE(doc.lastResult(), 0);
+    EXPECT_FALSE(gRefuseSecondLayer) << "the second layer was asked for";
+
+    EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded) << doc.lastResultText().toStdString();
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    COutputJob::SetCreateOutputHook(nullptr);
+    ASSERT_TRUE(fs::exists(master + "/Layer0/MAIN.DAT"));
+    EXPECT_EQ(fs::file_size(master + "/Layer0/MAIN.DAT"), uintmax_t(layer0) * 2048);
+    ASSERT_TRUE(fs::exists(master + "/Layer1/MAIN.DAT"));
+    EXPECT_EQ(fs::file_size(master + "/Layer1/MAIN.DAT"), uintmax_t(total - layer0) * 2048);
+
+    // The same master as a first run's: identification and control files layer by layer.
+    const std::string reference = dir / "reference";
+    fs::create_directories(reference);
+    {
+        FolderChooser first(reference);
+        FormatterDocument fresh;
+        setUp(fresh, folder);
+        twoLayers(fresh);
+        FormatterWindow freshWindow(fresh);
+        selectHardDisk(freshWindow, FormatterDocument::kFormatDDP);
+        freshWindow.show();
+        QApplication::processEvents();
+        ASSERT_EQ(chooseMiddleLayerBreak(fresh), layer0);
+        ASSERT_EQ(burn(freshWindow), FormatterWindow::kRunSucceeded) << fresh.lastResultText().toStdString();
+    }
+    for (const char* file : {"Layer0/DDPID", "Layer0/CONTROL.DAT", "Layer1/DDPID", "Layer1/CONTROL.DAT"}) {
+        const std::string made = DiscTest::ReadFileText(master + "/" + file);
+        EXPECT_FALSE(made.empty()) << file;
+        EXPECT_TRUE(made == DiscTest::ReadFileText(reference + "/" + file)) << file << " differs from a first run's";
+    }
 }
 
 TEST_F(FormatterWindowRunTest, ContinuingOnSingleLayerRecordableMediaTakesTheLayerBreakFromSectorZero)

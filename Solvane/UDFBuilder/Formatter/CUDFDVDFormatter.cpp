@@ -376,8 +376,11 @@ bool CUDFDVDFormatter::InsertMedia(int nth)
 {
     mNthTime = nth;
     // A run's first medium is its first layer's, also after a run that stopped at its second layer:
-    // the formatter lives as long as its document, and the layer change leaves the number at 1.
+    // the formatter lives as long as its document, and the layer change leaves the number at 1. The
+    // run's own layer break (if it has one) is asked for once the medium is there; an earlier run's
+    // request, with its switch bits, is not this run's.
     mLayerNumber = 0;
+    mRecord->SetLayerBreak(false, false, 0, {}, {});
     COutputJob* job = nullptr;
     try {
         job = COutputJob::CreateOutput(mDevice, mRingBuffer.get(), mWritingActions, &mThreadManager, mRecord.get());

@@ -27,7 +27,9 @@
 
 #include "Runtime/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -312,6 +314,24 @@ protected:
         doc.record()->setDiscMedia(FourCC("8_5G"));
         doc.record()->setDiscLayerCount(FourCC("TWO "));
         doc.record()->setDiscDirection(FourCC("PTP "));
+    }
+    // A DDP master of two layers (set with twoLayers before the window was made) into the chosen
+    // tape-image folder, broken in the middle, whose second layer does not come (the request for the
+    // next tape cancelled): the run stops and the window stays. Answers the break's sector, 0 when
+    // the run went otherwise. The jobs stay scripted (the second layer comes from now on).
+    static uint32_t stopAtTheSecondLayer(FormatterDocument& doc, FormatterWindow& window)
+    {
+        COutputJob::SetCreateOutputHook(makeSecondLayerRefusedJob);
+        selectHardDisk(window, FormatterDocument::kFormatDDP);
+        window.show();
+        QApplication::processEvents();
+        const uint32_t layer0 = chooseMiddleLayerBreak(doc);
+        gRefuseSecondLayer = true;
+        const int ended = burn(window);
+        EXPECT_NE(ended, FormatterWindow::kRunSucceeded) << "the second layer did not come";
+        EXPECT_NE(doc.lastResult(), 0);
+        EXPECT_FALSE(gRefuseSecondLayer) << "the second layer was asked for";
+        return ended != FormatterWindow::kRunSucceeded && !gRefuseSecondLayer ? layer0 : 0;
     }
     // The hard disk with the output format of the tag.
     static void selectHardDisk(FormatterWindow& window, int formatTag)
@@ -768,46 +788,22 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
     COutputJob::SetCreateOutputHook(nullptr);
 }
 
-// A two-layer master whose second layer did not come (the request for the next tape cancelled):
-// the window's next Burn masters both layers again from the first, each into its own folder.
-TEST_F(FormatterWindowRunTest, AfterARunStoppedAtTheSecondLayerTheNextBurnStartsAtTheFirst)
+// A two-layer master whose second layer did not come (the request for the next tape cancelled): the
+// window's next Burn masters both layers again from the first, each into its own folder, the same
+// master as a first run's; or, once the author has chosen one layer, one layer holding the whole
+// image (the stopped run's layer break is not the new run's).
+TEST_F(FormatterWindowRunTest, AfterARunStoppedAtTheSecondLayerTheNextBurnMastersFromTheFirstLayer)
 {
     if (toolsMissing())
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = fixture();
     ASSERT_FALSE(folder.empty());
     gTapeFolder = true;
-    COutputJob::SetCreateOutputHook(makeSecondLayerRefusedJob);
-    const std::string master = dir / "master";
-    fs::create_directories(master);
-    FolderChooser chooser(master);
-    FormatterDocument doc;
-    setUp(doc, folder);
-    twoLayers(doc);
-    FormatterWindow window(doc);
-    selectHardDisk(window, FormatterDocument::kFormatDDP);
-    window.show();
-    QApplication::processEvents();
-    const uint32_t total = doc.record()->discBlockCount();
-    const uint32_t layer0 = chooseMiddleLayerBreak(doc);
-    ASSERT_GT(layer0, 0u);
-    Answers answers;
-    gRefuseSecondLayer = true;
-    EXPECT_NE(burn(window), FormatterWindow::kRunSucceeded) << "the second layer did not come";
-    EXPECT_NE(doc.lastResult(), 0);
-    EXPECT_FALSE(gRefuseSecondLayer) << "the second layer was asked for";
 
-    EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded) << doc.lastResultText().toStdString();
-    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
-    COutputJob::SetCreateOutputHook(nullptr);
-    ASSERT_TRUE(fs::exists(master + "/Layer0/MAIN.DAT"));
-    EXPECT_EQ(fs::file_size(master + "/Layer0/MAIN.DAT"), uintmax_t(layer0) * 2048);
-    ASSERT_TRUE(fs::exists(master + "/Layer1/MAIN.DAT"));
-    EXPECT_EQ(fs::file_size(master + "/Layer1/MAIN.DAT"), uintmax_t(total - layer0) * 2048);
-
-    // The same master as a first run's: identification and control files layer by layer.
+    // The identification and control files of a first run's master of two layers.
     const std::string reference = dir / "reference";
     fs::create_directories(reference);
+    uint32_t referenceBreak = 0;
     {
         FolderChooser first(reference);
         FormatterDocument fresh;
@@ -817,13 +813,44 @@ TEST_F(FormatterWindowRunTest, AfterARunStoppedAtTheSecondLayerTheNextBurnStarts
         selectHardDisk(freshWindow, FormatterDocument::kFormatDDP);
         freshWindow.show();
         QApplication::processEvents();
-        ASSERT_EQ(chooseMiddleLayerBreak(fresh), layer0);
+        referenceBreak = chooseMiddleLayerBreak(fresh);
+        Answers answers;
         ASSERT_EQ(burn(freshWindow), FormatterWindow::kRunSucceeded) << fresh.lastResultText().toStdString();
     }
-    for (const char* file : {"Layer0/DDPID", "Layer0/CONTROL.DAT", "Layer1/DDPID", "Layer1/CONTROL.DAT"}) {
-        const std::string made = DiscTest::ReadFileText(master + "/" + file);
-        EXPECT_FALSE(made.empty()) << file;
-        EXPECT_TRUE(made == DiscTest::ReadFileText(reference + "/" + file)) << file << " differs from a first run's";
+
+    for (const bool oneLayer : {false, true}) {
+        SCOPED_TRACE(oneLayer ? "then one layer" : "then the same two layers");
+        const std::string master = dir / (oneLayer ? "master-one" : "master-two");
+        fs::create_directories(master);
+        FolderChooser chooser(master);
+        FormatterDocument doc;
+        setUp(doc, folder);
+        twoLayers(doc);
+        FormatterWindow window(doc);
+        Answers answers;
+        const uint32_t layer0 = stopAtTheSecondLayer(doc, window);
+        ASSERT_EQ(layer0, referenceBreak);
+        if (oneLayer) {
+            window.mLayerOptionsButton->button(0)->click();
+            ASSERT_EQ(doc.record()->discLayerCount(), FourCC("ONE "));
+        }
+        EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded) << doc.lastResultText().toStdString();
+        EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+        const uint32_t total = doc.record()->discBlockCount();
+        ASSERT_TRUE(fs::exists(master + "/Layer0/MAIN.DAT"));
+        if (oneLayer) {
+            EXPECT_EQ(fs::file_size(master + "/Layer0/MAIN.DAT"), uintmax_t(total) * 2048);
+            EXPECT_FALSE(fs::exists(master + "/Layer1")) << "one layer";
+            continue;
+        }
+        EXPECT_EQ(fs::file_size(master + "/Layer0/MAIN.DAT"), uintmax_t(layer0) * 2048);
+        ASSERT_TRUE(fs::exists(master + "/Layer1/MAIN.DAT"));
+        EXPECT_EQ(fs::file_size(master + "/Layer1/MAIN.DAT"), uintmax_t(total - layer0) * 2048);
+        for (const char* file : {"Layer0/DDPID", "Layer0/CONTROL.DAT", "Layer1/DDPID", "Layer1/CONTROL.DAT"}) {
+            const std::string made = DiscTest::ReadFileText(master + "/" + file);
+            EXPECT_FALSE(made.empty()) << file;
+            EXPECT_TRUE(made == DiscTest::ReadFileText(reference + "/" + file)) << file << " differs from a first run's";
+        }
     }
 }
 

@@ -160,8 +160,10 @@ COutputJob* makeRoomTapeJob(CFormatterDevice* device, CRingBufferTM* ring, CWrit
 }
 
 // The tape-master job of a tape-image folder that is refused the medium of its second layer once,
-// as when the author cancels the request for the next tape.
+// as when the author cancels the request for the next tape, or whose first opening fails once (a
+// tape that cannot be written), before the first layer's first block.
 bool gRefuseSecondLayer = false;
+bool gFailFirstOpen = false;
 struct SecondLayerRefusedJob : CTapeOutputJob {
     using CTapeOutputJob::CTapeOutputJob;
     bool askForMedia(int nth, int layer) override
@@ -171,6 +173,14 @@ struct SecondLayerRefusedJob : CTapeOutputJob {
             return false;
         }
         return CTapeOutputJob::askForMedia(nth, layer);
+    }
+    void open() override
+    {
+        if (gFailFirstOpen) {
+            gFailFirstOpen = false;
+            throw LException(-36);
+        }
+        CTapeOutputJob::open();
     }
 };
 COutputJob* makeSecondLayerRefusedJob(CFormatterDevice* device, CRingBufferTM* ring, CWritingActions* actions,
@@ -256,6 +266,7 @@ protected:
         gRewritableWithContent = false;
         gTapeFolder = false;
         gRefuseSecondLayer = false;
+        gFailFirstOpen = false;
         gTapeDrive = false;
         gTape = nullptr;
     }
@@ -316,22 +327,24 @@ protected:
         doc.record()->setDiscDirection(FourCC("PTP "));
     }
     // A DDP master of two layers (set with twoLayers before the window was made) into the chosen
-    // tape-image folder, broken in the middle, whose second layer does not come (the request for the
-    // next tape cancelled): the run stops and the window stays. Answers the break's sector, 0 when
-    // the run went otherwise. The jobs stay scripted (the second layer comes from now on).
-    static uint32_t stopAtTheSecondLayer(FormatterDocument& doc, FormatterWindow& window)
+    // tape-image folder, broken in the middle, that stops: at its second layer, which does not come
+    // (the request for the next tape cancelled), or before its first block (the first tape cannot be
+    // written). The window stays. Answers the break's sector, 0 when the run went otherwise. The jobs
+    // stay scripted (and work from now on).
+    static uint32_t stopTwoLayerRun(FormatterDocument& doc, FormatterWindow& window, bool atSecondLayer)
     {
         COutputJob::SetCreateOutputHook(makeSecondLayerRefusedJob);
         selectHardDisk(window, FormatterDocument::kFormatDDP);
         window.show();
         QApplication::processEvents();
         const uint32_t layer0 = chooseMiddleLayerBreak(doc);
-        gRefuseSecondLayer = true;
+        bool& stop = atSecondLayer ? gRefuseSecondLayer : gFailFirstOpen;
+        stop = true;
         const int ended = burn(window);
-        EXPECT_NE(ended, FormatterWindow::kRunSucceeded) << "the second layer did not come";
+        EXPECT_NE(ended, FormatterWindow::kRunSucceeded) << "the run stopped";
         EXPECT_NE(doc.lastResult(), 0);
-        EXPECT_FALSE(gRefuseSecondLayer) << "the second layer was asked for";
-        return ended != FormatterWindow::kRunSucceeded && !gRefuseSecondLayer ? layer0 : 0;
+        EXPECT_FALSE(stop) << "the run came where it stops";
+        return ended != FormatterWindow::kRunSucceeded && !stop ? layer0 : 0;
     }
     // The hard disk with the output format of the tag.
     static void selectHardDisk(FormatterWindow& window, int formatTag)
@@ -788,11 +801,11 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
     COutputJob::SetCreateOutputHook(nullptr);
 }
 
-// A two-layer master whose second layer did not come (the request for the next tape cancelled): the
-// window's next Burn masters both layers again from the first, each into its own folder, the same
-// master as a first run's; or, once the author has chosen one layer, one layer holding the whole
-// image (the stopped run's layer break is not the new run's).
-TEST_F(FormatterWindowRunTest, AfterARunStoppedAtTheSecondLayerTheNextBurnMastersFromTheFirstLayer)
+// A two-layer master that stopped at its second layer (the request for the next tape cancelled), or
+// before its first block: the window's next Burn masters both layers again from the first, each into
+// its own folder, the same master as a first run's; or, once the author has chosen one layer, one
+// layer holding the whole image (the stopped run's layer break is not the new run's).
+TEST_F(FormatterWindowRunTest, AfterAStoppedTwoLayerRunTheNextBurnMastersFromTheFirstLayer)
 {
     if (toolsMissing())
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
@@ -818,9 +831,16 @@ TEST_F(FormatterWindowRunTest, AfterARunStoppedAtTheSecondLayerTheNextBurnMaster
         ASSERT_EQ(burn(freshWindow), FormatterWindow::kRunSucceeded) << fresh.lastResultText().toStdString();
     }
 
-    for (const bool oneLayer : {false, true}) {
-        SCOPED_TRACE(oneLayer ? "then one layer" : "then the same two layers");
-        const std::string master = dir / (oneLayer ? "master-one" : "master-two");
+    const struct {
+        const char* name;
+        bool atSecondLayer, oneLayer;
+    } cases[] = {{"stopped at the second layer, then the same two layers", true, false},
+                 {"stopped at the second layer, then one layer", true, true},
+                 {"stopped before the first block, then one layer", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool oneLayer = c.oneLayer;
+        const std::string master = dir / (std::string("master-") + std::to_string(&c - cases));
         fs::create_directories(master);
         FolderChooser chooser(master);
         FormatterDocument doc;
@@ -828,7 +848,7 @@ TEST_F(FormatterWindowRunTest, AfterARunStoppedAtTheSecondLayerTheNextBurnMaster
         twoLayers(doc);
         FormatterWindow window(doc);
         Answers answers;
-        const uint32_t layer0 = stopAtTheSecondLayer(doc, window);
+        const uint32_t layer0 = stopTwoLayerRun(doc, window, c.atSecondLayer);
         ASSERT_EQ(layer0, referenceBreak);
         if (oneLayer) {
             window.mLayerOptionsButton->button(0)->click();

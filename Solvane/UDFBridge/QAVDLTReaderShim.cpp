@@ -6,6 +6,7 @@
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
+#include "Glaze/Glaze.h"
 #include "PowerPlant/Resources.h"
 #include "Runtime/Bundle.h"
 
@@ -91,7 +92,10 @@ int32_t QAVDLTReaderShim::getWhereToWrite()
 
 QWidget* QAVDLTReaderShim::getMyWindow()
 {
-    // The workspace window lives in the user interface above this library: the active window is it.
+    // The workspace window lives in the user interface above this library: it is the window that
+    // stays main while a floating module (which cannot be main) is the active one.
+    if (QWidget* window = Glaze::mainWindow())
+        return window;
     return QApplication::activeWindow();
 }
 

@@ -85,6 +85,11 @@ void CUDFBuilder::InitAllTrees()
 void CUDFBuilder::CreateEmptyRootDir()
 {
     InitAllTrees();
+    // A new image has no layer break until its run asks for one: a run that stopped before it
+    // reached its break left the switch armed, and the next image would switch layers there.
+    mLayerSwitchArmed = false;
+    mLayerSwitchDue = false;
+    mLayerSwitchSector = 2147483647;
     CRecordingDate::InitRecordingDate();
     mSourceRoot = new CDirNode(kPlainFileInfo);
     mSourceRoot->IDirNode(std::u16string(), true);

@@ -230,6 +230,10 @@ void FormatterDocument::doBurn(void* /*sender*/)
         TSAssert(!buildPath.isEmpty() && QFileInfo(buildPath).isWritable());
     }
     FinalResults_Initalize();
+    // Each run starts with no failure recorded: the device layer keeps the first failure until it is
+    // reset, and a run that failed (a file name since mended) would otherwise fail every later run of
+    // the same window before it wrote.
+    NimbrelError_Reset();
     ProjectBuildLog projectLog(mProject ? mProject->logProject : nullptr);
     CDVDFormatterLogging logger(&projectLog);
     // The window's settings are the run's.

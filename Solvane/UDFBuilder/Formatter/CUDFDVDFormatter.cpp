@@ -375,6 +375,13 @@ std::vector<CUDFBuilder::TLayerbreakEntry>* CUDFDVDFormatter::Get_DVDROM_LayerBr
 bool CUDFDVDFormatter::InsertMedia(int nth)
 {
     mNthTime = nth;
+    // A copy's first medium is its first layer's, also after a run that stopped at its second layer:
+    // the formatter lives as long as its document, and the layer change leaves the number at 1. The
+    // first copy's medium starts a run, whose own layer break (if it has one) is asked for once the
+    // medium is there; an earlier run's request, with its switch bits, is not this run's.
+    mLayerNumber = 0;
+    if (nth == 1)
+        mRecord->SetLayerBreak(false, false, 0, {}, {});
     COutputJob* job = nullptr;
     try {
         job = COutputJob::CreateOutput(mDevice, mRingBuffer.get(), mWritingActions, &mThreadManager, mRecord.get());

@@ -370,4 +370,40 @@ TEST(HDMuxEngineHDRunTest, TwoAnglesAlternateTheirInterleavedUnits)
     }
 }
 
+// A second angle that cannot be interleaved with the main one (another frame rate, another number of
+// GOPs) ends the session with its reason before a single pack is written.
+TEST(HDMuxEngineHDRunTest, AnAngleUnlikeTheMainAngleFailsTheSessionBeforeAnyPack)
+{
+    if (DiscTest::FindTool("ffmpeg").empty())
+        GTEST_SKIP() << "ffmpeg missing";
+    HDClips c;
+    ASSERT_TRUE(c.dir.isValid());
+    const auto main = c.mpeg2("a1.m2v", "720x480", 144);
+    const auto tone = c.tone("tone.ac3", "4.8");
+    ASSERT_TRUE(main && tone);
+    const struct {
+        const char* name;
+        std::shared_ptr<DVDVideoAsset> second;
+        int32_t expected;
+    } cases[] = {
+        {"another frame rate", c.mpeg2("rate.m2v", "720x480", 144, ":rate=25"), ANGLE_INCOMPATIBLE_FRAME_RATE_ERR},
+        {"one GOP more", c.mpeg2("gops.m2v", "720x480", 156, ":decimals=2"), MCA_NUM_GOPS_DIFF},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(k.second);
+        Inputs in;
+        in.angles = {main, k.second};
+        in.audio = {tone};
+        const std::string evo = c.at("HV001T01.EVO");
+        CHDVobuTable table;
+        Result r;
+        ASSERT_TRUE(RunEngine<CHDDVDMuxer>(in, evo, table, r));
+        EXPECT_EQ(r.status, kModuleStatusFailed);
+        EXPECT_EQ(r.error, k.expected) << std::hex << r.error;
+        EXPECT_TRUE(FileBytes(evo).empty());
+        EXPECT_EQ(table.GetNumVobus(), 0u);
+    }
+}
+
 } // namespace

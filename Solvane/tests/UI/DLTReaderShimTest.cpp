@@ -3,8 +3,11 @@
 // equal to the image, and the failure alert of an image file that cannot be made.
 #include "UDFBridge/QAVDLTReaderShim.h"
 
+#include "UDFBridge/UI/FormatterProgress.h"
+
 #include "../Burning/Tape/TapeTestSupport.h"
 #include "../DiscTestSupport.h"
+#include "MainWindowSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,6 +77,7 @@ struct AlertCloser {
             ++shown;
             text = box->text();
             informative = box->informativeText();
+            parent = box->parentWidget();
             button = box->buttons().value(0) ? box->buttons().value(0)->text() : QString();
             box->buttons().value(0)->click();
         });
@@ -82,6 +86,7 @@ struct AlertCloser {
     QTimer timer;
     int shown = 0;
     QString text, informative, button;
+    QWidget* parent = nullptr;
 };
 
 std::string ReadAll(const std::string& path)
@@ -155,8 +160,13 @@ TEST(DLTReaderShim, TwoLayerMasterIsReadBackUnderTheProgressSheet)
     EXPECT_TRUE(ReadAll(back) == ReadAll(image)) << "the read-back image differs from the original";
 }
 
+// Read DLT from the menu while a window that cannot be main (a floating module) is the active one:
+// the progress sheet and the failure alert belong to the application's main window.
 TEST(DLTReaderShim, ImageThatCannotBeWrittenEndsWithTheFailureAlert)
 {
+    MainWindowTest::MainAndFloatingWindows windows;
+    ASSERT_TRUE(windows.open());
+    MainWindowTest::SheetParents<FormatterProgress> sheets;
     DiscTest::TempDir dir;
     DiscTest::WriteFile(dir / "Layer0/MAIN.DAT", std::string(2048, 'x'));
     ImageChooser chooser(dir / "no-such-folder/back.img");
@@ -169,6 +179,10 @@ TEST(DLTReaderShim, ImageThatCannotBeWrittenEndsWithTheFailureAlert)
         << failure.text.toStdString();
     EXPECT_GT(failure.text.size(), 40) << "the error's own text follows";
     EXPECT_EQ(failure.button, QStringLiteral("OK"));
+    EXPECT_EQ(failure.parent, &windows.main) << "the alert belongs to the main window";
+    ASSERT_FALSE(sheets.parents.isEmpty()) << "the read showed its progress";
+    for (QWidget* parent : sheets.parents)
+        EXPECT_EQ(parent, &windows.main) << "the sheet belongs to the main window";
     NimbrelError_Reset();
 }
 

@@ -21,6 +21,7 @@
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "../DiscTestSupport.h"
 #include "../ToolRunner.h"
+#include "MainWindowSupport.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -259,42 +260,20 @@ TEST_F(FormatterBurnRunTest, AWindowlessRunShowsItsProgressOnTheMainWindow)
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = useFixture();
     ASSERT_FALSE(folder.empty());
-    QWidget project;
-    project.resize(640, 420);
-    project.show();
-    project.activateWindow();
-    ASSERT_TRUE(CompilerTest::turnUntil([&] { return Glaze::mainWindow() == &project; }, 10));
-    QWidget floating;
-    Glaze::setCanBecomeMainWindow(&floating, false);
-    floating.resize(300, 200);
-    floating.show();
-    floating.activateWindow();
-    ASSERT_TRUE(CompilerTest::turnUntil([&] { return QApplication::activeWindow() == &floating; }, 10));
-    ASSERT_EQ(Glaze::mainWindow(), &project);
-
+    MainWindowTest::MainAndFloatingWindows windows;
+    ASSERT_TRUE(windows.open());
     // Where each progress sheet of the run appears, as it appears.
-    struct SheetWatch : QObject {
-        QList<QWidget*> parents;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Show)
-                if (auto* sheet = dynamic_cast<ModalProgressSheet*>(watched))
-                    parents << sheet->parentWidget();
-            return false;
-        }
-    } watch;
-    qApp->installEventFilter(&watch);
+    MainWindowTest::SheetParents<ModalProgressSheet> watch;
     const std::string image = dir / "menu.img";
     FormatterDocument doc;
     setUp(doc, folder);
     doc.setTransientParameters(imageRequest(image));
     doc.doBurn(nullptr);
-    qApp->removeEventFilter(&watch);
     EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
     EXPECT_TRUE(fs::exists(image));
     ASSERT_FALSE(watch.parents.isEmpty()) << "the run showed its progress";
     for (QWidget* parent : watch.parents)
-        EXPECT_EQ(parent, &project) << "the sheet belongs to the main window, not the active floating one";
+        EXPECT_EQ(parent, &windows.main) << "the sheet belongs to the main window, not the active floating one";
 }
 
 // Format… on a project whose build folder holds no layout file says so as the request fills its

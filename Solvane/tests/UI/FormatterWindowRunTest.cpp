@@ -27,7 +27,9 @@
 
 #include "Runtime/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -157,6 +159,38 @@ COutputJob* makeRoomTapeJob(CFormatterDevice* device, CRingBufferTM* ring, CWrit
     return new RoomTapeJob(ring, actions, threads);
 }
 
+// The tape-master job of a tape-image folder that is refused the medium of its second layer once,
+// as when the author cancels the request for the next tape, or whose first opening fails once (a
+// tape that cannot be written), before the first layer's first block.
+bool gRefuseSecondLayer = false;
+bool gFailFirstOpen = false;
+struct SecondLayerRefusedJob : CTapeOutputJob {
+    using CTapeOutputJob::CTapeOutputJob;
+    bool askForMedia(int nth, int layer) override
+    {
+        if (layer == 1 && gRefuseSecondLayer) {
+            gRefuseSecondLayer = false;
+            return false;
+        }
+        return CTapeOutputJob::askForMedia(nth, layer);
+    }
+    void open() override
+    {
+        if (gFailFirstOpen) {
+            gFailFirstOpen = false;
+            throw LException(-36);
+        }
+        CTapeOutputJob::open();
+    }
+};
+COutputJob* makeSecondLayerRefusedJob(CFormatterDevice* device, CRingBufferTM* ring, CWritingActions* actions,
+                                      CThreadManager* threads, CFormatterRecord* record)
+{
+    if (device->GetDeviceType() != kDeviceTypeTapeFiles || device->SelectDestination(true, record) != 0)
+        return nullptr;
+    return new SecondLayerRefusedJob(ring, actions, threads);
+}
+
 // The image-file job with a disk that has room for the image minus one sector.
 const FormatterDocument* gShortOfRoom = nullptr;
 struct ShortOfRoomJob : CFileOutputJob {
@@ -231,6 +265,8 @@ protected:
         gWindowRecorderPath.clear();
         gRewritableWithContent = false;
         gTapeFolder = false;
+        gRefuseSecondLayer = false;
+        gFailFirstOpen = false;
         gTapeDrive = false;
         gTape = nullptr;
     }
@@ -264,6 +300,51 @@ protected:
             if (box->itemData(i).toInt() == tag)
                 return i;
         return -1;
+    }
+    // Two layers on the parallel track path, broken at a candidate in the middle of the image (inside
+    // the first title set's files) chosen in the pop-up; answers that sector (0 when there is none).
+    // The window must have prepared the folder.
+    static uint32_t chooseMiddleLayerBreak(FormatterDocument& doc)
+    {
+        const uint32_t total = doc.record()->discBlockCount();
+        CLayerbreakArray& candidates = *doc.record()->layerbreakArray();
+        const std::shared_ptr<CVOBLayout> layout = doc.formatter() ? doc.formatter()->GetVOBLayout() : nullptr;
+        if (total <= 100 || !layout || layout->table.mVIDEO_TS_IFO_LSN >= total / 2) {
+            ADD_FAILURE() << "no image to break in the middle";
+            return 0;
+        }
+        doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), total / 2 - layout->table.mVIDEO_TS_IFO_LSN,
+                                         QStringLiteral("Middle"), false, false);
+        doc.record()->setSelectedLayerbreakTag(int32_t(candidates.size()));
+        const uint32_t sector = candidates.GetRealSector(candidates.size() - 1, layout.get());
+        EXPECT_EQ(sector, total / 2) << "the candidate names a sector of the image";
+        return sector;
+    }
+    static void twoLayers(FormatterDocument& doc)
+    {
+        doc.record()->setDiscMedia(FourCC("8_5G"));
+        doc.record()->setDiscLayerCount(FourCC("TWO "));
+        doc.record()->setDiscDirection(FourCC("PTP "));
+    }
+    // A DDP master of two layers (set with twoLayers before the window was made) into the chosen
+    // tape-image folder, broken in the middle, that stops: at its second layer, which does not come
+    // (the request for the next tape cancelled), or before its first block (the first tape cannot be
+    // written). The window stays. Answers the break's sector, 0 when the run went otherwise. The jobs
+    // stay scripted (and work from now on).
+    static uint32_t stopTwoLayerRun(FormatterDocument& doc, FormatterWindow& window, bool atSecondLayer)
+    {
+        COutputJob::SetCreateOutputHook(makeSecondLayerRefusedJob);
+        selectHardDisk(window, FormatterDocument::kFormatDDP);
+        window.show();
+        QApplication::processEvents();
+        const uint32_t layer0 = chooseMiddleLayerBreak(doc);
+        bool& stop = atSecondLayer ? gRefuseSecondLayer : gFailFirstOpen;
+        stop = true;
+        const int ended = burn(window);
+        EXPECT_NE(ended, FormatterWindow::kRunSucceeded) << "the run stopped";
+        EXPECT_NE(doc.lastResult(), 0);
+        EXPECT_FALSE(stop) << "the run came where it stops";
+        return ended != FormatterWindow::kRunSucceeded && !stop ? layer0 : 0;
     }
     // The hard disk with the output format of the tag.
     static void selectHardDisk(FormatterWindow& window, int formatTag)
@@ -374,6 +455,33 @@ TEST_F(FormatterWindowRunTest, TheWindowFormatsToAnImageFileAndBurnsTheSameDiscT
     }
     expectImageOfFolder(gWindowRecorderPath, folder);
     EXPECT_EQ(fs::file_size(gWindowRecorderPath), fs::file_size(image)) << "the same disc on both destinations";
+}
+
+// A run that failed on a file name no disc may carry, whose file the author then renames: the next
+// Burn of the same window formats the folder; the failure of the run before is not held against it.
+TEST_F(FormatterWindowRunTest, AfterARunFailedOnAFileNameTheNextBurnOfTheWindowFormatsTheMendedFolder)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    const std::string stray = folder + "/VIDEO_TS/HVI12345.IFO";
+    DiscTest::WriteFile(stray, "not a disc file");
+    const std::string image = dir / "mended.img";
+    FormatterDocument doc;
+    setUp(doc, folder);
+    FormatterWindow window(doc);
+    selectHardDisk(window, FormatterDocument::kFormatImage);
+    ProposalChooser chooser(image);
+    Answers answers;
+    burn(window);
+    EXPECT_LT(doc.lastResult(), 0) << "the stray name stops the run";
+    EXPECT_FALSE(fs::exists(image) && fs::file_size(image) > 0);
+
+    ASSERT_TRUE(fs::remove(stray));
+    burn(window);
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    expectImageOfFolder(image, folder);
 }
 
 TEST_F(FormatterWindowRunTest, CancellingTheEraseWarningStopsWithTimingsRecorded)
@@ -638,11 +746,8 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
         gTape = nullptr;
         FormatterDocument doc;
         setUp(doc, folder);
-        if (c.twoLayers) {
-            doc.record()->setDiscMedia(FourCC("8_5G"));
-            doc.record()->setDiscLayerCount(FourCC("TWO "));
-            doc.record()->setDiscDirection(FourCC("PTP "));
-        }
+        if (c.twoLayers)
+            twoLayers(doc);
         FormatterWindow window(doc);
         if (c.drive) {
             ASSERT_NE(gTape, nullptr);
@@ -657,19 +762,8 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
         QApplication::processEvents();
         const uint32_t total = doc.record()->discBlockCount();
         ASSERT_GT(total, 100u);
-        uint32_t layer0 = total;
-        if (c.twoLayers) {
-            // A candidate in the middle of the first title set's files, chosen in the pop-up.
-            CLayerbreakArray& candidates = *doc.record()->layerbreakArray();
-            const std::shared_ptr<CVOBLayout> layout = doc.formatter()->GetVOBLayout();
-            ASSERT_NE(layout, nullptr);
-            ASSERT_LT(layout->table.mVIDEO_TS_IFO_LSN, total / 2);
-            doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), total / 2 - layout->table.mVIDEO_TS_IFO_LSN,
-                                             QStringLiteral("Middle"), false, false);
-            doc.record()->setSelectedLayerbreakTag(int32_t(candidates.size()));
-            layer0 = candidates.GetRealSector(candidates.size() - 1, layout.get());
-            ASSERT_EQ(layer0, total / 2) << "the candidate names a sector of the image";
-        }
+        const uint32_t layer0 = c.twoLayers ? chooseMiddleLayerBreak(doc) : total;
+        ASSERT_GT(layer0, 0u);
         const uint32_t layer1 = total - layer0;
         gRoom = (c.drive && c.twoLayers ? std::max(layer0, layer1) : total) + c.margin;
         Answers answers;
@@ -705,6 +799,79 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
         }
     }
     COutputJob::SetCreateOutputHook(nullptr);
+}
+
+// A two-layer master that stopped at its second layer (the request for the next tape cancelled), or
+// before its first block: the window's next Burn masters both layers again from the first, each into
+// its own folder, the same master as a first run's; or, once the author has chosen one layer, one
+// layer holding the whole image (the stopped run's layer break is not the new run's).
+TEST_F(FormatterWindowRunTest, AfterAStoppedTwoLayerRunTheNextBurnMastersFromTheFirstLayer)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = fixture();
+    ASSERT_FALSE(folder.empty());
+    gTapeFolder = true;
+
+    // The identification and control files of a first run's master of two layers.
+    const std::string reference = dir / "reference";
+    fs::create_directories(reference);
+    uint32_t referenceBreak = 0;
+    {
+        FolderChooser first(reference);
+        FormatterDocument fresh;
+        setUp(fresh, folder);
+        twoLayers(fresh);
+        FormatterWindow freshWindow(fresh);
+        selectHardDisk(freshWindow, FormatterDocument::kFormatDDP);
+        freshWindow.show();
+        QApplication::processEvents();
+        referenceBreak = chooseMiddleLayerBreak(fresh);
+        Answers answers;
+        ASSERT_EQ(burn(freshWindow), FormatterWindow::kRunSucceeded) << fresh.lastResultText().toStdString();
+    }
+
+    const struct {
+        const char* name;
+        bool atSecondLayer, oneLayer;
+    } cases[] = {{"stopped at the second layer, then the same two layers", true, false},
+                 {"stopped at the second layer, then one layer", true, true},
+                 {"stopped before the first block, then one layer", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool oneLayer = c.oneLayer;
+        const std::string master = dir / (std::string("master-") + std::to_string(&c - cases));
+        fs::create_directories(master);
+        FolderChooser chooser(master);
+        FormatterDocument doc;
+        setUp(doc, folder);
+        twoLayers(doc);
+        FormatterWindow window(doc);
+        Answers answers;
+        const uint32_t layer0 = stopTwoLayerRun(doc, window, c.atSecondLayer);
+        ASSERT_EQ(layer0, referenceBreak);
+        if (oneLayer) {
+            window.mLayerOptionsButton->button(0)->click();
+            ASSERT_EQ(doc.record()->discLayerCount(), FourCC("ONE "));
+        }
+        EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded) << doc.lastResultText().toStdString();
+        EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+        const uint32_t total = doc.record()->discBlockCount();
+        ASSERT_TRUE(fs::exists(master + "/Layer0/MAIN.DAT"));
+        if (oneLayer) {
+            EXPECT_EQ(fs::file_size(master + "/Layer0/MAIN.DAT"), uintmax_t(total) * 2048);
+            EXPECT_FALSE(fs::exists(master + "/Layer1")) << "one layer";
+            continue;
+        }
+        EXPECT_EQ(fs::file_size(master + "/Layer0/MAIN.DAT"), uintmax_t(layer0) * 2048);
+        ASSERT_TRUE(fs::exists(master + "/Layer1/MAIN.DAT"));
+        EXPECT_EQ(fs::file_size(master + "/Layer1/MAIN.DAT"), uintmax_t(total - layer0) * 2048);
+        for (const char* file : {"Layer0/DDPID", "Layer0/CONTROL.DAT", "Layer1/DDPID", "Layer1/CONTROL.DAT"}) {
+            const std::string made = DiscTest::ReadFileText(master + "/" + file);
+            EXPECT_FALSE(made.empty()) << file;
+            EXPECT_TRUE(made == DiscTest::ReadFileText(reference + "/" + file)) << file << " differs from a first run's";
+        }
+    }
 }
 
 TEST_F(FormatterWindowRunTest, ContinuingOnSingleLayerRecordableMediaTakesTheLayerBreakFromSectorZero)

@@ -4,6 +4,8 @@
 // marker list; the project is saved, and opened again the track shows the same zoom and scroll
 // position. Pictures of the editor go to the test output folder.
 #include "ProgramWindowFixture.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
+#include "DataObjects/DVDPictureAsset.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
@@ -1301,6 +1303,59 @@ TEST_F(ProgramTrackEditorRows, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
 
 // The subtitle table scrolled anywhere from its top to its end: every label stands beside its own row
 // (the row under the middle of label Sn is row n), and at the end the last row, S32, is in sight.
+// A picture in a track has its thumbnail made in the background, as the program makes pictures it
+// has not cached yet: the video row shows the placeholder first and the picture once it is made,
+// with nothing done in the editor meanwhile (the wait only looks at the row).
+TEST_F(ProgramTrackEditorRows, APictureThumbnailMadeInTheBackgroundAppearsInTheVideoRow)
+{
+    // The program's picture source (its launch installs it with the encoder servers, which this
+    // suite does not start), over a cache of the test's own.
+    DVDPictureThumbnailSource::install(std::make_shared<ThumbnailCachePictureSource>(std::make_shared<ThumbnailCache>(
+        ThumbnailCache::kHiResMaxCapacity, ThumbnailCache::kHiResMaxThumbnailPixelCount)));
+    struct Restore {
+        ~Restore() { DVDPictureThumbnailSource::install(nullptr); }
+    } restore;
+    VEZIProject& project = *document->project();
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(QColor(40, 200, 60));
+    const QString file = home.filePath(QStringLiteral("green.png"));
+    ASSERT_TRUE(picture.save(file));
+    DVDOID asset = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
+    ASSERT_TRUE(isValidOID(asset));
+    DVDTrackInterface tracks(project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    const DVDOID clip =
+        DVDStreamInterface(project).newStreamClipAt(tracks.getTrackVideoStreamID(track, 0), asset, 0, 5 * kTrackEditorSecond);
+    ASSERT_TRUE(isValidOID(clip));
+    if (tracks.getNumTrackMarkers(track) == 0)
+        ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, 0)));
+    programRunUntilIdle();
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
+
+    // The centre of the thumbnail at the start marker, as the row draws it.
+    const auto centre = [&] {
+        const QSize size = row->thumbnailSize().toSize();
+        const QImage drawn = row->grab().toImage();
+        const QPoint at(int(row->markerLocationForSCR(0)) + 4 + size.width() / 2, 4 + size.height() / 2);
+        return drawn.valid(at) ? drawn.pixelColor(at) : QColor();
+    };
+    const auto green = [](const QColor& c) { return c.isValid() && c.green() > 150 && c.red() < 110 && c.blue() < 110; };
+    QColor seen;
+    QStringList states;
+    EXPECT_TRUE(programWaitFor([&] {
+        seen = centre();
+        if (states.isEmpty() || states.back() != seen.name())
+            states << seen.name();
+        return green(seen);
+    })) << states.join(u' ').toStdString();
+    EXPECT_GT(states.size(), 1) << "the placeholder first: " << states.join(u' ').toStdString();
+}
+
 TEST_F(ProgramTrackEditorRows, SubtitleLabelsStayBesideTheirRowsDownToTheLastRow)
 {
     const DVDOID track = movieTrack(60, false);

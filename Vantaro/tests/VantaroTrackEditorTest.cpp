@@ -6,6 +6,7 @@
 #include "ProgramWindowFixture.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "DataObjects/DVDPictureAsset.h"
+#include <QStyleHints>
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
@@ -1733,4 +1734,81 @@ TEST_F(ProgramTrackEditorMenus, TheRulerAndItsMarkersOfferTheirCommandsOnARightC
     programRunUntilIdle();
     EXPECT_EQ(tracks.getNumTrackMarkers(track), markerCount) << "one undo step brings them all back";
     EXPECT_FALSE(undo->canUndo()) << "the deletion was a single step";
+}
+
+// A right click right after another, within the double-click time, opens its menu as the first
+// did: on the ruler and in the outline. The second click lands beside the menu the first opened (a
+// press there closes that menu). The double-click time is made long for the test, so that the two
+// clicks are one double click however slowly they come.
+TEST_F(ProgramTrackEditorMenus, ASecondRightClickWithinTheDoubleClickTimeOpensItsMenuToo)
+{
+    const DVDOID track = palMovieTrack(100);
+    ASSERT_TRUE(isValidOID(track));
+    programRunUntilIdle();
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
+    programRunUntilIdle();
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(10000);
+    struct Restore {
+        QStyleHints* hints;
+        int interval;
+        ~Restore() { hints->setMouseDoubleClickInterval(interval); }
+    } restore{hints, interval};
+
+    // A right click, and another a little to its left (beside the menu the first opened, which
+    // grows to the right and down from the pointer); the menu that is open once the program is idle
+    // again.
+    const auto twoRightClicks = [&](QWidget* view, QPoint at) -> QMenu* {
+        const QPoint global = view->mapToGlobal(at);
+        const QString y = QString::number(global.y());
+        EXPECT_TRUE(programXdotool({"mousemove", QString::number(global.x() + 4), y, "mousemove", QString::number(global.x()),
+                                    y, "click", "3", "mousemove", QString::number(global.x() - 12), y, "click", "3"}));
+        QMenu* menu = nullptr;
+        programWaitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        });
+        programRunUntilIdle();
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible() ? menu : nullptr;
+    };
+    const auto closeMenu = [&](QMenu* menu) {
+        menu->close();
+        ASSERT_TRUE(programWaitFor([&] { return !QApplication::activePopupWidget(); }));
+        programRunUntilIdle();
+    };
+
+    VEZITimescaleView* ruler = e->ruler();
+    const QPoint onScale(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(2 * kTrackEditorSecond)))),
+                         int(VEZITimescaleView::kRulerHeight) - 6);
+    int shown = 0;
+    QMenu* scaleMenu = e->menuForTimescaleView(ruler, onScale);
+    ASSERT_NE(scaleMenu, nullptr);
+    QObject::connect(scaleMenu, &QMenu::aboutToShow, scaleMenu, [&] { ++shown; });
+    QMenu* menu = twoRightClicks(ruler, onScale);
+    EXPECT_EQ(shown, 2) << "each click opened the menu";
+    ASSERT_NE(menu, nullptr) << "the second click's menu stays open";
+    EXPECT_EQ(menu, scaleMenu);
+    EXPECT_NE(menuItem(menu, "Move Play Cursor Here"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(closeMenu(menu));
+
+    // The outline's row of the track.
+    auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
+    ASSERT_NE(outline, nullptr);
+    VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
+    NorvExtendedOutlineView* view = hierarchy->outlineView();
+    ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
+    view->expandAll();
+    programRunUntilIdle();
+    const QModelIndex found = hierarchy->outlineModel()->indexForOID(track);
+    ASSERT_TRUE(found.isValid());
+    view->scrollTo(found);
+    programRunUntilIdle();
+    menu = twoRightClicks(view->viewport(), view->visualRect(found).center());
+    ASSERT_NE(menu, nullptr) << "the outline's menu after the second click";
+    EXPECT_FALSE(menu->actions().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(closeMenu(menu));
 }

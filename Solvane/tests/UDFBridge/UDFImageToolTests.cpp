@@ -161,19 +161,10 @@ TEST(UDFImageTools, BridgeImageWithCopyrightInformationReadsCleanWithExtensionsO
     ASSERT_FALSE(folder.empty());
     TempDir dir;
     std::string image = dir / "protected.iso";
-    {
-        CFileBlockSink sink(image);
-        CUDFBuilder builder;
-        builder.SetOutput(&sink);
-        builder.GetParameter().SetVolumeIdentifier_char("TEST DISC");
-        // One generation copy, copyrighted, no scrambling: A0 00 00 00 00 00.
-        builder.GetParameter().SetCopyrightManagementInformation(uint8_t(2), uint8_t(1), uint8_t(0));
-        builder.CreateEmptyRootDir();
-        builder.AddContentOfFSRef(FSRef{folder}, true, false, false);
-        builder.CreateDirectoryStructures();
-        ASSERT_TRUE(builder.WriteImage());
-        sink.Finish();
-    }
+    CUDFBuilder builder;
+    // One generation copy, copyrighted, no scrambling: A0 00 00 00 00 00.
+    builder.GetParameter().SetCopyrightManagementInformation(uint8_t(2), uint8_t(1), uint8_t(0));
+    ASSERT_EQ(BuildImage(folder, image, false, false, &builder), "");
 
     std::string out;
     EXPECT_EQ(RunTool({"isoinfo", "-l", "-R", "-i", image}, &out, true), 0) << out;

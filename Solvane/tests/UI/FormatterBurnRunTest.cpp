@@ -126,6 +126,20 @@ protected:
         return folder;
     }
     QTemporaryDir mFixtureCopy;
+    // The project window shown as the main window, then a window that cannot be main (a floating
+    // module) shown and made the active one.
+    static void showMainAndActiveFloatingWindow(QWidget& project, QWidget& floating)
+    {
+        project.resize(640, 420);
+        project.show();
+        project.activateWindow();
+        ASSERT_TRUE(CompilerTest::turnUntil([&] { return Glaze::mainWindow() == &project; }, 10));
+        Glaze::setCanBecomeMainWindow(&floating, false);
+        floating.resize(300, 200);
+        floating.show();
+        floating.activateWindow();
+        ASSERT_TRUE(CompilerTest::turnUntil([&] { return QApplication::activeWindow() == &floating; }, 10));
+    }
     static void setUp(FormatterDocument& doc, const std::string& folder)
     {
         doc.setDoOnlyFormat(true);
@@ -259,17 +273,8 @@ TEST_F(FormatterBurnRunTest, AWindowlessRunShowsItsProgressOnTheMainWindow)
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = useFixture();
     ASSERT_FALSE(folder.empty());
-    QWidget project;
-    project.resize(640, 420);
-    project.show();
-    project.activateWindow();
-    ASSERT_TRUE(CompilerTest::turnUntil([&] { return Glaze::mainWindow() == &project; }, 10));
-    QWidget floating;
-    Glaze::setCanBecomeMainWindow(&floating, false);
-    floating.resize(300, 200);
-    floating.show();
-    floating.activateWindow();
-    ASSERT_TRUE(CompilerTest::turnUntil([&] { return QApplication::activeWindow() == &floating; }, 10));
+    QWidget project, floating;
+    ASSERT_NO_FATAL_FAILURE(showMainAndActiveFloatingWindow(project, floating));
     ASSERT_EQ(Glaze::mainWindow(), &project);
 
     // Where each progress sheet of the run appears, as it appears.
@@ -342,17 +347,8 @@ TEST_F(FormatterBurnRunTest, AWindowlessRunAsksAboutStoppingOnTheMainWindow)
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = useFixture();
     ASSERT_FALSE(folder.empty());
-    QWidget project;
-    project.resize(640, 420);
-    project.show();
-    project.activateWindow();
-    ASSERT_TRUE(CompilerTest::turnUntil([&] { return Glaze::mainWindow() == &project; }, 10));
-    QWidget floating;
-    Glaze::setCanBecomeMainWindow(&floating, false);
-    floating.resize(300, 200);
-    floating.show();
-    floating.activateWindow();
-    ASSERT_TRUE(CompilerTest::turnUntil([&] { return QApplication::activeWindow() == &floating; }, 10));
+    QWidget project, floating;
+    ASSERT_NO_FATAL_FAILURE(showMainAndActiveFloatingWindow(project, floating));
 
     // Cancel once as soon as it can be pressed; note where the question appears and keep writing.
     struct Question {

@@ -400,6 +400,8 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
     m_launchSteps << QStringLiteral("willFinishLaunching:assertionHandler");
     // A box or panel that closes gives the keyboard back to its window, with or without a window manager.
     Glaze::installKeyboardHandback();
+    // A right click right after another opens its menu as the first did.
+    Glaze::installRightClickRepeat();
     m_dialogManager = QAVDialogManager::createQAVDialogManager();
     QAVDialogManager::setMissingFilesDialog([](DVDOID project, const QList<DVDOID>& missing) {
         return int32_t(VEZIRunMissingFilesDialog(VEZIProjectForOIDBase(project), missing));

@@ -11,6 +11,7 @@
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/VEZIProject.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -713,6 +714,32 @@ void VEZIProjectTimelineEditorModule::_initSubViewsWithProject(VEZIProject* proj
     m_observedProject = proj;
 }
 
+void VEZIProjectTimelineEditorModule::receiveAsynchImage(const Platform::Notification& note)
+{
+    VEZIProject* proj = project();
+    if (!proj || !isValidOID(m_TrackOID) || !m_VideoStreamView ||
+        note.userInfo.value(kProjectKey).value<void*>() != static_cast<void*>(static_cast<DVDProject*>(proj)) ||
+        !note.userInfo.value(kImageKey).isValid() || !isValidOID(note.userInfo.value(kObjectIDKey).toULongLong()))
+        return;
+    constexpr int32_t kTrackClassID = 3, kVideoStreamClassID = 10;
+    for (const QVariant& entry : note.userInfo.value(kConnectionDVDIDListKey).toList()) {
+        const DVDOID clip = entry.toULongLong();
+        const Tarnelobject* object = proj->getObjectByID(clip);
+        const Tarnelobject* parent = object ? object->getParent() : nullptr;
+        const Tarnelobject* track = parent ? parent->getParentOfType(kTrackClassID) : nullptr;
+        const Tarnelobject* stream = parent ? parent->getParentOfType(kVideoStreamClassID) : nullptr;
+        if (!track || track->getID() != m_TrackOID || !stream)
+            continue;
+        // The primary row, or the first angle row of that stream.
+        VEZIVideoStreamView* row = m_VideoStreamView->streamID() == stream->getID() ? m_VideoStreamView : nullptr;
+        for (unsigned i = 0; !row && _videoStreamColumn && i < _videoStreamColumn->numberOfStreams(); ++i)
+            if (auto* angle = dynamic_cast<VEZIVideoStreamView*>(videoRow(i)); angle && angle->streamID() == stream->getID())
+                row = angle;
+        if (row)
+            row->invalidateThumbnailForClip(clip);
+    }
+}
+
 void VEZIProjectTimelineEditorModule::_removeTrackObservers()
 {
     m_trackObservers.clear();
@@ -737,6 +764,9 @@ void VEZIProjectTimelineEditorModule::_addTrackObservers()
             (void)property;
         },
         kTimelineEditorExtPropertyChanged, m_TrackOID);
+    // Pictures of the track's clips made in the background, while the track is open.
+    m_trackObservers.add(kAsynchronousImageIsNowAvailableNotification, nullptr,
+                         [this](const Platform::Notification& n) { receiveAsynchImage(n); });
     const DVDOID primary = tracks.getTrackVideoStreamID(m_TrackOID, 0);
     if (!isValidOID(primary))
         return;

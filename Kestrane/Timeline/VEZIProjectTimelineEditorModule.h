@@ -346,6 +346,9 @@ private:
     void handleResizedClip(const Platform::Notification& note, bool start);
     void handleSubtitleDidEndEditing();
     void handlePropertyChanges(const Platform::Notification& note);
+    // A thumbnail made in the background is ready: the rows showing the clips it names (the users of
+    // its picture) draw them again.
+    void receiveAsynchImage(const Platform::Notification& note);
     void _synchronizeStreamViewsWithView(VEZIStreamView* row);
     void _streamClipViewBoundsChanged(int table);
     void _updateZoomEnabled();

@@ -700,6 +700,15 @@ void VEZIVideoStreamView::invalidateStreamClip(DVDOID clip)
     VEZIStreamView::invalidateStreamClip(clip);
 }
 
+void VEZIVideoStreamView::invalidateThumbnailForClip(DVDOID clip)
+{
+    if (!project() || !MethodsFromInterfaceLayer(*project()).getObjectPtr(clip))
+        return;
+    const DVDOID asset = DVDClipInterface(*project()).getClipAssetID(clip);
+    std::erase_if(m_thumbnails, [asset](const auto& made) { return made.first.asset == asset; });
+    setNeedsDisplayInRect(invalidClipRectForOID(clip), true);
+}
+
 void VEZIVideoStreamView::handleClipDeletions(const Platform::Notification& note)
 {
     _updateRulerIfFirstVideoClipChanges(0);

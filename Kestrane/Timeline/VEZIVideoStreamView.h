@@ -101,6 +101,9 @@ public:
     // The play cursor's line without the thumbnail under it.
     float invalidatePlayCursorLocation(float x) override { return VEZIStreamView::invalidateMarkerLineLocation(x); }
     void invalidateStreamClip(DVDOID clip) override;
+    // The clip's picture was made anew (in the background): the row's thumbnails of its asset are
+    // made again and the clip drawn again.
+    void invalidateThumbnailForClip(DVDOID clip);
     void handleClipDeletions(const Platform::Notification& note) override;
     // How many thumbnails the last draw made (for the window tests).
     int thumbnailsDrawn() const { return m_thumbnailsDrawn; }

@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
@@ -302,11 +304,62 @@ std::vector<ModalRun>& modalRuns()
     return runs;
 }
 
+// A right click while a menu is open, as when one comes right after another. Its press goes to the
+// open menu, which closes, and the context-menu request the window system's layer makes of the press
+// goes to that menu too, which has nothing to open: the view under the pointer would open no menu.
+// The filter hands such a request to the view under the pointer. And a second click on the open
+// menu itself, within the double-click time, ends in a double click that closes the menu at once:
+// the filter drops a right button's double click on a pop-up.
+class RightClickRepeat : public QObject {
+public:
+    static void install()
+    {
+        static QPointer<RightClickRepeat> installed;
+        if (!installed && qApp)
+            installed = new RightClickRepeat;
+    }
+
+private:
+    RightClickRepeat() : QObject(qApp) { qApp->installEventFilter(this); }
+
+    static bool inPopup(const QWidget* widget) { return widget && widget->window()->windowType() == Qt::Popup; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && inPopup(widget);
+        if (event->type() != QEvent::ContextMenu || !inPopup(widget))
+            return false;
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        const QWidget* popup = widget->window();
+        if (request->reason() != QContextMenuEvent::Mouse ||
+            (popup->isVisible() && popup->rect().contains(popup->mapFromGlobal(request->globalPos()))))
+            return false;
+        // The press closed the menu; the view under the pointer has its menu, once this press is over.
+        const QPoint global = request->globalPos();
+        const Qt::KeyboardModifiers modifiers = request->modifiers();
+        QTimer::singleShot(0, this, [global, modifiers] {
+            QWidget* view = QApplication::widgetAt(global);
+            if (!view || inPopup(view) || QApplication::activePopupWidget())
+                return;
+            QContextMenuEvent again(QContextMenuEvent::Mouse, view->mapFromGlobal(global), global, modifiers);
+            QCoreApplication::sendEvent(view, &again);
+        });
+        return true;
+    }
+};
+
 } // namespace
 
 void installKeyboardHandback()
 {
     KeyboardHandback::install();
+}
+
+void installRightClickRepeat()
+{
+    RightClickRepeat::install();
 }
 
 QWidget* keyWindow()

@@ -89,6 +89,12 @@ QObject* observeMainWindow(std::function<void(QWidget*)> observer);
 // screen itself until the user clicks a window. Installed once by the application at its launch.
 void installKeyboardHandback();
 
+// A right click always opens its menu: also one made while a menu is open (right after another,
+// beside the menu the first opened), which would only close that menu, and a second click on the open
+// menu within the double-click time, whose double click would close it. Installed once by the
+// application at its launch.
+void installRightClickRepeat();
+
 // Runs the window modally (it alone takes input) until stopModalWithCode; answers that code.
 // Runs nest; the innermost one is the modal window.
 int runModalForWindow(QWidget* window);

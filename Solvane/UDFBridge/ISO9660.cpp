@@ -15,29 +15,6 @@ namespace {
 
 std::string ISONameBytes(CFileNode* node) { return UTF16ToUTF8(node->GetISOName()); }
 
-bool IsStringPrefixIgnoringCase(const char* name, const char* prefix)
-{
-    for (; *prefix; ++name, ++prefix) {
-        char a = *name, b = *prefix;
-        if (a >= 'a' && a <= 'z')
-            a = char(a - 32);
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
-// Only the title-set VOB files carry the copyright management information.
-bool CarriesCopyrightInformation(CFileNode* node)
-{
-    std::string ext = node->GetFileExtC();
-    for (char& c : ext)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
-    if (ext != "VOB")
-        return false;
-    return !IsStringPrefixIgnoringCase(node->GetFileNameC(), "VIDEO_TS");
-}
 
 void PutRecordDate(uint8_t* p, const timestamp& date, uint8_t gmtOffset)
 {
@@ -379,14 +356,15 @@ uint32_t DirectorySectors(CDirNode* dir, bool joliet)
     if (!dir->GetFirstChild())
         return 1;
     uint32_t sectors = 0;
-    uint32_t used = 80;
+    // "." and ".." of 34 bytes each; a record is 33 bytes and its identifier padded to even length.
+    uint32_t used = 68;
     for (CFileNode* child = dir->GetFirstChild(); child; child = child->GetNext()) {
         uint32_t size;
         if (joliet) {
-            size = (uint32_t(JolietNameBytes(child->GetFileName()).size()) + 40) & ~1u;
+            size = (uint32_t(JolietNameBytes(child->GetFileName()).size()) + 34) & ~1u;
         } else {
             uint32_t nameEven = uint32_t(ISONameBytes(child).size()) & ~1u;
-            size = (child->IsDir() ? 40 : 42) + nameEven;
+            size = (child->IsDir() ? 34 : 36) + nameEven;
         }
         const uint32_t records = child->IsDir() ? 1 : FileSections(child->GetFileLength());
         for (uint32_t i = 0; i < records; ++i) {
@@ -407,12 +385,14 @@ uint32_t C9660Directory::calcDirectoryRecordSize(CDirNode* dir) { return Directo
 uint32_t C9660Directory::calcJolietDirectoryRecordSize(CDirNode* dir) { return DirectorySectors(dir, true); }
 
 void C9660Directory::PutRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date,
-                               uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name,
-                               const CopyrightManagementInformation& cmi, bool isDirectory, bool versionSuffix,
-                               uint8_t moreFlags)
+                               uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name, bool isDirectory,
+                               bool versionSuffix, uint8_t moreFlags)
 {
     uint32_t lenFI = uint32_t(nameLength) + (versionSuffix ? 2 : 0);
-    uint32_t lenDR = 33 + lenFI + ((lenFI % 2 == 0) ? 1 : 0) + 6;
+    // No system use field: readers take one for extension entries (Rock Ridge and its kin), and
+    // copyright bytes there read as damaged entries. The copyright management information a
+    // player reads is the UDF side's, in the title-set files' extended attributes.
+    uint32_t lenDR = 33 + lenFI + ((lenFI % 2 == 0) ? 1 : 0);
     // A record never crosses a sector boundary; the rest of the sector stays zero.
     if (cursor / 2048 != (cursor + lenDR - 1) / 2048)
         cursor = (cursor / 2048 + 1) * 2048;
@@ -434,36 +414,29 @@ void C9660Directory::PutRecord(uint32_t& cursor, uint32_t extent, uint32_t dataL
         r[33 + nameLength] = ';';
         r[34 + nameLength] = '1';
     }
-    std::memcpy(r + lenDR - 6, cmi.bytes, 6);
     cursor += lenDR;
 }
 
 void C9660Directory::SetDirectoryRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date,
-                                        uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name,
-                                        const CopyrightManagementInformation& cmi, bool isDirectory,
+                                        uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name, bool isDirectory,
                                         uint8_t moreFlags)
 {
-    PutRecord(cursor, extent, dataLength, date, gmtOffset, nameLength, name, cmi, isDirectory, !isDirectory,
-              moreFlags);
+    PutRecord(cursor, extent, dataLength, date, gmtOffset, nameLength, name, isDirectory, !isDirectory, moreFlags);
 }
 
 void C9660JolietDirectory::SetDirectoryRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength,
                                               const timestamp& date, uint8_t gmtOffset, uint8_t nameLength,
-                                              const uint8_t* name, const CopyrightManagementInformation& cmi,
-                                              bool isDirectory, uint8_t moreFlags)
+                                              const uint8_t* name, bool isDirectory, uint8_t moreFlags)
 {
-    PutRecord(cursor, extent, dataLength, date, gmtOffset, nameLength, name, cmi, isDirectory, false, moreFlags);
+    PutRecord(cursor, extent, dataLength, date, gmtOffset, nameLength, name, isDirectory, false, moreFlags);
 }
 
-void C9660Directory::FillRecords(CUDFParameter& parameter, CDirNode* dir, bool joliet)
+void C9660Directory::FillRecords(CDirNode* dir, bool joliet)
 {
     std::fill(mRecords.begin(), mRecords.end(), 0);
     SDateTimeISO9660 recording;
     CRecordingDate::GetRecordingDateAndTime(recording);
     uint8_t offset = uint8_t(recording.offset);
-    CopyrightManagementInformation none;
-    CopyrightManagementInformation volumeCMI;
-    parameter.GetCopyrightManagementInformation(volumeCMI);
     auto dirSector = [joliet](CFileNode* node) {
         TFileLayoutRecord* r = CUDFBuilder::Record(node);
         return r ? (joliet ? r->jolietDirectorySector : r->isoDirectorySector) : 0u;
@@ -474,20 +447,19 @@ void C9660Directory::FillRecords(CUDFParameter& parameter, CDirNode* dir, bool j
     };
     uint32_t cursor = 0;
     const uint8_t dot = 0, dotdot = 1;
-    SetDirectoryRecord(cursor, dirSector(dir), dirBytes(dir), dir->GetCreationTime(), offset, 1, &dot, none, true);
+    SetDirectoryRecord(cursor, dirSector(dir), dirBytes(dir), dir->GetCreationTime(), offset, 1, &dot, true);
     CFileNode* parent = dir->GetParent() ? static_cast<CFileNode*>(dir->GetParent()) : dir;
     SetDirectoryRecord(cursor, dirSector(parent), dirBytes(parent), parent->GetCreationTime(), offset, 1, &dotdot,
-                       none, true);
+                       true);
     for (CFileNode* child = dir->GetFirstChild(); child; child = child->GetNext()) {
         std::string name = joliet ? JolietNameBytes(child->GetFileName()) : ISONameBytes(child);
         auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
         uint8_t length = uint8_t(std::min<size_t>(name.size(), 222));
         if (child->IsDir()) {
             SetDirectoryRecord(cursor, dirSector(child), dirBytes(child), child->GetCreationTime(), offset, length,
-                               bytes, none, true);
+                               bytes, true);
         } else {
             TFileLayoutRecord* r = CUDFBuilder::Record(child);
-            const CopyrightManagementInformation& cmi = CarriesCopyrightInformation(child) ? volumeCMI : none;
             const uint64_t fileLength = child->GetFileLength();
             const uint32_t sections = FileSections(fileLength);
             const uint32_t first = r ? r->dataStartAbsolute : 0;
@@ -496,8 +468,8 @@ void C9660Directory::FillRecords(CUDFParameter& parameter, CDirNode* dir, bool j
                 const bool last = i + 1 == sections;
                 const uint64_t done = uint64_t(i) * kSectionBytes;
                 const uint32_t bytes32 = last ? uint32_t(fileLength - done) : kSectionBytes;
-                SetDirectoryRecord(cursor, first + uint32_t(done / 2048), bytes32, date, offset, length, bytes, cmi,
-                                   false, last ? 0 : kMultiExtentFlag);
+                SetDirectoryRecord(cursor, first + uint32_t(done / 2048), bytes32, date, offset, length, bytes, false,
+                                   last ? 0 : kMultiExtentFlag);
             }
         }
     }
@@ -509,7 +481,7 @@ void C9660Directory::SetValuesFromFiles(uint32_t sector, CUDFParameter& paramete
     mSector = sector;
     m_nLocation = sector;
     m_pParameter = &parameter;
-    FillRecords(parameter, dir, false);
+    FillRecords(dir, false);
 }
 
 void C9660JolietDirectory::SetValuesFromFiles(uint32_t sector, CUDFParameter& parameter, CDirNode* dir)
@@ -518,7 +490,7 @@ void C9660JolietDirectory::SetValuesFromFiles(uint32_t sector, CUDFParameter& pa
     mSector = sector;
     m_nLocation = sector;
     m_pParameter = &parameter;
-    FillRecords(parameter, dir, true);
+    FillRecords(dir, true);
 }
 
 void C9660Directory::GetValuesIntoBuffer(uint8_t** sectors) { GetValuesIntoBuffer0(sectors); }

@@ -11,7 +11,6 @@
 
 class CDirNode;
 class CFileNode;
-struct CopyrightManagementInformation;
 
 class C9660PrimaryVolumeDescriptor : public CUDFObject {
 public:
@@ -87,8 +86,7 @@ public:
     virtual void SetValuesFromFiles(uint32_t sector, CUDFParameter& parameter, CDirNode* dir);
     // moreFlags are ORed into the file flags (the multi-extent flag of a file section but the last).
     virtual void SetDirectoryRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date,
-                                    uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name,
-                                    const CopyrightManagementInformation& cmi, bool isDirectory,
+                                    uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name, bool isDirectory,
                                     uint8_t moreFlags = 0);
     // Sectors of the directory's records (a file of more than 4 GiB - 1 bytes has a record for each of
     // its sections of 4 GiB - 2048 bytes).
@@ -107,10 +105,10 @@ public:
     const std::vector<uint8_t>& GetRecords() const { return mRecords; }
 
 protected:
-    void FillRecords(CUDFParameter& parameter, CDirNode* dir, bool joliet);
+    void FillRecords(CDirNode* dir, bool joliet);
     void PutRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date, uint8_t gmtOffset,
-                   uint8_t nameLength, const uint8_t* name, const CopyrightManagementInformation& cmi,
-                   bool isDirectory, bool versionSuffix, uint8_t moreFlags);
+                   uint8_t nameLength, const uint8_t* name, bool isDirectory, bool versionSuffix,
+                   uint8_t moreFlags);
 
     uint32_t mSector;
     std::vector<uint8_t> mRecords;
@@ -122,8 +120,7 @@ public:
     C9660JolietDirectory(uint32_t size, uint32_t sector) : C9660Directory(size, sector) {}
     void SetValuesFromFiles(uint32_t sector, CUDFParameter& parameter, CDirNode* dir) override;
     void SetDirectoryRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date,
-                            uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name,
-                            const CopyrightManagementInformation& cmi, bool isDirectory,
+                            uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name, bool isDirectory,
                             uint8_t moreFlags = 0) override;
 };
 

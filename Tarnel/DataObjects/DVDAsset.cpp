@@ -503,7 +503,12 @@ bool DVDAsset::_associateWithFile_DVDAsset_(const QString& path)
     // A file that cannot be examined (a missing one, while a project opens or a refresh runs)
     // leaves the recorded identity alone: relinking checks the found file against it, and the
     // next save would otherwise write it as 0.
-    if (getFileInfo(path, &fileSize, &modDate)) {
+    DVDFileStamp stamp;
+    if (getFileInfo(path, &fileSize, &modDate, &stamp)) {
+        {
+            std::lock_guard lock(m_ReadFileStampLock);
+            m_ReadFileStamp = stamp;
+        }
         if (auto* size = dynamic_cast<DVDULIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileSizeNr)))
             size->setValue(fileSize);
         if (auto* date = dynamic_cast<DVDUIntegerProperty*>(getPropertyByNameNr(kInspectList, kOrgFileModDateNr)))

@@ -23,6 +23,7 @@ class QElapsedTimer;
 #include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDFileStamp.h"
 #include "DataObjects/DVDStandardVersionFollower.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/Tarnelobject.h"
@@ -408,7 +409,10 @@ public:
     // ---- File identity, refresh and relinking ----
     // Size and whole POSIX seconds of the modification time of the file (aliases and links
     // resolved); false, outputs untouched, when it cannot be examined.
-    static bool getFileInfo(const QString& path, uint64_t* size, uint32_t* modDate);
+    static bool getFileInfo(const QString& path, uint64_t* size, uint32_t* modDate,
+                            DVDFileStamp* stamp = nullptr);
+    // The file's full identity when it was last read (not saved with the project; unknown before).
+    DVDFileStamp readFileStamp() const;
     // "OrgFileSize" and "OrgFileModDate"; 0 for each that is missing.
     void getSavedFileInfo(uint64_t* size, uint32_t* modDate) const;
     // False for a missing file or one whose size or date differs from a saved identity.
@@ -531,6 +535,9 @@ protected:
     std::atomic<bool> m_EncodingInProgress{false};
     uint64_t m_EncodeRequestSerial = 0;
     bool m_LockDirty = false;
+    // Association may run on a parsing thread; the refresh check reads it on the main thread.
+    mutable std::mutex m_ReadFileStampLock;
+    DVDFileStamp m_ReadFileStamp;
     std::atomic<int32_t> m_EncodingError{0};
     std::mutex m_AssetMutex;
     // The last encoded path known to be followed: set by this session, or checked.

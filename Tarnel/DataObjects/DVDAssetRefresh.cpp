@@ -43,7 +43,7 @@ QString format(const char* key, std::initializer_list<QString> args)
 }
 } // namespace
 
-bool DVDAsset::getFileInfo(const QString& path, uint64_t* size, uint32_t* modDate)
+bool DVDAsset::getFileInfo(const QString& path, uint64_t* size, uint32_t* modDate, DVDFileStamp* stamp)
 {
     if (path.isEmpty())
         return false;
@@ -56,7 +56,15 @@ bool DVDAsset::getFileInfo(const QString& path, uint64_t* size, uint32_t* modDat
         *size = uint64_t(st.st_size);
     if (modDate)
         *modDate = uint32_t(st.st_mtim.tv_sec);
+    if (stamp)
+        *stamp = DVDFileStamp::of(st);
     return true;
+}
+
+DVDFileStamp DVDAsset::readFileStamp() const
+{
+    std::lock_guard lock(m_ReadFileStampLock);
+    return m_ReadFileStamp;
 }
 
 void DVDAsset::getSavedFileInfo(uint64_t* size, uint32_t* modDate) const

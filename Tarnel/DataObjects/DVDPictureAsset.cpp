@@ -530,13 +530,16 @@ QSizeF DVDPictureAsset::getCachedSizeWithDesiredSize(QSizeF desired) const
     return size;
 }
 
-std::shared_ptr<Platform::Image> DVDPictureAsset::getThumbnail(QSizeF size)
+std::shared_ptr<Platform::Image> DVDPictureAsset::getThumbnailAsynch(bool canProcessAsynch, QSizeF size)
 {
     const QString path = getAssetFileName();
     if (size.width() <= 0 || size.height() <= 0 || path.isEmpty())
         return nullptr;
-    auto image = DVDPictureThumbnailSource::current().thumbnailForImagePath(path, getID(),
-                                                                            getCachedSizeWithDesiredSize(size));
+    DVDPictureThumbnailSource& source = DVDPictureThumbnailSource::current();
+    const QSizeF cached = getCachedSizeWithDesiredSize(size);
+    DVDProject* project = getProject();
+    auto image = canProcessAsynch && project ? source.thumbnailForImagePathInBackground(path, getID(), cached, *project)
+                                             : source.thumbnailForImagePath(path, getID(), cached);
     if (!image)
         return nullptr;
     if (image->size() == size)

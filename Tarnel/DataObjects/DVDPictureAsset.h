@@ -35,10 +35,21 @@ struct _PictureAttributes {
 };
 
 // Where thumbnails of pictures come from. The default makes the picture at the size asked each time.
+class DVDProject;
+
 class DVDPictureThumbnailSource {
 public:
     virtual ~DVDPictureThumbnailSource() = default;
     virtual std::shared_ptr<Platform::Image> thumbnailForImagePath(const QString& path, DVDOID oid, QSizeF size) = 0;
+    // The same picture, which may be made in the background: none is answered then, and the
+    // project's users of the asset oid hear of it once it is made. Made at once unless a source
+    // has a background of its own.
+    virtual std::shared_ptr<Platform::Image> thumbnailForImagePathInBackground(const QString& path, DVDOID oid,
+                                                                               QSizeF size, DVDProject& project)
+    {
+        (void)project;
+        return thumbnailForImagePath(path, oid, size);
+    }
     static void install(std::shared_ptr<DVDPictureThumbnailSource> source);
     static DVDPictureThumbnailSource& current();
 };
@@ -95,7 +106,10 @@ public:
     // The size a thumbnail of `desired` is made at: covering the box in the picture's proportions,
     // never larger than the picture, bounded by the disc standard's largest picture.
     QSizeF getCachedSizeWithDesiredSize(QSizeF desired) const;
-    std::shared_ptr<Platform::Image> getThumbnail(QSizeF size);
+    std::shared_ptr<Platform::Image> getThumbnail(QSizeF size) { return getThumbnailAsynch(false, size); }
+    // With canProcessAsynch a picture not made yet is made in the background: none is answered, and
+    // the thumbnail cache announces it to the users of the asset once it is there.
+    std::shared_ptr<Platform::Image> getThumbnailAsynch(bool canProcessAsynch, QSizeF size);
 
     // ---- Encoding ----
     bool assetNeedsEncoding() override;

@@ -67,6 +67,7 @@ std::vector<VEZIAssetRefreshCheck::Entry> VEZIAssetRefreshCheck::takeSnapshot()
         entry.assetID = id;
         entry.willNeedRefresh = asset->assetWillNeedRefresh();
         asset->getSavedFileInfo(&entry.size, &entry.modDate);
+        entry.stamp = asset->readFileStamp();
         const QString file = ui.getAssetFileName(id);
         const QString resolved = QFileInfo(file).canonicalFilePath();
         entry.path = resolved.isEmpty() ? file : resolved;
@@ -119,7 +120,7 @@ std::vector<DVDOID> VEZIAssetRefreshCheck::changedAssets(const std::vector<Entry
         if (path.isEmpty() || path.size() >= 4096 || ::stat(path.constData(), &st) != 0)
             continue;
         if (uint64_t(st.st_size) != entry.size || uint32_t(st.st_mtim.tv_sec) != entry.modDate ||
-            entry.willNeedRefresh)
+            (entry.stamp.isKnown() && DVDFileStamp::of(st) != entry.stamp) || entry.willNeedRefresh)
             changed.push_back(entry.assetID);
     }
     return changed;

@@ -1,9 +1,9 @@
 // VEZIAssetRefreshCheck: notices when the files behind a project's assets change while the user
 // works in another application. Each time the application becomes active again (for a project
 // with a disc) a check is scheduled on the main thread's event loop: it snapshots every asset's
-// saved file size and modification time, compares them with the files on disk on a background
-// thread, and has every asset whose file differs (or that knows it will need a refresh anyway)
-// refresh itself on the main thread. A missing file is skipped. A new activation cancels and joins
+// saved file size and modification time (and the full identity of the file it last read),
+// compares them with the files on disk on a background thread, and has every asset whose file
+// differs (or that knows it will need a refresh anyway) refresh itself on the main thread. A missing file is skipped. A new activation cancels and joins
 // a running check first, so there is at most one pending check and one thread.
 //
 // Threads: asset objects are touched on the main thread only (the snapshot, the refreshes); the
@@ -14,6 +14,7 @@
 // on the main thread, and refreshes what differs before the build reads the project.
 #pragma once
 
+#include "DataObjects/DVDFileStamp.h"
 #include "DataObjects/DVDObjectID.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ public:
         uint64_t size = 0;     // saved size
         uint32_t modDate = 0;  // saved modification time (whole seconds)
         bool willNeedRefresh = false;
+        // The file as the asset last read it, when known: a rewrite of the same size within the
+        // same second differs here.
+        DVDFileStamp stamp;
     };
 
     // Observes the activity source (the application's by default; none: no activation is seen).

@@ -4,6 +4,9 @@
 // marker list; the project is saved, and opened again the track shows the same zoom and scroll
 // position. Pictures of the editor go to the test output folder.
 #include "ProgramWindowFixture.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
+#include "DataObjects/DVDPictureAsset.h"
+#include <QStyleHints>
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
@@ -1301,6 +1304,58 @@ TEST_F(ProgramTrackEditorRows, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
 
 // The subtitle table scrolled anywhere from its top to its end: every label stands beside its own row
 // (the row under the middle of label Sn is row n), and at the end the last row, S32, is in sight.
+// A picture in a track has its thumbnail made in the background, as the program makes pictures it
+// has not cached yet: the video row, which drew the placeholder while it was made, shows the picture
+// once it is made, with nothing done in the editor meanwhile (the wait only looks at the row).
+TEST_F(ProgramTrackEditorRows, APictureThumbnailMadeInTheBackgroundAppearsInTheVideoRow)
+{
+    // The program's picture source (its launch installs it with the encoder servers, which this
+    // suite does not start), over a cache of the test's own.
+    DVDPictureThumbnailSource::install(std::make_shared<ThumbnailCachePictureSource>(std::make_shared<ThumbnailCache>(
+        ThumbnailCache::kHiResMaxCapacity, ThumbnailCache::kHiResMaxThumbnailPixelCount)));
+    struct Restore {
+        ~Restore() { DVDPictureThumbnailSource::install(nullptr); }
+    } restore;
+    VEZIProject& project = *document->project();
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(QColor(40, 200, 60));
+    const QString file = home.filePath(QStringLiteral("green.png"));
+    ASSERT_TRUE(picture.save(file));
+    DVDOID asset = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
+    ASSERT_TRUE(isValidOID(asset));
+    DVDTrackInterface tracks(project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    const DVDOID clip =
+        DVDStreamInterface(project).newStreamClipAt(tracks.getTrackVideoStreamID(track, 0), asset, 0, 5 * kTrackEditorSecond);
+    ASSERT_TRUE(isValidOID(clip));
+    if (tracks.getNumTrackMarkers(track) == 0)
+        ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, 0)));
+    programRunUntilIdle();
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
+
+    // The centre of the thumbnail at the start marker, as the row draws it.
+    const auto centre = [&] {
+        const QSize size = row->thumbnailSize().toSize();
+        const QImage drawn = row->grab().toImage();
+        const QPoint at(int(row->markerLocationForSCR(0)) + 4 + size.width() / 2, 4 + size.height() / 2);
+        return drawn.valid(at) ? drawn.pixelColor(at) : QColor();
+    };
+    const auto green = [](const QColor& c) { return c.isValid() && c.green() > 150 && c.red() < 110 && c.blue() < 110; };
+    QColor seen;
+    QStringList states;
+    EXPECT_TRUE(programWaitFor([&] {
+        seen = centre();
+        if (states.isEmpty() || states.back() != seen.name())
+            states << seen.name();
+        return green(seen);
+    })) << states.join(u' ').toStdString();
+}
+
 TEST_F(ProgramTrackEditorRows, SubtitleLabelsStayBesideTheirRowsDownToTheLastRow)
 {
     const DVDOID track = movieTrack(60, false);
@@ -1678,4 +1733,81 @@ TEST_F(ProgramTrackEditorMenus, TheRulerAndItsMarkersOfferTheirCommandsOnARightC
     programRunUntilIdle();
     EXPECT_EQ(tracks.getNumTrackMarkers(track), markerCount) << "one undo step brings them all back";
     EXPECT_FALSE(undo->canUndo()) << "the deletion was a single step";
+}
+
+// A right click right after another, within the double-click time, opens its menu as the first
+// did: on the ruler and in the outline. The second click lands beside the menu the first opened (a
+// press there closes that menu). The double-click time is made long for the test, so that the two
+// clicks are one double click however slowly they come.
+TEST_F(ProgramTrackEditorMenus, ASecondRightClickWithinTheDoubleClickTimeOpensItsMenuToo)
+{
+    const DVDOID track = palMovieTrack(100);
+    ASSERT_TRUE(isValidOID(track));
+    programRunUntilIdle();
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
+    programRunUntilIdle();
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(10000);
+    struct Restore {
+        QStyleHints* hints;
+        int interval;
+        ~Restore() { hints->setMouseDoubleClickInterval(interval); }
+    } restore{hints, interval};
+
+    // A right click, and another a little to its left (beside the menu the first opened, which
+    // grows to the right and down from the pointer); the menu that is open once the program is idle
+    // again.
+    const auto twoRightClicks = [&](QWidget* view, QPoint at) -> QMenu* {
+        const QPoint global = view->mapToGlobal(at);
+        const QString y = QString::number(global.y());
+        EXPECT_TRUE(programXdotool({"mousemove", QString::number(global.x() + 4), y, "mousemove", QString::number(global.x()),
+                                    y, "click", "3", "mousemove", QString::number(global.x() - 12), y, "click", "3"}));
+        QMenu* menu = nullptr;
+        programWaitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        });
+        programRunUntilIdle();
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible() ? menu : nullptr;
+    };
+    const auto closeMenu = [&](QMenu* menu) {
+        menu->close();
+        ASSERT_TRUE(programWaitFor([&] { return !QApplication::activePopupWidget(); }));
+        programRunUntilIdle();
+    };
+
+    VEZITimescaleView* ruler = e->ruler();
+    const QPoint onScale(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(2 * kTrackEditorSecond)))),
+                         int(VEZITimescaleView::kRulerHeight) - 6);
+    int shown = 0;
+    QMenu* scaleMenu = e->menuForTimescaleView(ruler, onScale);
+    ASSERT_NE(scaleMenu, nullptr);
+    QObject::connect(scaleMenu, &QMenu::aboutToShow, scaleMenu, [&] { ++shown; });
+    QMenu* menu = twoRightClicks(ruler, onScale);
+    EXPECT_EQ(shown, 2) << "each click opened the menu";
+    ASSERT_NE(menu, nullptr) << "the second click's menu stays open";
+    EXPECT_EQ(menu, scaleMenu);
+    EXPECT_NE(menuItem(menu, "Move Play Cursor Here"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(closeMenu(menu));
+
+    // The outline's row of the track.
+    auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
+    ASSERT_NE(outline, nullptr);
+    VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
+    NorvExtendedOutlineView* view = hierarchy->outlineView();
+    ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
+    view->expandAll();
+    programRunUntilIdle();
+    const QModelIndex found = hierarchy->outlineModel()->indexForOID(track);
+    ASSERT_TRUE(found.isValid());
+    view->scrollTo(found);
+    programRunUntilIdle();
+    menu = twoRightClicks(view->viewport(), view->visualRect(found).center());
+    ASSERT_NE(menu, nullptr) << "the outline's menu after the second click";
+    EXPECT_FALSE(menu->actions().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(closeMenu(menu));
 }

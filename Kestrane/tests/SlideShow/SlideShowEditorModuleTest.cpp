@@ -19,12 +19,15 @@
 #include "Runtime/MainThread.h"
 #include "SlideShow/BackgroundWell.h"
 #include "SlideShow/DVDSlide.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
+#include "DataObjects/DVDPictureAsset.h"
 #include "SlideShow/DVDSlideShowTableView.h"
 #include "SlideShow/VEZIProjectSlideShowEditorModule.h"
 #include "Utilities/VEZIDragNDropManager.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -125,6 +128,50 @@ TEST_F(SlideShowEditorModuleTest, ThumbnailsShowEachPhotoAtItsShape)
             EXPECT_NEAR(box.height(), box.width() / shape, 2.0) << box.width() << " x " << box.height();
         }
     }
+}
+
+// With the program's picture source (the shared cache, which makes a picture not cached yet in the
+// background), a slide's first thumbnail is made in the background: the editor asks nothing again,
+// and the row's picture is redrawn with it once it is ready.
+TEST_F(SlideShowEditorModuleTest, AThumbnailMadeInTheBackgroundAppearsInItsRowWithoutAnotherRequest)
+{
+    const auto cache = std::make_shared<ThumbnailCache>(ThumbnailCache::kHiResMaxCapacity,
+                                                        ThumbnailCache::kHiResMaxThumbnailPixelCount);
+    DVDPictureThumbnailSource::install(std::make_shared<ThumbnailCachePictureSource>(cache));
+    struct Restore {
+        ~Restore() { DVDPictureThumbnailSource::install(nullptr); }
+    } restore;
+    const DVDOID slideshow = slideshowWithSlides(2);
+    editor->setOID(slideshow);
+    ASSERT_EQ(editor->numberOfRows(), 2);
+    QAbstractItemModel* model = editor->tableView()->model();
+    const int imageColumn = editor->tableView()->columnWithIdentifier(QStringLiteral("image"));
+    ASSERT_GE(imageColumn, 0);
+    QSet<int> redrawn;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model, [&](const QModelIndex& from, const QModelIndex& to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            if (from.column() <= imageColumn && imageColumn <= to.column())
+                redrawn.insert(row);
+    });
+    const std::shared_ptr<DVDSlide> slide = editor->slideItemAtRow(1);
+    ASSERT_TRUE(slide);
+    const QSizeF size(editor->thumbnailSize());
+    EXPECT_TRUE(slide->getThumbnailWithSize(size).isNull()) << "the picture is being made";
+
+    // Nothing but the event loop from here.
+    QElapsedTimer waited;
+    waited.start();
+    while (!redrawn.contains(1) && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    ASSERT_TRUE(redrawn.contains(1)) << "the row's picture was redrawn; cached: " << cache->entryCount();
+    const QPixmap shown = editor->objectValue("image", 1).value<QPixmap>();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), size.toSize());
+    // The slide's own colour, from the second picture.
+    const QColor centre = shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
+    EXPECT_NEAR(centre.hsvHue(), 47, 3);
 }
 
 TEST_F(SlideShowEditorModuleTest, TheEditorFollowsTheModelFromASlideshowWithoutStreams)

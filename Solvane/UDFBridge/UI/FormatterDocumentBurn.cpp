@@ -601,11 +601,17 @@ int32_t FormatterDocument::cancelProgress()
         return 0;
     CFormatterDevice* device = mUDFFormatter->GetDevice();
     if (device && device->IsTimeCritical() && mFormatterRecord->simulationMode() != FourCC("ON  ")) {
-        // Shown like the window's other alerts: application-modal, texts from the strings table.
+        // A sheet on the window the run's progress sheet belongs to (the run's own window, or the
+        // main window for a windowless run), whichever window is active; texts from the strings table.
+        QWidget* window = mProgress ? mProgress->parentWindow() : nullptr;
+        if (!window)
+            window = mDoUI && mWindow ? static_cast<QWidget*>(mWindow) : Glaze::mainWindow();
         QMessageBox box(QMessageBox::Warning, QString(), formattingText("Stopping disc writing"),
-                        QMessageBox::NoButton, mWindow ? static_cast<QWidget*>(mWindow) : QApplication::activeWindow());
+                        QMessageBox::NoButton, window);
         box.setObjectName(QStringLiteral("FormatterAlert"));
-        box.setWindowModality(Qt::ApplicationModal);
+        if (window)
+            box.setWindowFlag(Qt::Sheet);
+        box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         box.setInformativeText(formattingText("Stopping may produce unreliable disc"));
         QPushButton* dontStop = box.addButton(formattingText("Don't Stop"), QMessageBox::RejectRole);
         box.addButton(formattingText("Stop"), QMessageBox::AcceptRole);

@@ -69,9 +69,10 @@ public:
     // The bar's percentage, cut to one decimal ("33.3").
     QString percentText() const;
     bool isCancelEnabled() const;
+    // The window the sheet is shown on; none for a free sheet.
+    QWidget* parentWindow() const { return mParentWindow; }
 
 protected:
-    QWidget* parentWindow() const { return mParentWindow; }
 
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -389,32 +389,30 @@ TEST(ISO9660, DirectoryRecords)
     const uint8_t* r = root.GetFirstDirectoryRecord();
     r = root.GetNextDirectoryRecord(root.GetNextDirectoryRecord(r));
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r[0], 48);
+    EXPECT_EQ(r[0], 42);
     EXPECT_EQ(r[32], 8);
     EXPECT_TRUE(C9660Directory::IsDirectory(r));
 
     C9660Directory dir(2048, 301);
     dir.SetValuesFromFiles(301, p, video);
     r = dir.GetNextDirectoryRecord(dir.GetNextDirectoryRecord(dir.GetFirstDirectoryRecord()));
-    std::vector<std::pair<std::string, uint8_t>> seen;
+    // No system use field, whatever the copyright settings: each record ends with its identifier
+    // (and the padding byte of an even one).
+    std::vector<std::string> seen;
     for (; r; r = dir.GetNextDirectoryRecord(r)) {
         std::string name(reinterpret_cast<const char*>(r + 33), r[32]);
-        seen.push_back({name, r[r[0] - 6]});
-        if (name == "VTS_01_1.VOB;1") {
-            EXPECT_EQ(r[0], 54);
-            EXPECT_EQ(r[32], 14);
-        }
+        seen.push_back(name);
+        EXPECT_EQ(r[0], 33 + r[32] + (r[32] % 2 == 0 ? 1 : 0)) << name;
+        if (name == "VTS_01_1.VOB;1")
+            EXPECT_EQ(r[0], 48);
     }
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].second, 0);    // VIDEO_TS.VOB
-    EXPECT_EQ(seen[1].second, 0);    // an IFO
-    EXPECT_EQ(seen[2].second, 0xA0); // a title-set VOB carries the copyright bytes
+    EXPECT_EQ(seen, (std::vector<std::string>{"VIDEO_TS.VOB;1", "VTS_01_0.IFO;1", "VTS_01_1.VOB;1"}));
 
     // Records fill a sector exactly, then a new one starts across the zero end.
     PlacedTree big;
     big.root->CreateDataArea(sizeof(TFileLayoutRecord));
-    // "." and ".." take 80 bytes; 46 records of 42 + 2 bytes (2-character names) end at 2104 > 2048.
-    for (int i = 0; i < 46; ++i)
+    // "." and ".." take 68 bytes; 53 records of 36 + 2 bytes (2-character names) end at 2082 > 2048.
+    for (int i = 0; i < 53; ++i)
         big.Add<CFileNode>(big.root, std::u16string(1, char16_t('A' + i % 26)) + std::u16string(1, char16_t('A' + i / 26)),
                            0);
     EXPECT_EQ(C9660Directory::calcDirectoryRecordSize(big.root), 2u);
@@ -423,7 +421,7 @@ TEST(ISO9660, DirectoryRecords)
     int records = 0;
     for (const uint8_t* it = two.GetFirstDirectoryRecord(); it; it = two.GetNextDirectoryRecord(it))
         ++records;
-    EXPECT_EQ(records, 48);
+    EXPECT_EQ(records, 55);
     EXPECT_EQ(C9660Directory::calcDirectoryRecordSize(video), 1u);
 }
 
@@ -493,13 +491,13 @@ TEST(ISO9660, FilesOver4GiBAreRecordedInSections)
         }
     }
 
-    // The records of a sectioned file take their room in the directory's size: 43 files of one
+    // The records of a sectioned file take their room in the directory's size: 51 files of one
     // section and one more fit a sector, the same one of three sections needs a second.
     for (const uint64_t length : {uint64_t(0xFFFFFFFF), 9 * kGiB}) {
         SCOPED_TRACE(length);
         PlacedTree many;
         many.root->CreateDataArea(sizeof(TFileLayoutRecord));
-        for (int i = 0; i < 43; ++i)
+        for (int i = 0; i < 51; ++i)
             many.Add<CFileNode>(many.root,
                                 std::u16string(1, char16_t('A' + i % 26)) + std::u16string(1, char16_t('A' + i / 26)), 0);
         auto* big = new CFileNode(kFileSystemFileInfo);
@@ -515,7 +513,7 @@ TEST(ISO9660, FilesOver4GiBAreRecordedInSections)
         int records = 0;
         for (const uint8_t* it = dir.GetFirstDirectoryRecord(); it; it = dir.GetNextDirectoryRecord(it))
             ++records;
-        EXPECT_EQ(records, 2 + 43 + int(sectors == 2 ? 3 : 1));
+        EXPECT_EQ(records, 2 + 51 + int(sectors == 2 ? 3 : 1));
     }
 }
 

@@ -148,6 +148,71 @@ TEST(UDFImageTools, BridgeImageReadByIsoinfo)
     EXPECT_EQ(files, 8u);
 }
 
+// The ISO 9660 side's directory records carry no system use bytes, so readers that take them for
+// extension entries (isoinfo -R, xorriso) read the tree cleanly; the copyright management
+// information of the title-set files stays on the UDF side, in each one's DVD CGMS attribute.
+TEST(UDFImageTools, BridgeImageWithCopyrightInformationReadsCleanWithExtensionsOn)
+{
+    REQUIRE_TOOL("isoinfo");
+    REQUIRE_TOOL("xorriso");
+    REQUIRE_TOOL("dvdauthor");
+    REQUIRE_TOOL("ffmpeg");
+    std::string folder = Fixture();
+    ASSERT_FALSE(folder.empty());
+    TempDir dir;
+    std::string image = dir / "protected.iso";
+    CUDFBuilder builder;
+    // One generation copy, copyrighted, no scrambling: A0 00 00 00 00 00.
+    builder.GetParameter().SetCopyrightManagementInformation(uint8_t(2), uint8_t(1), uint8_t(0));
+    ASSERT_EQ(BuildImage(folder, image, false, false, &builder), "");
+
+    std::string out;
+    EXPECT_EQ(RunTool({"isoinfo", "-l", "-R", "-i", image}, &out, true), 0) << out;
+    EXPECT_EQ(out.find("BAD RRVERSION"), std::string::npos) << out;
+    EXPECT_NE(out.find("VTS_01_1.VOB;1"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(RunTool({"isoinfo", "-d", "-R", "-i", image}, &out, true), 0) << out;
+    EXPECT_EQ(out.find("BAD RRVERSION"), std::string::npos) << out;
+    EXPECT_NE(out.find("NO Rock Ridge present"), std::string::npos) << out;
+
+    // xorriso loads the tree without a complaint and finds every file at its size.
+    out.clear();
+    EXPECT_EQ(RunTool({"xorriso", "-abort_on", "NEVER", "-return_with", "SORRY", "32", "-report_about", "WARNING",
+                       "-indev", image, "-find", "/VIDEO_TS", "-type", "f", "-exec", "lsdl"},
+                      &out, true),
+              0)
+        << out;
+    for (const char* level : {"WARNING", "SORRY", "FAILURE"})
+        EXPECT_EQ(out.find(level), std::string::npos) << level << "\n" << out;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder) / "VIDEO_TS")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(std::regex_search(out, std::regex("\\s" + std::to_string(fs::file_size(entry.path())) +
+                                                      "\\s.*'/VIDEO_TS/" + name + "'")))
+            << name << "\n" << out;
+    }
+
+    // On the UDF side each title-set VOB's CGMS attribute holds the information.
+    size_t titleSetVOBs = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder) / "VIDEO_TS")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".VOB" && name.rfind("VIDEO_TS", 0) != 0)
+            ++titleSetVOBs;
+    }
+    ASSERT_GT(titleSetVOBs, 0u);
+    const auto bytes = DiscTest::ReadFile(image);
+    const std::string tag = "*UDF DVD CGMS Info";
+    size_t carrying = 0;
+    for (auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()); at != bytes.end();
+         at = std::search(at + 1, bytes.end(), tag.begin(), tag.end())) {
+        const size_t cmi = size_t(at - bytes.begin()) + 33; // the identifier sits 17 bytes into the attribute
+        ASSERT_LE(cmi + 6, bytes.size());
+        const uint8_t expected[6] = {0xA0, 0, 0, 0, 0, 0};
+        if (std::equal(expected, expected + 6, bytes.begin() + std::ptrdiff_t(cmi)))
+            ++carrying;
+    }
+    EXPECT_EQ(carrying, titleSetVOBs);
+}
+
 TEST(UDFImageTools, BridgeImageReadByUdfinfoAndLibdvdread)
 {
     REQUIRE_TOOL("udfinfo");

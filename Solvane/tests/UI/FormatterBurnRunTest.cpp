@@ -313,6 +313,60 @@ TEST_F(FormatterBurnRunTest, AFormatRequestWithoutALayoutFileSaysSoBeforeItsWind
     EXPECT_FALSE(settingsAreTheBuilds);
 }
 
+// Cancel while a windowless run writes to a recorder asks whether to stop in a sheet of the
+// application's main window, where the run's progress is, also while a floating window is active.
+TEST_F(FormatterBurnRunTest, AWindowlessRunAsksAboutStoppingOnTheMainWindow)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = useFixture();
+    ASSERT_FALSE(folder.empty());
+    MainWindowTest::MainAndFloatingWindows windows;
+    ASSERT_TRUE(windows.open());
+
+    // Cancel once as soon as it can be pressed; note where the question appears and keep writing.
+    struct Question {
+        QString text;
+        QWidget* parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool sheet = false;
+    };
+    QList<Question> questions;
+    bool cancelled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = dynamic_cast<ModalProgressSheet*>(widget);
+                progress && !cancelled && progress->isVisible() && progress->isCancelEnabled()) {
+                cancelled = true;
+                QTimer::singleShot(0, progress, [progress] { progress->cancelProgress(); });
+                continue;
+            }
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible() && box->objectName() == QLatin1String("FormatterAlert")) {
+                questions << Question{box->text(), box->parentWidget(), box->windowModality(),
+                                      box->windowFlags().testFlag(Qt::Sheet)};
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == CDVDFormatter::FormattingString("Don't Stop"))
+                        button->click();
+            }
+        }
+    });
+    watch.start(10);
+    gRecorderPath = dir / "kept.iso";
+    FormatterDocument doc;
+    setUp(doc, folder);
+    doc.doBurn(nullptr);
+    watch.stop();
+    EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    EXPECT_TRUE(cancelled) << "Cancel was pressed";
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].text, CDVDFormatter::FormattingString("Stopping disc writing"));
+    EXPECT_EQ(questions[0].parent, &windows.main) << "a sheet of the main window, not of the active floating one";
+    EXPECT_EQ(questions[0].modality, Qt::WindowModal);
+    EXPECT_TRUE(questions[0].sheet);
+}
+
 TEST_F(FormatterBurnRunTest, ARequestWithoutParametersBurnsTheFirstRecorder)
 {
     if (toolsMissing())

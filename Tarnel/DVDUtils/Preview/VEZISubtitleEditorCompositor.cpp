@@ -1757,8 +1757,9 @@ void VEZISubtitleEditorCompositor::setBackgroundAssetStartFrame(uint64_t time)
         TSAssert(assets.getAssetType(mBackgroundAssetOID) == DVDAsset::eASSETTYPE_PICTURE);
         mBackgroundAssetStartFrame = time;
         // A slide: the picture at its shape in the frame, as the disc's still holds it.
+        // Drawn at once: the frame shows the picture, never a gap while a thumbnail is made.
         if (auto picture = DVDClipInterface(*m_Project).getSlidePicture(mContentState->getOID(), mBackgroundAssetOID,
-                                                                         size, true))
+                                                                         size, false))
             image = DVDThumbnailImages::toQImage(*picture);
         erase = image.isNull();
     } else if (type != QAVContentStateImpl::kTransition) {
@@ -1781,7 +1782,7 @@ void VEZISubtitleEditorCompositor::setBackgroundAssetStartFrame(uint64_t time)
                     const DVDOID asset = clip->getAsset()->getID();
                     const auto picture =
                         assets.getAssetType(asset) == DVDAsset::eASSETTYPE_PICTURE
-                            ? DVDClipInterface(*m_Project).getSlidePicture(clip->getID(), asset, size, true)
+                            ? DVDClipInterface(*m_Project).getSlidePicture(clip->getID(), asset, size, false)
                             : assets.getAssetThumbnail(asset, assetTime, m_UseField, size, true);
                     if (picture)
                         image = DVDThumbnailImages::toQImage(*picture);

@@ -907,6 +907,16 @@ std::shared_ptr<Platform::Image> ThumbnailCachePictureSource::thumbnailForImageP
     return cache->getThumbnail(path, 0, oid, CDVDCheckSumGenerator::generateFilePathCheckSum(path), size, nullptr);
 }
 
+std::shared_ptr<Platform::Image> ThumbnailCachePictureSource::thumbnailForImagePathInBackground(const QString& path,
+                                                                                                DVDOID oid, QSizeF size,
+                                                                                                DVDProject& project)
+{
+    // The same key as the lookup at once, so that either finds what the other made.
+    const std::shared_ptr<ThumbnailCache> cache = m_cache ? m_cache : ThumbnailCache::defaultHiResPictureCache();
+    return cache->getThumbnail(path, 0, oid, CDVDCheckSumGenerator::generateFilePathCheckSum(path), size, nullptr, oid,
+                               &project);
+}
+
 void ThumbnailCachePictureSource::installAsPictureSource()
 {
     DVDPictureThumbnailSource::install(std::make_shared<ThumbnailCachePictureSource>());

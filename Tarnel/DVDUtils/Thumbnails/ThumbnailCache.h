@@ -284,6 +284,10 @@ class ThumbnailCachePictureSource : public DVDPictureThumbnailSource {
 public:
     explicit ThumbnailCachePictureSource(std::shared_ptr<ThumbnailCache> cache = nullptr) : m_cache(std::move(cache)) {}
     std::shared_ptr<Platform::Image> thumbnailForImagePath(const QString& path, DVDOID oid, QSizeF size) override;
+    // A picture not in the cache yet is made by the background generator and announced to the
+    // project's users of the asset ("DVD_NOTIFICATION_ASYNCHRONOUS_IMAGE_IS_NOW_AVAILABLE").
+    std::shared_ptr<Platform::Image> thumbnailForImagePathInBackground(const QString& path, DVDOID oid, QSizeF size,
+                                                                       DVDProject& project) override;
     // Installs one source over the shared high-resolution cache for every picture asset.
     static void installAsPictureSource();
 

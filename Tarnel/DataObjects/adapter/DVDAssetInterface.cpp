@@ -427,7 +427,7 @@ QRectF DVDAssetInterface::scaledPictureRect(QSizeF sourceSize, QSizeF targetSize
 
 ImagePtr DVDAssetInterface::getPictureAssetScaleImage(DVDOID oid, std::optional<uint64_t> layers, QSizeF size,
                                                       const QColor& background, bool squarePixels, bool aspectRatio,
-                                                      const DVDResolutionSpec* resSpec, bool) const
+                                                      const DVDResolutionSpec* resSpec, bool canProcessAsynch) const
 {
     const QColor fill = background.isValid() ? background : QColor(Qt::black);
     if (oid == 0) {
@@ -450,12 +450,12 @@ ImagePtr DVDAssetInterface::getPictureAssetScaleImage(DVDOID oid, std::optional<
         if (to.isEmpty())
             return nullptr;
         if (!source)
-            source = picture->getThumbnail(to.size());
+            source = picture->getThumbnailAsynch(canProcessAsynch, to.size());
         if (!source)
             return nullptr;
         return QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*source, size, to, fill);
     }
-    ImagePtr source = layers ? picture->imageFromCompositedLayers(*layers) : picture->getThumbnail(size);
+    ImagePtr source = layers ? picture->imageFromCompositedLayers(*layers) : picture->getThumbnailAsynch(canProcessAsynch, size);
     if (!source)
         return nullptr;
     if (layers && !background.isValid())

@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -240,6 +242,64 @@ TEST(VEZIAssetRefreshCheck, ChangedFilesAreToldFromUnchangedOnes)
     EXPECT_EQ(VEZIAssetRefreshCheck::changedAssets(snapshot, nullptr), (std::vector<DVDOID>{2, 3, 4}));
     const std::atomic<bool> cancelled{true};
     EXPECT_TRUE(VEZIAssetRefreshCheck::changedAssets(snapshot, &cancelled).empty());
+}
+
+// The check a build makes at once sees a file rewritten at the same size within the same second
+// (its size and whole seconds are as saved): the full modification time and the status change
+// differ from the file the asset read. The times are set, never waited for.
+TEST(VEZIAssetRefreshCheck, ARewriteOfTheSameSizeWithinTheSameSecondIsSeenByTheBuildsCheck)
+{
+    FolderAdapterFixture f;
+    const QString path = writeClip(f.root + "/same.clip", "video 10");
+    const QByteArray file = QFile::encodeName(path);
+    auto setTime = [&](long nanoseconds) {
+        struct timespec times[2] = {};
+        times[0].tv_sec = times[1].tv_sec = 1700000000;
+        times[0].tv_nsec = times[1].tv_nsec = nanoseconds;
+        return ::utimensat(AT_FDCWD, file.constData(), times, 0) == 0;
+    };
+    ASSERT_TRUE(setTime(100));
+    DVDOID first = 0, second = 0;
+    f.ui.newAsset(f.main->getID(), path, &first, &second);
+    DVDAsset* clip = f.asset(first);
+    ASSERT_TRUE(clip);
+    VEZIAssetRefreshCheck check(*f.project, nullptr);
+    EXPECT_EQ(check.refreshChangedAssetsNow(), 0u) << "nothing changed";
+
+    uint64_t savedSize = 0;
+    uint32_t savedDate = 0;
+    clip->getSavedFileInfo(&savedSize, &savedDate);
+    ASSERT_EQ(savedDate, 1700000000u);
+    const QFileInfo before(path);
+    writeClip(path, "video 20");
+    ASSERT_TRUE(setTime(900));
+    uint64_t size = 0;
+    uint32_t date = 0;
+    ASSERT_TRUE(DVDAsset::getFileInfo(path, &size, &date));
+    ASSERT_EQ(size, savedSize);
+    ASSERT_EQ(date, savedDate) << "the same size and second as saved";
+    EXPECT_EQ(check.refreshChangedAssetsNow(), 1u) << "the rewrite is seen";
+    // The refresh read the new file: the next check finds nothing.
+    EXPECT_EQ(check.refreshChangedAssetsNow(), 0u);
+
+    // The comparison itself: each part of the identity counts once it is known.
+    const DVDFileStamp read = clip->readFileStamp();
+    ASSERT_TRUE(read.isKnown());
+    using Entry = VEZIAssetRefreshCheck::Entry;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    auto entry = [&](DVDOID id, const std::function<void(DVDFileStamp&)>& change) {
+        Entry e{canonical, id, size, date, false, read};
+        change(e.stamp);
+        return e;
+    };
+    const std::vector<Entry> snapshot = {
+        entry(1, [](DVDFileStamp&) {}),                               // as read
+        entry(2, [](DVDFileStamp& s) { s.modificationNs += 1; }),     // other nanoseconds
+        entry(3, [](DVDFileStamp& s) { s.statusChangeNs -= 1; }),     // rewritten in place
+        entry(4, [](DVDFileStamp& s) { s.inode += 1; }),              // replaced by another file
+        entry(5, [](DVDFileStamp& s) { s = DVDFileStamp(); }),        // never read: size and seconds only
+    };
+    EXPECT_EQ(VEZIAssetRefreshCheck::changedAssets(snapshot, nullptr), (std::vector<DVDOID>{2, 3, 4}));
 }
 
 TEST(VEZIAssetRefreshCheck, ActivationRefreshesTouchedAssetsOnly)

@@ -187,7 +187,45 @@ struct StreamScan {
     // latest decoding end of the packets that give no display time.
     int64_t leastDisplayDelay = std::numeric_limits<int64_t>::max();
     int64_t untimedEnd = std::numeric_limits<int64_t>::min();
+    // Decoding times that go back, or on by more than ten seconds at once (recordings joined, a clock
+    // that jumped: what ffmpeg takes for a discontinuity of a program or transport stream).
+    bool decodingJumps = false;
 };
+
+// The frames a video stream shows by the times its container gives, where it gives no count: a program
+// or transport stream's pictures between its first and last stamps (read from the whole file, as far as
+// it goes), a Matroska file's up to its segment's length, which its header gives before any frame (a
+// file cut short keeps it). A Matroska file that reaches that length (some stream's last packet ends
+// there, the sound's where it lasts longer than the pictures) is counted as the others, by the video's
+// own stamps. 0 for the others (an elementary stream's later stamps are its parser's guesses), for a
+// stream whose decoding times jump, and for a Matroska file written without its length.
+int64_t framesShownByTimes(const AVFormatContext* context, unsigned index, const std::vector<StreamScan>& scans)
+{
+    const AVStream* stream = context->streams[index];
+    const StreamScan& scan = scans[index];
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0 || scan.decodingJumps || scan.firstPts == std::numeric_limits<int64_t>::max()
+        || scan.endPts <= scan.firstPts || !context->iformat)
+        return 0;
+    const QLatin1String format(context->iformat->name);
+    const double start = scan.firstPts * av_q2d(stream->time_base);
+    double end = scan.endPts * av_q2d(stream->time_base);
+    if (format.startsWith(QLatin1String("matroska"))) {
+        if (context->duration == AV_NOPTS_VALUE || context->duration <= 0
+            || context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+            return 0;
+        const double declared = double(context->duration) / AV_TIME_BASE;
+        bool reached = false;
+        for (unsigned i = 0; i < context->nb_streams; ++i)
+            if (scans[i].count && scans[i].endPts != std::numeric_limits<int64_t>::min())
+                reached |= scans[i].endPts * av_q2d(context->streams[i]->time_base) >= declared - 1 / av_q2d(rate);
+        if (!reached)
+            end = std::max(end, declared);
+    } else if (format != QLatin1String("mpeg") && format != QLatin1String("mpegts")) {
+        return 0;
+    }
+    return std::llround((end - start) * av_q2d(rate));
+}
 
 // Where a sound stream is first heard, from its first packet: the samples the decoder is told to drop
 // there (an encoder's priming, the rest of a frame before a cut, the packets an edit list leaves out,
@@ -632,6 +670,10 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                 if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD))
                     scan.leastDisplayDelay = std::min(scan.leastDisplayDelay, std::max<int64_t>(packet->pts - packet->dts, 0));
                 if (packet->dts != AV_NOPTS_VALUE) {
+                    const AVRational base = context->streams[packet->stream_index]->time_base;
+                    if (scan.lastDts != std::numeric_limits<int64_t>::min()
+                        && (packet->dts < scan.lastDts || (packet->dts - scan.lastDts) * av_q2d(base) > 10))
+                        scan.decodingJumps = true;
                     scan.firstDts = std::min(scan.firstDts, packet->dts);
                     scan.lastDts = std::max(scan.lastDts, packet->dts);
                     scan.lastDtsEnd = std::max(scan.lastDtsEnd, packet->dts + duration);
@@ -742,6 +784,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
         // The frames shown: an edit list's left-out packets are in the sample table too.
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && stream->nb_frames > scan.discarded)
             track.declaredFrameCount = stream->nb_frames - scan.discarded;
+        else if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+            track.declaredFrameCount = framesShownByTimes(context, i, scans);
         track.dataSize = scan.bytes;
         track.codecType = codecTypeOf(context, stream);
         const AVRational base = stream->time_base;

@@ -45,6 +45,15 @@ int32_t describedSoundRate(const Platform::MovieDescription& d)
     return 0;
 }
 
+// The description's first track that is not sound.
+const Platform::MovieTrack* pictureTrack(const Platform::MovieDescription& d)
+{
+    for (const Platform::MovieTrack& t : d.tracks)
+        if (t.mediaType != Platform::fourCC("soun"))
+            return &t;
+    return nullptr;
+}
+
 // The files are written once and left to settle.
 class MovieDescriptions : public MediaFolderSuite<MovieDescriptions, true> {
 public:
@@ -160,10 +169,7 @@ TEST_F(MovieDescriptions, AnMpegVideoInAnAviLastsAllItsFrames)
                            movie}));
     Platform::MovieDescription description;
     ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
-    const Platform::MovieTrack* video = nullptr;
-    for (const Platform::MovieTrack& t : description.tracks)
-        if (t.mediaType != Platform::fourCC("soun"))
-            video = &t;
+    const Platform::MovieTrack* video = pictureTrack(description);
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->sampleCount, 60);
     ASSERT_GT(video->mediaTimeScale, 0);
@@ -258,5 +264,70 @@ TEST_F(MovieDescriptions, AMatroskaMoviesPicturesStartItAfterItsSoundsEncoderDel
             EXPECT_EQ(video->offset, 0);
         else
             EXPECT_GE(start, m.offset);
+    }
+}
+
+TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpan)
+{
+    // 2 s at 29.97 (60 frames). A Matroska file's header gives the segment's length, which a file cut
+    // short keeps; a program or transport stream gives each picture its stamp, so its first and last
+    // (the last from the file's end, as far as it goes) span its frames, whatever lies between them.
+    // Sound that lasts longer than the pictures is not the pictures' length. Nothing is declared by an
+    // elementary stream (its later stamps are guesses), a Matroska file written as it was made, nor a
+    // stream joined to one whose stamps run 30 s later.
+    enum class Spoil { None, CutAt60, ZeroedMiddle, JoinedLater };
+    const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p"};
+    const struct {
+        const char* file;
+        QStringList coding;
+        Spoil spoil;
+        int64_t declared;
+        bool longerSound = false;
+    } movies[] = {
+        {"whole.mkv", h264, Spoil::None, 60},
+        {"cut.mkv", h264, Spoil::CutAt60, 60},
+        {"sound longer.mkv", h264 + QStringList{"-c:a", "aac"}, Spoil::None, 60, true},
+        {"sound longer cut.mkv", h264 + QStringList{"-c:a", "aac"}, Spoil::CutAt60, 90, true},
+        {"live.mkv", h264 + QStringList{"-live", "1"}, Spoil::CutAt60, 0},
+        {"whole.mpg", {"-c:v", "mpeg2video", "-q:v", "3", "-g", "15", "-f", "vob"}, Spoil::None, 60},
+        {"zeroed.mpg", {"-c:v", "mpeg2video", "-q:v", "3", "-g", "15", "-f", "vob"}, Spoil::ZeroedMiddle, 60},
+        {"whole.m2ts", h264 + QStringList{"-mpegts_m2ts_mode", "1"}, Spoil::None, 60},
+        {"zeroed.ts", h264, Spoil::ZeroedMiddle, 60},
+        {"joined.ts", h264, Spoil::JoinedLater, 0},
+        {"elementary.m1v", {"-c:v", "mpeg1video", "-q:v", "3"}, Spoil::None, 0},
+        {"elementary.h264", h264, Spoil::None, 0},
+    };
+    for (const auto& m : movies) {
+        SCOPED_TRACE(m.file);
+        const QString movie = path(m.file);
+        QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=2"};
+        if (m.longerSound)
+            arguments << "-f" << "lavfi" << "-i" << "sine=sample_rate=48000:duration=3";
+        ASSERT_TRUE(runFfmpeg(arguments + m.coding + QStringList{movie}));
+        QFile file(movie);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        if (m.spoil == Spoil::CutAt60)
+            ASSERT_TRUE(file.resize(size * 60 / 100));
+        if (m.spoil == Spoil::ZeroedMiddle) {
+            ASSERT_TRUE(file.seek(size * 40 / 100));
+            ASSERT_EQ(file.write(QByteArray(int(size * 30 / 100), '\0')), size * 30 / 100);
+        }
+        if (m.spoil == Spoil::JoinedLater) {
+            const QString later = path("later.ts");
+            ASSERT_TRUE(runFfmpeg(arguments + m.coding + QStringList{"-output_ts_offset", "30", later}));
+            QFile second(later);
+            ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(file.seek(size));
+            ASSERT_EQ(file.write(second.readAll()), second.size());
+        }
+        file.close();
+        Platform::MovieDescription description;
+        ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
+        const Platform::MovieTrack* video = pictureTrack(description);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->declaredFrameCount, m.declared);
+        if (m.spoil == Spoil::CutAt60 || m.spoil == Spoil::ZeroedMiddle)
+            EXPECT_LT(video->sampleCount, 60) << "the spoiled file holds fewer frames than it declares";
     }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,8 +38,9 @@ public:
     DecodeDamageWatch(const DecodeDamageWatch&) = delete;
     DecodeDamageWatch& operator=(const DecodeDamageWatch&) = delete;
 
-    // What the readers reported since the watch began.
-    DecodeDamage damage() const;
+    // What the readers reported since the watch began, of the frames at `from` or later (27 MHz units
+    // from the first frame: a continued encode's readers decode some frames before its first).
+    DecodeDamage damage(int64_t from = std::numeric_limits<int64_t>::min()) const;
 
     // The key a reader of the file reports under (its absolute path).
     static QString keyFor(const QString& path);

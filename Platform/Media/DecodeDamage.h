@@ -21,8 +21,11 @@ struct DecodeDamage {
     // Runs of damaged frames in display order: the times (27 MHz units from the first frame) of the
     // first and the last frame of each run.
     std::vector<std::pair<int64_t, int64_t>> spans;
-    // The frames the file's container declares for the span decoded (0: not known, or not judged).
+    // The frames the file's container declares for the span decoded (0: not known, or not judged), and
+    // the time of the first of them (27 MHz units from the first frame: later than 0 for the part a
+    // continued encode decodes).
     int64_t framesExpected = 0;
+    int64_t expectedFrom = 0;
 
     // Frames the container declares that no reader decoded.
     int64_t framesMissing() const { return framesExpected > framesSeen ? framesExpected - framesSeen : 0; }

@@ -195,21 +195,27 @@ TEST_F(ProgramCancelledEncode, AContinuedEncodeOfAMovieCutShortAfterItsFirstPart
     ASSERT_NO_FATAL_FAILURE(build(second));
     EXPECT_FALSE(second.cancelled) << second.log.toStdString();
     EXPECT_FALSE(video->getAssetIsEncoded());
-    // "only <decoded> of the <declared> frames": the part's frames declared, those before it left out.
+    // "continued its encode from <time>, and of the <declared> frames its file holds from there only
+    // <decoded>": the part's frames declared, those before it left out.
     const QString format = Platform::Bundle::named(QStringLiteral("Tarnel"))
-                               .localizedString(QStringLiteral("SourceFramesMissing"), QStringLiteral(""),
+                               .localizedString(QStringLiteral("SourceFramesMissingFrom"), QStringLiteral(""),
                                                 QStringLiteral("EncoderLog"));
     const QString logs = second.log + encodeLog(workspace).mid(encodeBefore);
-    const QString marked = Platform::stringWithFormat(format, QStringLiteral("939393"), 919191, 929292);
+    const QString marked = Platform::stringWithFormat(format, QStringLiteral("939393"), 919191, 929292,
+                                                      QStringLiteral("949494"));
     QString pattern = QRegularExpression::escape(marked);
     pattern.replace(QStringLiteral("939393"), QStringLiteral("[^\"]*/phone cut\\.mkv"))
         .replace(QStringLiteral("919191"), QStringLiteral("(\\d+)"))
-        .replace(QStringLiteral("929292"), QStringLiteral("(\\d+)"));
+        .replace(QStringLiteral("929292"), QStringLiteral("(\\d+)"))
+        .replace(QStringLiteral("949494"), QStringLiteral("0:00:(\\d\\d\\.\\d\\d\\d)"));
     const QRegularExpressionMatch m = QRegularExpression(pattern).match(logs);
     ASSERT_TRUE(m.hasMatch()) << logs.toStdString();
-    const int decoded = m.captured(1).toInt(), declared = m.captured(2).toInt();
+    // In the line's order: where, the frames declared, those decoded.
+    const double from = m.captured(1).toDouble();
+    const int declared = m.captured(2).toInt(), decoded = m.captured(3).toInt();
     EXPECT_LT(declared, 900) << "the frames before the part continued are not the part's";
     EXPECT_GT(declared, 900 - 900 * 6 / 10);
+    EXPECT_NEAR(declared + from * 30000 / 1001, 900, 1) << "the part's frames are those from its start";
     EXPECT_LT(decoded, declared * 8 / 10) << logs.toStdString();
 }
 

@@ -339,8 +339,9 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
         status = MPEGEncodeCont(*mEncodingParams, mOutPath, movie, 0, duration, progress, mContinueEncoding, &record,
                                 &state, mVEOPath, markers, markerCount, embedVersion);
         const DeclaredFrames declared = MovieDeclaredFramesFrom(movie, partStart);
-        mDamage = watch.damage(declared.firstTime);
+        mDamage = watch.damage(declared.countedFrom);
         mDamage.framesExpected = declared.count;
+        mDamage.expectedFrom = declared.firstTime;
         // A source that does not stand for its movie is no stream to build with; what is seen of it
         // stays for the caller's report.
         const auto refuse = [&](int16_t why, const QString& what) {

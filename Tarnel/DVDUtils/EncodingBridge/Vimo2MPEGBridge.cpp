@@ -455,7 +455,8 @@ DeclaredFrames MovieDeclaredFramesFrom(QAVVimoMovie movie, double from)
         const int32_t T = QAVVimoGetMovieTimeScale(movie);
         const double offset = T > 0 ? double(QAVVimoGetTrackOffset(track)) / T : 0;
         first = std::clamp<int64_t>(std::llround((from - offset) * rate), 0, declared);
-        out.firstTime = std::max<int64_t>(0, int64_t((first - 0.5) * 27000000.0 / rate));
+        out.firstTime = int64_t(first * 27000000.0 / rate);
+        out.countedFrom = std::max<int64_t>(0, int64_t((first - 0.5) * 27000000.0 / rate));
     }
     out.count = declared - first;
     return out;

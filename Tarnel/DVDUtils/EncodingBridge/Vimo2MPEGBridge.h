@@ -250,12 +250,14 @@ double MovieSourceFrameRate(QAVVimoMovie movie);
 // 0 where it says neither (elementary streams, a Matroska file written without its length).
 int64_t MovieDeclaredFrameCount(QAVVimoMovie movie);
 // Of those, the frames from the one shown at movie time `from` (seconds) on: how many, the first one's
-// time from the track's first frame (27 MHz units, half a frame early), and whether the file holds a
-// packet for every frame declared (one cut short holds fewer).
+// time from the track's first frame (27 MHz units), and whether the file holds a packet for every frame
+// declared (one cut short holds fewer).
 struct DeclaredFrames {
     int64_t count = 0;
     int64_t firstTime = 0;
     bool allHeld = true;
+    // Half a frame before firstTime: where a reader's frame counts as that one or a later one.
+    int64_t countedFrom = 0;
 };
 DeclaredFrames MovieDeclaredFramesFrom(QAVVimoMovie movie, double from);
 // How many of the frames its container declares a movie may lack and still be encoded: a fifth of a

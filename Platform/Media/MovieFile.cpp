@@ -190,24 +190,37 @@ struct StreamScan {
     // Decoding times that go back, or on by more than ten seconds at once (recordings joined, a clock
     // that jumped: what ffmpeg takes for a discontinuity of a program or transport stream).
     bool decodingJumps = false;
+    // The shown packets' durations added up, how many gave one and how many gave none.
+    int64_t shownDurations = 0;
+    int64_t shownTimed = 0;
+    int64_t shownUntimed = 0;
 };
 
 // The frames a video stream shows by the times its container gives, where it gives no count: a program
 // or transport stream's pictures between its first and last stamps (read from the whole file, as far as
 // it goes), a Matroska file's up to its segment's length, which its header gives before any frame (a
-// file cut short keeps it). A Matroska file that reaches that length (some stream's last packet ends
-// there, the sound's where it lasts longer than the pictures) is counted as the others, by the video's
-// own stamps. 0 for the others (an elementary stream's later stamps are its parser's guesses), for a
+// file cut short keeps it). A frame of a program or transport stream lasts the mean of its packets'
+// lengths (90 kHz, exact: a soft-telecined film's frames last two fields or three, 23.976 of them a
+// second in a stream of 29.97), or where some give none, a frame at the stream's average rate; a
+// Matroska frame lasts one at its rate (its packets' lengths are rounded to the millisecond). A
+// Matroska file that reaches its length (some stream's last packet ends there, the sound's where it
+// lasts longer than the pictures) is counted as the others, by the video's own stamps. 0 for the others (an elementary stream's later stamps are its parser's guesses), for a
 // stream whose decoding times jump, and for a Matroska file written without its length.
 int64_t framesShownByTimes(const AVFormatContext* context, unsigned index, const std::vector<StreamScan>& scans)
 {
     const AVStream* stream = context->streams[index];
     const StreamScan& scan = scans[index];
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0 || scan.decodingJumps || scan.firstPts == std::numeric_limits<int64_t>::max()
-        || scan.endPts <= scan.firstPts || !context->iformat)
+    if (!context->iformat)
         return 0;
     const QLatin1String format(context->iformat->name);
+    const bool mpeg = format == QLatin1String("mpeg") || format == QLatin1String("mpegts");
+    const double frame = mpeg && scan.shownTimed > 0 && scan.shownUntimed == 0
+                             ? double(scan.shownDurations) / double(scan.shownTimed) * av_q2d(stream->time_base)
+                             : (rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0);
+    if (frame <= 0 || scan.decodingJumps || scan.firstPts == std::numeric_limits<int64_t>::max()
+        || scan.endPts <= scan.firstPts)
+        return 0;
     const double start = scan.firstPts * av_q2d(stream->time_base);
     double end = scan.endPts * av_q2d(stream->time_base);
     if (format.startsWith(QLatin1String("matroska"))) {
@@ -218,13 +231,13 @@ int64_t framesShownByTimes(const AVFormatContext* context, unsigned index, const
         bool reached = false;
         for (unsigned i = 0; i < context->nb_streams; ++i)
             if (scans[i].count && scans[i].endPts != std::numeric_limits<int64_t>::min())
-                reached |= scans[i].endPts * av_q2d(context->streams[i]->time_base) >= declared - 1 / av_q2d(rate);
+                reached |= scans[i].endPts * av_q2d(context->streams[i]->time_base) >= declared - frame;
         if (!reached)
             end = std::max(end, declared);
-    } else if (format != QLatin1String("mpeg") && format != QLatin1String("mpegts")) {
+    } else if (!mpeg) {
         return 0;
     }
-    return std::llround((end - start) * av_q2d(rate));
+    return std::llround((end - start) / frame);
 }
 
 // Where a sound stream is first heard, from its first packet: the samples the decoder is told to drop
@@ -650,6 +663,12 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                     scan.heardFrom = firstHeardTime(packet, context->streams[packet->stream_index]);
                 const int64_t duration = std::max<int64_t>(packet->duration, 0);
                 if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+                    if (duration > 0) {
+                        scan.shownDurations += duration;
+                        ++scan.shownTimed;
+                    } else {
+                        ++scan.shownUntimed;
+                    }
                     scan.firstPts = std::min(scan.firstPts, packet->pts);
                     scan.endPts = std::max(scan.endPts, packet->pts + duration);
                     if (packet->pts > scan.lastPts) {

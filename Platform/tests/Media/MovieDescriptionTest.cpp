@@ -45,6 +45,43 @@ int32_t describedSoundRate(const Platform::MovieDescription& d)
     return 0;
 }
 
+// A 2 s film (48 frames) in an MPEG-2 program stream, soft-telecined to 29.97 as a DVD's film is: the
+// stream's header says 29.97 and interlaced, its pictures are progressive and repeat a field in the 3:2
+// pattern (top first and repeated, bottom first, bottom first and repeated, top first), so that its
+// frames last two fields or three.
+bool makeSoftTelecinedFilm(const QString& path)
+{
+    const QString stream = path + QStringLiteral(".m2v");
+    if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=24000/1001:duration=2", "-c:v", "mpeg2video",
+                    "-q:v", "3", "-bf", "0", "-g", "12", "-f", "mpeg2video", stream}))
+        return false;
+    QFile file(stream);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    auto* b = reinterpret_cast<uint8_t*>(bytes.data());
+    int pictures = 0;
+    for (qsizetype i = 0; i + 8 < bytes.size(); ++i) {
+        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1)
+            continue;
+        if (b[i + 3] == 0xB3) {
+            b[i + 7] = uint8_t((b[i + 7] & 0xF0) | 4); // frame_rate_code 29.97
+        } else if (b[i + 3] == 0xB5 && b[i + 4] >> 4 == 1) {
+            b[i + 5] &= uint8_t(~0x08); // progressive_sequence 0
+        } else if (b[i + 3] == 0xB5 && b[i + 4] >> 4 == 8) {
+            // top_field_first, frame_pred_frame_dct, repeat_first_field, chroma_420_type; progressive_frame
+            static constexpr bool kTopFirst[4] = {true, false, false, true}, kRepeated[4] = {true, false, true, false};
+            const int k = pictures++ % 4;
+            b[i + 7] = uint8_t((b[i + 7] & ~0x82) | (kTopFirst[k] ? 0x80 : 0) | (kRepeated[k] ? 0x02 : 0) | 0x41);
+            b[i + 8] |= 0x80;
+        }
+    }
+    if (pictures != 48 || !file.seek(0) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return runFfmpeg({"-fflags", "+genpts", "-f", "mpegvideo", "-i", stream, "-c", "copy", "-f", "vob", path});
+}
+
 // The description's first track that is not sound.
 const Platform::MovieTrack* pictureTrack(const Platform::MovieDescription& d)
 {
@@ -274,7 +311,8 @@ TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpa
     // (the last from the file's end, as far as it goes) span its frames, whatever lies between them.
     // Sound that lasts longer than the pictures is not the pictures' length. Nothing is declared by an
     // elementary stream (its later stamps are guesses), a Matroska file written as it was made, nor a
-    // stream joined to one whose stamps run 30 s later.
+    // stream joined to one whose stamps run 30 s later. A soft-telecined film's frames are counted at
+    // their own lengths, not at its stream's rate.
     enum class Spoil { None, CutAt60, ZeroedMiddle, JoinedLater };
     const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p"};
     const struct {
@@ -330,4 +368,13 @@ TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpa
         if (m.spoil == Spoil::CutAt60 || m.spoil == Spoil::ZeroedMiddle)
             EXPECT_LT(video->sampleCount, 60) << "the spoiled file holds fewer frames than it declares";
     }
+    // A film soft-telecined to 29.97 spans 2 s of a stream of 29.97 with its 48 frames.
+    const QString film = path("film.mpg");
+    ASSERT_TRUE(makeSoftTelecinedFilm(film));
+    Platform::MovieDescription description;
+    ASSERT_EQ(Platform::describeMovieFile(film, description), 0);
+    const Platform::MovieTrack* video = pictureTrack(description);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->sampleCount, 48);
+    EXPECT_EQ(video->declaredFrameCount, 48);
 }

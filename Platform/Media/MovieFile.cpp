@@ -201,11 +201,14 @@ struct StreamScan {
 // it goes), a Matroska file's up to its segment's length, which its header gives before any frame (a
 // file cut short keeps it). A frame of a program or transport stream lasts the mean of its packets'
 // lengths (90 kHz, exact: a soft-telecined film's frames last two fields or three, 23.976 of them a
-// second in a stream of 29.97), or where some give none, a frame at the stream's average rate; a
-// Matroska frame lasts one at its rate (its packets' lengths are rounded to the millisecond). A
-// Matroska file that reaches its length (some stream's last packet ends there, the sound's where it
-// lasts longer than the pictures) is counted as the others, by the video's own stamps. 0 for the others (an elementary stream's later stamps are its parser's guesses), for a
-// stream whose decoding times jump, and for a Matroska file written without its length.
+// second in a stream of 29.97), or where some give none or they are fields, a frame at the stream's
+// average rate; a Matroska frame lasts one at the rate it declares (its packets' lengths are rounded to
+// the millisecond). A Matroska file that reaches its length (some stream's last packet ends there, the
+// sound's where it lasts longer than the pictures) is counted as the others, by the video's own stamps.
+// 0 for the others (an elementary stream's later stamps are its parser's guesses), for a stream whose
+// decoding times jump, and for a Matroska file written without its length or whose frames there are
+// do not keep to its rate (frames at varying times; frames missing between them, which the file's
+// length does not tell from a cut).
 int64_t framesShownByTimes(const AVFormatContext* context, unsigned index, const std::vector<StreamScan>& scans)
 {
     const AVStream* stream = context->streams[index];
@@ -215,17 +218,31 @@ int64_t framesShownByTimes(const AVFormatContext* context, unsigned index, const
         return 0;
     const QLatin1String format(context->iformat->name);
     const bool mpeg = format == QLatin1String("mpeg") || format == QLatin1String("mpegts");
-    const double frame = mpeg && scan.shownTimed > 0 && scan.shownUntimed == 0
-                             ? double(scan.shownDurations) / double(scan.shownTimed) * av_q2d(stream->time_base)
-                             : (rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0);
+    const double atRate = rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0;
+    double frame = atRate;
+    if (mpeg && scan.shownTimed > 0 && scan.shownUntimed == 0) {
+        // Packets much shorter than a frame at the average rate (which counts a field as half a frame)
+        // are fields, two to a frame decoded (an H.264 stream's field pictures): counted at the rate.
+        const double mean = double(scan.shownDurations) / double(scan.shownTimed) * av_q2d(stream->time_base);
+        if (atRate <= 0 || mean >= 0.75 * atRate)
+            frame = mean;
+    }
     if (frame <= 0 || scan.decodingJumps || scan.firstPts == std::numeric_limits<int64_t>::max()
         || scan.endPts <= scan.firstPts)
         return 0;
     const double start = scan.firstPts * av_q2d(stream->time_base);
     double end = scan.endPts * av_q2d(stream->time_base);
     if (format.startsWith(QLatin1String("matroska"))) {
+        const AVRational declaredRate = declaredFrameRate(context, stream);
         if (context->duration == AV_NOPTS_VALUE || context->duration <= 0
-            || context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+            || context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || declaredRate.num <= 0
+            || declaredRate.den <= 0)
+            return 0;
+        frame = 1 / av_q2d(declaredRate);
+        // A rate the stamps of the frames there are do not keep to is no measure of those missing
+        // (FFmpeg's muxer declares one for frames at varying times too).
+        const int64_t held = std::llround((end - start) / frame);
+        if (std::llabs(held - scan.count) > std::max<int64_t>(2, scan.count / 100))
             return 0;
         const double declared = double(context->duration) / AV_TIME_BASE;
         bool reached = false;

@@ -311,7 +311,8 @@ TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpa
     // (the last from the file's end, as far as it goes) span its frames, whatever lies between them.
     // Sound that lasts longer than the pictures is not the pictures' length. Nothing is declared by an
     // elementary stream (its later stamps are guesses), a Matroska file written as it was made, nor a
-    // stream joined to one whose stamps run 30 s later. A soft-telecined film's frames are counted at
+    // stream joined to one whose stamps run 30 s later, nor a Matroska stream whose frames come at
+    // varying times. A soft-telecined film's frames are counted at
     // their own lengths, not at its stream's rate.
     enum class Spoil { None, CutAt60, ZeroedMiddle, JoinedLater };
     const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p"};
@@ -321,12 +322,14 @@ TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpa
         Spoil spoil;
         int64_t declared;
         bool longerSound = false;
+        bool varying = false; // frames at varying times
     } movies[] = {
         {"whole.mkv", h264, Spoil::None, 60},
         {"cut.mkv", h264, Spoil::CutAt60, 60},
         {"sound longer.mkv", h264 + QStringList{"-c:a", "aac"}, Spoil::None, 60, true},
         {"sound longer cut.mkv", h264 + QStringList{"-c:a", "aac"}, Spoil::CutAt60, 90, true},
         {"live.mkv", h264 + QStringList{"-live", "1"}, Spoil::CutAt60, 0},
+        {"varying.mkv", h264 + QStringList{"-fps_mode", "passthrough"}, Spoil::None, 0, false, true},
         {"whole.mpg", {"-c:v", "mpeg2video", "-q:v", "3", "-g", "15", "-f", "vob"}, Spoil::None, 60},
         {"zeroed.mpg", {"-c:v", "mpeg2video", "-q:v", "3", "-g", "15", "-f", "vob"}, Spoil::ZeroedMiddle, 60},
         {"whole.m2ts", h264 + QStringList{"-mpegts_m2ts_mode", "1"}, Spoil::None, 60},
@@ -338,7 +341,10 @@ TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpa
     for (const auto& m : movies) {
         SCOPED_TRACE(m.file);
         const QString movie = path(m.file);
-        QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=2"};
+        QStringList arguments{"-f", "lavfi", "-i",
+                              QStringLiteral("testsrc2=size=160x120:rate=30000/1001:duration=2") +
+                                  (m.varying ? QStringLiteral(",setpts='N/30/TB+gte(N\\,10)*0.2/TB+gte(N\\,20)*0.33/TB'")
+                                             : QString())};
         if (m.longerSound)
             arguments << "-f" << "lavfi" << "-i" << "sine=sample_rate=48000:duration=3";
         ASSERT_TRUE(runFfmpeg(arguments + m.coding + QStringList{movie}));

@@ -82,10 +82,12 @@ bool makeSoftTelecinedFilm(const QString& path)
     return runFfmpeg({"-fflags", "+genpts", "-f", "mpegvideo", "-i", stream, "-c", "copy", "-f", "vob", path});
 }
 
-// The description's first track that is not sound.
-const Platform::MovieTrack* pictureTrack(const Platform::MovieDescription& d)
+// The file described, and its first track that is not sound (none when the file is not described).
+const Platform::MovieTrack* describedPictures(const QString& path, Platform::MovieDescription& description)
 {
-    for (const Platform::MovieTrack& t : d.tracks)
+    if (Platform::describeMovieFile(path, description) != 0)
+        return nullptr;
+    for (const Platform::MovieTrack& t : description.tracks)
         if (t.mediaType != Platform::fourCC("soun"))
             return &t;
     return nullptr;
@@ -205,8 +207,7 @@ TEST_F(MovieDescriptions, AnMpegVideoInAnAviLastsAllItsFrames)
                            "sine=sample_rate=44100", "-t", "2", "-c:v", "mpeg1video", "-b:v", "1150k", "-c:a", "mp2",
                            movie}));
     Platform::MovieDescription description;
-    ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
-    const Platform::MovieTrack* video = pictureTrack(description);
+    const Platform::MovieTrack* video = describedPictures(movie, description);
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->sampleCount, 60);
     ASSERT_GT(video->mediaTimeScale, 0);
@@ -367,8 +368,7 @@ TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpa
         }
         file.close();
         Platform::MovieDescription description;
-        ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
-        const Platform::MovieTrack* video = pictureTrack(description);
+        const Platform::MovieTrack* video = describedPictures(movie, description);
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(video->declaredFrameCount, m.declared);
         if (m.spoil == Spoil::CutAt60 || m.spoil == Spoil::ZeroedMiddle)
@@ -378,8 +378,7 @@ TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpa
     const QString film = path("film.mpg");
     ASSERT_TRUE(makeSoftTelecinedFilm(film));
     Platform::MovieDescription description;
-    ASSERT_EQ(Platform::describeMovieFile(film, description), 0);
-    const Platform::MovieTrack* video = pictureTrack(description);
+    const Platform::MovieTrack* video = describedPictures(film, description);
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->sampleCount, 48);
     EXPECT_EQ(video->declaredFrameCount, 48);

@@ -389,7 +389,7 @@ int64_t VideoEncodeDuration(QAVVimoMovie movie)
     return whole;
 }
 
-// The media of the movie's first enabled video track (null for none).
+// The movie's first enabled video track (null for none), and its media.
 static QAVVimoTrack EnabledVideoTrack(QAVVimoMovie movie)
 {
     for (int32_t i = 1;; ++i) {

@@ -50,13 +50,14 @@ DecodeDamageWatch::~DecodeDamageWatch()
         registry().erase(m_key);
 }
 
-DecodeDamage DecodeDamageWatch::damage() const
+DecodeDamage DecodeDamageWatch::damage(int64_t from) const
 {
     std::lock_guard lock(registryLock());
     DecodeDamage out;
-    out.framesSeen = int64_t(m_state->frames.size());
     bool inRun = false;
-    for (const auto& [time, damaged] : m_state->frames) {
+    for (auto it = m_state->frames.lower_bound(from); it != m_state->frames.end(); ++it) {
+        const auto& [time, damaged] = *it;
+        ++out.framesSeen;
         if (!damaged) {
             inRun = false;
             continue;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,8 +21,11 @@ struct DecodeDamage {
     // Runs of damaged frames in display order: the times (27 MHz units from the first frame) of the
     // first and the last frame of each run.
     std::vector<std::pair<int64_t, int64_t>> spans;
-    // The frames the file's container declares for the span decoded (0: not known, or not judged).
+    // The frames the file's container declares for the span decoded (0: not known, or not judged), and
+    // the time of the first of them (27 MHz units from the first frame: later than 0 for the part a
+    // continued encode decodes).
     int64_t framesExpected = 0;
+    int64_t expectedFrom = 0;
 
     // Frames the container declares that no reader decoded.
     int64_t framesMissing() const { return framesExpected > framesSeen ? framesExpected - framesSeen : 0; }
@@ -37,8 +41,9 @@ public:
     DecodeDamageWatch(const DecodeDamageWatch&) = delete;
     DecodeDamageWatch& operator=(const DecodeDamageWatch&) = delete;
 
-    // What the readers reported since the watch began.
-    DecodeDamage damage() const;
+    // What the readers reported since the watch began, of the frames at `from` or later (27 MHz units
+    // from the first frame: a continued encode's readers decode some frames before its first).
+    DecodeDamage damage(int64_t from = std::numeric_limits<int64_t>::min()) const;
 
     // The key a reader of the file reports under (its absolute path).
     static QString keyFor(const QString& path);

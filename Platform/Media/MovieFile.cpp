@@ -187,7 +187,75 @@ struct StreamScan {
     // latest decoding end of the packets that give no display time.
     int64_t leastDisplayDelay = std::numeric_limits<int64_t>::max();
     int64_t untimedEnd = std::numeric_limits<int64_t>::min();
+    // Decoding times that go back, or on by more than ten seconds at once (recordings joined, a clock
+    // that jumped: what ffmpeg takes for a discontinuity of a program or transport stream).
+    bool decodingJumps = false;
+    // The shown packets' durations added up, how many gave one and how many gave none.
+    int64_t shownDurations = 0;
+    int64_t shownTimed = 0;
+    int64_t shownUntimed = 0;
 };
+
+// The frames a video stream shows by the times its container gives, where it gives no count: a program
+// or transport stream's pictures between its first and last stamps (read from the whole file, as far as
+// it goes), a Matroska file's up to its segment's length, which its header gives before any frame (a
+// file cut short keeps it). A frame of a program or transport stream lasts the mean of its packets'
+// lengths (90 kHz, exact: a soft-telecined film's frames last two fields or three, 23.976 of them a
+// second in a stream of 29.97), or where some give none or they are fields, a frame at the stream's
+// average rate; a Matroska frame lasts one at the rate it declares (its packets' lengths are rounded to
+// the millisecond). A Matroska file that reaches its length (some stream's last packet ends there, the
+// sound's where it lasts longer than the pictures) is counted as the others, by the video's own stamps.
+// 0 for the others (an elementary stream's later stamps are its parser's guesses), for a stream whose
+// decoding times jump, and for a Matroska file written without its length or whose frames there are
+// do not keep to its rate (frames at varying times; frames missing between them, which the file's
+// length does not tell from a cut).
+int64_t framesShownByTimes(const AVFormatContext* context, unsigned index, const std::vector<StreamScan>& scans)
+{
+    const AVStream* stream = context->streams[index];
+    const StreamScan& scan = scans[index];
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (!context->iformat)
+        return 0;
+    const QLatin1String format(context->iformat->name);
+    const bool mpeg = format == QLatin1String("mpeg") || format == QLatin1String("mpegts");
+    const double atRate = rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0;
+    double frame = atRate;
+    if (mpeg && scan.shownTimed > 0 && scan.shownUntimed == 0) {
+        // Packets much shorter than a frame at the average rate (which counts a field as half a frame)
+        // are fields, two to a frame decoded (an H.264 stream's field pictures): counted at the rate.
+        const double mean = double(scan.shownDurations) / double(scan.shownTimed) * av_q2d(stream->time_base);
+        if (atRate <= 0 || mean >= 0.75 * atRate)
+            frame = mean;
+    }
+    if (frame <= 0 || scan.decodingJumps || scan.firstPts == std::numeric_limits<int64_t>::max()
+        || scan.endPts <= scan.firstPts)
+        return 0;
+    const double start = scan.firstPts * av_q2d(stream->time_base);
+    double end = scan.endPts * av_q2d(stream->time_base);
+    if (format.startsWith(QLatin1String("matroska"))) {
+        const AVRational declaredRate = declaredFrameRate(context, stream);
+        if (context->duration == AV_NOPTS_VALUE || context->duration <= 0
+            || context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || declaredRate.num <= 0
+            || declaredRate.den <= 0)
+            return 0;
+        frame = 1 / av_q2d(declaredRate);
+        // A rate the stamps of the frames there are do not keep to is no measure of those missing
+        // (FFmpeg's muxer declares one for frames at varying times too).
+        const int64_t held = std::llround((end - start) / frame);
+        if (std::llabs(held - scan.count) > std::max<int64_t>(2, scan.count / 100))
+            return 0;
+        const double declared = double(context->duration) / AV_TIME_BASE;
+        bool reached = false;
+        for (unsigned i = 0; i < context->nb_streams; ++i)
+            if (scans[i].count && scans[i].endPts != std::numeric_limits<int64_t>::min())
+                reached |= scans[i].endPts * av_q2d(context->streams[i]->time_base) >= declared - frame;
+        if (!reached)
+            end = std::max(end, declared);
+    } else if (!mpeg) {
+        return 0;
+    }
+    return std::llround((end - start) / frame);
+}
 
 // Where a sound stream is first heard, from its first packet: the samples the decoder is told to drop
 // there (an encoder's priming, the rest of a frame before a cut, the packets an edit list leaves out,
@@ -612,6 +680,12 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                     scan.heardFrom = firstHeardTime(packet, context->streams[packet->stream_index]);
                 const int64_t duration = std::max<int64_t>(packet->duration, 0);
                 if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+                    if (duration > 0) {
+                        scan.shownDurations += duration;
+                        ++scan.shownTimed;
+                    } else {
+                        ++scan.shownUntimed;
+                    }
                     scan.firstPts = std::min(scan.firstPts, packet->pts);
                     scan.endPts = std::max(scan.endPts, packet->pts + duration);
                     if (packet->pts > scan.lastPts) {
@@ -632,6 +706,10 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                 if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD))
                     scan.leastDisplayDelay = std::min(scan.leastDisplayDelay, std::max<int64_t>(packet->pts - packet->dts, 0));
                 if (packet->dts != AV_NOPTS_VALUE) {
+                    const AVRational base = context->streams[packet->stream_index]->time_base;
+                    if (scan.lastDts != std::numeric_limits<int64_t>::min()
+                        && (packet->dts < scan.lastDts || (packet->dts - scan.lastDts) * av_q2d(base) > 10))
+                        scan.decodingJumps = true;
                     scan.firstDts = std::min(scan.firstDts, packet->dts);
                     scan.lastDts = std::max(scan.lastDts, packet->dts);
                     scan.lastDtsEnd = std::max(scan.lastDtsEnd, packet->dts + duration);
@@ -742,6 +820,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
         // The frames shown: an edit list's left-out packets are in the sample table too.
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && stream->nb_frames > scan.discarded)
             track.declaredFrameCount = stream->nb_frames - scan.discarded;
+        else if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+            track.declaredFrameCount = framesShownByTimes(context, i, scans);
         track.dataSize = scan.bytes;
         track.codecType = codecTypeOf(context, stream);
         const AVRational base = stream->time_base;

@@ -53,8 +53,10 @@ struct MovieTrack {
     int64_t duration = 0;             // movie units, offset included
     int64_t sampleCount = 0;
     // The frames the container's header gives a video track to show (an .mp4's sample table less the
-    // packets its edit list leaves out, an .avi's stream header), 0 where it gives none: a file cut short
-    // or damaged holds fewer that can be read.
+    // packets its edit list leaves out, an .avi's stream header), or where it gives no count, those its
+    // times span at the stream's rate (a Matroska segment's length; a program or transport stream's
+    // first and last stamps); 0 where it gives neither: a file cut short or damaged holds fewer that can
+    // be read.
     int64_t declaredFrameCount = 0;
     int64_t dataSize = 0;
     int64_t lastDecodeTime = 0;       // decode time of the last sample, media units

@@ -13,6 +13,8 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
 #include "Runtime/UserDefaults.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
@@ -20,10 +22,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -96,16 +100,21 @@ protected:
         run.log = buildLog(workspace).mid(logBefore);
         run.clicked = clicked;
     }
-    // A movie the build encodes (a phone's H.264 clip), in the disc's first track.
-    DVDVimoVideoAsset* phoneMovie()
+    // A movie the build encodes (a phone's H.264 clip, 15 s by default), in the disc's first track; with
+    // cutAt, the file cut at that share of its bytes before it is imported.
+    DVDVimoVideoAsset* phoneMovie(const QString& name = QStringLiteral("phone.mp4"), double cutAt = 1, int seconds = 15)
     {
         VEZIProject& project = *document->project();
-        const QString movie = home.filePath(QStringLiteral("phone.mp4"));
+        const QString movie = home.filePath(name);
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                "testsrc=size=720x480:rate=30000/1001:duration=15", "-c:v", "libx264",
+                                                QStringLiteral("testsrc=size=720x480:rate=30000/1001:duration=%1").arg(seconds), "-c:v", "libx264",
                                                 "-pix_fmt", "yuv420p", movie});
         EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        if (cutAt < 1) {
+            QFile file(movie);
+            EXPECT_TRUE(file.resize(qint64(file.size() * cutAt)));
+        }
         DVDOID id = 0, unused = 0;
         DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &id, &unused, 0, 0, false);
         auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(project).getDataObject(id));
@@ -116,6 +125,20 @@ protected:
         programRunUntilIdle();
         populateFirstTrack(id);
         return video;
+    }
+    // The first build, its Cancel clicked once the encode is past cancelAt, and the encoder's answer to
+    // the stop in the Encode transcript. Skipped when the encode ended first (its line holds `ended`),
+    // on a machine that encodes the movie faster than the click comes: nothing to judge.
+    void cancelFirstBuild(Build& first, double cancelAt, const QString& ended)
+    {
+        ASSERT_NO_FATAL_FAILURE(build(first, cancelAt));
+        ASSERT_TRUE(programWaitFor([&] {
+            const QString log = encodeLog(workspace);
+            return log.contains(QStringLiteral("was stopped")) || log.contains(ended);
+        })) << encodeLog(workspace).toStdString();
+        if (!first.clicked || !encodeLog(workspace).contains(QStringLiteral("was stopped")))
+            GTEST_SKIP() << "the encode ended before the Cancel reached it: nothing to judge";
+        ASSERT_TRUE(first.cancelled) << first.log.toStdString();
     }
     static std::string shares(const Build& run)
     {
@@ -135,16 +158,9 @@ TEST_F(ProgramCancelledEncode, AOnePassEncodeCancelledWithItsBuildIsContinuedByT
     DVDVimoVideoAsset* video = phoneMovie();
     ASSERT_NE(video, nullptr);
     Build first;
-    ASSERT_NO_FATAL_FAILURE(build(first, 10));
-    // The encode's end comes to the Encode transcript once the encoder has answered the stop (or has
-    // finished first, on a machine that encodes the movie faster than the click comes: nothing to judge).
-    ASSERT_TRUE(programWaitFor([&] {
-        const QString log = encodeLog(workspace);
-        return log.contains(QStringLiteral("was stopped")) || log.contains(QStringLiteral("completed."));
-    })) << encodeLog(workspace).toStdString();
-    if (!first.clicked || !encodeLog(workspace).contains(QStringLiteral("was stopped")))
-        GTEST_SKIP() << "the encode ended before the Cancel reached it: nothing to judge";
-    ASSERT_TRUE(first.cancelled) << first.log.toStdString();
+    cancelFirstBuild(first, 10, QStringLiteral("completed."));
+    if (HasFatalFailure() || IsSkipped())
+        return;
     EXPECT_TRUE(encodeLog(workspace).contains(QStringLiteral("of it kept: the next build continues it from there.")))
         << encodeLog(workspace).toStdString();
     EXPECT_GT(QFileInfo(video->getAssetEncodedPath()).size(), 0) << "the stream keeps what was encoded";
@@ -155,6 +171,54 @@ TEST_F(ProgramCancelledEncode, AOnePassEncodeCancelledWithItsBuildIsContinuedByT
     EXPECT_TRUE(video->getAssetIsEncoded());
 }
 
+// A Matroska movie cut short (its header's length kept) whose encode is cancelled before the cut: the
+// next build continues the encode from the frames kept, finds the frames past the cut missing and
+// fails, the log naming the file and the frames of the part it encoded (those before it are not
+// counted again).
+TEST_F(ProgramCancelledEncode, AContinuedEncodeOfAMovieCutShortAfterItsFirstPartFails)
+{
+    // 30 s (900 frames), so that the cut's 18 s last longer than a click takes to reach the encode.
+    DVDVimoVideoAsset* video = phoneMovie(QStringLiteral("phone cut.mkv"), 0.6, 30);
+    ASSERT_NE(video, nullptr);
+    Build first;
+    cancelFirstBuild(first, 5, QStringLiteral("could be decoded"));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const uint32_t kept = video->getPercentEncoded();
+    // The track ends at the cut (its frames there are those the file holds): whatever was kept, the
+    // part continued runs to it and the frames after it are missing.
+    ASSERT_GT(kept, 0u);
+    ASSERT_LT(kept, 100u);
+    const qsizetype encodeBefore = encodeLog(workspace).size();
+
+    Build second;
+    ASSERT_NO_FATAL_FAILURE(build(second));
+    EXPECT_FALSE(second.cancelled) << second.log.toStdString();
+    EXPECT_FALSE(video->getAssetIsEncoded());
+    // "continued its encode from <time>, and of the <declared> frames its file holds from there only
+    // <decoded>": the part's frames declared, those before it left out.
+    const QString format = Platform::Bundle::named(QStringLiteral("Tarnel"))
+                               .localizedString(QStringLiteral("SourceFramesMissingFrom"), QStringLiteral(""),
+                                                QStringLiteral("EncoderLog"));
+    const QString logs = second.log + encodeLog(workspace).mid(encodeBefore);
+    const QString marked = Platform::stringWithFormat(format, QStringLiteral("939393"), 919191, 929292,
+                                                      QStringLiteral("949494"));
+    QString pattern = QRegularExpression::escape(marked);
+    pattern.replace(QStringLiteral("939393"), QStringLiteral("[^\"]*/phone cut\\.mkv"))
+        .replace(QStringLiteral("919191"), QStringLiteral("(\\d+)"))
+        .replace(QStringLiteral("929292"), QStringLiteral("(\\d+)"))
+        .replace(QStringLiteral("949494"), QStringLiteral("0:00:(\\d\\d\\.\\d\\d\\d)"));
+    const QRegularExpressionMatch m = QRegularExpression(pattern).match(logs);
+    ASSERT_TRUE(m.hasMatch()) << logs.toStdString();
+    // In the line's order: where, the frames declared, those decoded.
+    const double from = m.captured(1).toDouble();
+    const int declared = m.captured(2).toInt(), decoded = m.captured(3).toInt();
+    EXPECT_LT(declared, 900) << "the frames before the part continued are not the part's";
+    EXPECT_GT(declared, 900 - 900 * 6 / 10);
+    EXPECT_NEAR(declared + from * 30000 / 1001, 900, 1) << "the part's frames are those from its start";
+    EXPECT_LT(decoded, declared * 8 / 10) << logs.toStdString();
+}
+
 // The same with two passes: nothing can be kept, which the log says, the asset's share goes back to
 // nothing, and the next build encodes the movie from the start.
 TEST_F(ProgramCancelledEncode, ATwoPassEncodeCancelledWithItsBuildStartsOverAndTheLogSaysSo)
@@ -163,16 +227,9 @@ TEST_F(ProgramCancelledEncode, ATwoPassEncodeCancelledWithItsBuildStartsOverAndT
     DVDVimoVideoAsset* video = phoneMovie();
     ASSERT_NE(video, nullptr);
     Build first;
-    ASSERT_NO_FATAL_FAILURE(build(first, 10));
-    // The encode's end comes to the Encode transcript once the encoder has answered the stop (or has
-    // finished first, on a machine that encodes the movie faster than the click comes: nothing to judge).
-    ASSERT_TRUE(programWaitFor([&] {
-        const QString log = encodeLog(workspace);
-        return log.contains(QStringLiteral("was stopped")) || log.contains(QStringLiteral("completed."));
-    })) << encodeLog(workspace).toStdString();
-    if (!first.clicked || !encodeLog(workspace).contains(QStringLiteral("was stopped")))
-        GTEST_SKIP() << "the encode ended before the Cancel reached it: nothing to judge";
-    ASSERT_TRUE(first.cancelled) << first.log.toStdString();
+    cancelFirstBuild(first, 10, QStringLiteral("completed."));
+    if (HasFatalFailure() || IsSkipped())
+        return;
     EXPECT_TRUE(encodeLog(workspace).contains(QStringLiteral("nothing of it could be kept"))) << encodeLog(workspace).toStdString();
     EXPECT_TRUE(encodeLog(workspace).contains(QStringLiteral("the next build encodes it from the start.")))
         << encodeLog(workspace).toStdString();

@@ -45,6 +45,54 @@ int32_t describedSoundRate(const Platform::MovieDescription& d)
     return 0;
 }
 
+// A 2 s film (48 frames) in an MPEG-2 program stream, soft-telecined to 29.97 as a DVD's film is: the
+// stream's header says 29.97 and interlaced, its pictures are progressive and repeat a field in the 3:2
+// pattern (top first and repeated, bottom first, bottom first and repeated, top first), so that its
+// frames last two fields or three.
+bool makeSoftTelecinedFilm(const QString& path)
+{
+    const QString stream = path + QStringLiteral(".m2v");
+    if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=24000/1001:duration=2", "-c:v", "mpeg2video",
+                    "-q:v", "3", "-bf", "0", "-g", "12", "-f", "mpeg2video", stream}))
+        return false;
+    QFile file(stream);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    auto* b = reinterpret_cast<uint8_t*>(bytes.data());
+    int pictures = 0;
+    for (qsizetype i = 0; i + 8 < bytes.size(); ++i) {
+        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1)
+            continue;
+        if (b[i + 3] == 0xB3) {
+            b[i + 7] = uint8_t((b[i + 7] & 0xF0) | 4); // frame_rate_code 29.97
+        } else if (b[i + 3] == 0xB5 && b[i + 4] >> 4 == 1) {
+            b[i + 5] &= uint8_t(~0x08); // progressive_sequence 0
+        } else if (b[i + 3] == 0xB5 && b[i + 4] >> 4 == 8) {
+            // top_field_first, frame_pred_frame_dct, repeat_first_field, chroma_420_type; progressive_frame
+            static constexpr bool kTopFirst[4] = {true, false, false, true}, kRepeated[4] = {true, false, true, false};
+            const int k = pictures++ % 4;
+            b[i + 7] = uint8_t((b[i + 7] & ~0x82) | (kTopFirst[k] ? 0x80 : 0) | (kRepeated[k] ? 0x02 : 0) | 0x41);
+            b[i + 8] |= 0x80;
+        }
+    }
+    if (pictures != 48 || !file.seek(0) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return runFfmpeg({"-fflags", "+genpts", "-f", "mpegvideo", "-i", stream, "-c", "copy", "-f", "vob", path});
+}
+
+// The file described, and its first track that is not sound (none when the file is not described).
+const Platform::MovieTrack* describedPictures(const QString& path, Platform::MovieDescription& description)
+{
+    if (Platform::describeMovieFile(path, description) != 0)
+        return nullptr;
+    for (const Platform::MovieTrack& t : description.tracks)
+        if (t.mediaType != Platform::fourCC("soun"))
+            return &t;
+    return nullptr;
+}
+
 // The files are written once and left to settle.
 class MovieDescriptions : public MediaFolderSuite<MovieDescriptions, true> {
 public:
@@ -159,11 +207,7 @@ TEST_F(MovieDescriptions, AnMpegVideoInAnAviLastsAllItsFrames)
                            "sine=sample_rate=44100", "-t", "2", "-c:v", "mpeg1video", "-b:v", "1150k", "-c:a", "mp2",
                            movie}));
     Platform::MovieDescription description;
-    ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
-    const Platform::MovieTrack* video = nullptr;
-    for (const Platform::MovieTrack& t : description.tracks)
-        if (t.mediaType != Platform::fourCC("soun"))
-            video = &t;
+    const Platform::MovieTrack* video = describedPictures(movie, description);
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->sampleCount, 60);
     ASSERT_GT(video->mediaTimeScale, 0);
@@ -259,4 +303,83 @@ TEST_F(MovieDescriptions, AMatroskaMoviesPicturesStartItAfterItsSoundsEncoderDel
         else
             EXPECT_GE(start, m.offset);
     }
+}
+
+TEST_F(MovieDescriptions, TheFramesOfAStreamWithoutACountAreTheFramesItsTimesSpan)
+{
+    // 2 s at 29.97 (60 frames). A Matroska file's header gives the segment's length, which a file cut
+    // short keeps; a program or transport stream gives each picture its stamp, so its first and last
+    // (the last from the file's end, as far as it goes) span its frames, whatever lies between them.
+    // Sound that lasts longer than the pictures is not the pictures' length. Nothing is declared by an
+    // elementary stream (its later stamps are guesses), a Matroska file written as it was made, nor a
+    // stream joined to one whose stamps run 30 s later, nor a Matroska stream whose frames come at
+    // varying times. A soft-telecined film's frames are counted at
+    // their own lengths, not at its stream's rate.
+    enum class Spoil { None, CutAt60, ZeroedMiddle, JoinedLater };
+    const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p"};
+    const struct {
+        const char* file;
+        QStringList coding;
+        Spoil spoil;
+        int64_t declared;
+        bool longerSound = false;
+        bool varying = false; // frames at varying times
+    } movies[] = {
+        {"whole.mkv", h264, Spoil::None, 60},
+        {"cut.mkv", h264, Spoil::CutAt60, 60},
+        {"sound longer.mkv", h264 + QStringList{"-c:a", "aac"}, Spoil::None, 60, true},
+        {"sound longer cut.mkv", h264 + QStringList{"-c:a", "aac"}, Spoil::CutAt60, 90, true},
+        {"live.mkv", h264 + QStringList{"-live", "1"}, Spoil::CutAt60, 0},
+        {"varying.mkv", h264 + QStringList{"-fps_mode", "passthrough"}, Spoil::None, 0, false, true},
+        {"whole.mpg", {"-c:v", "mpeg2video", "-q:v", "3", "-g", "15", "-f", "vob"}, Spoil::None, 60},
+        {"zeroed.mpg", {"-c:v", "mpeg2video", "-q:v", "3", "-g", "15", "-f", "vob"}, Spoil::ZeroedMiddle, 60},
+        {"whole.m2ts", h264 + QStringList{"-mpegts_m2ts_mode", "1"}, Spoil::None, 60},
+        {"zeroed.ts", h264, Spoil::ZeroedMiddle, 60},
+        {"joined.ts", h264, Spoil::JoinedLater, 0},
+        {"elementary.m1v", {"-c:v", "mpeg1video", "-q:v", "3"}, Spoil::None, 0},
+        {"elementary.h264", h264, Spoil::None, 0},
+    };
+    for (const auto& m : movies) {
+        SCOPED_TRACE(m.file);
+        const QString movie = path(m.file);
+        QStringList arguments{"-f", "lavfi", "-i",
+                              QStringLiteral("testsrc2=size=160x120:rate=30000/1001:duration=2") +
+                                  (m.varying ? QStringLiteral(",setpts='N/30/TB+gte(N\\,10)*0.2/TB+gte(N\\,20)*0.33/TB'")
+                                             : QString())};
+        if (m.longerSound)
+            arguments << "-f" << "lavfi" << "-i" << "sine=sample_rate=48000:duration=3";
+        ASSERT_TRUE(runFfmpeg(arguments + m.coding + QStringList{movie}));
+        QFile file(movie);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        if (m.spoil == Spoil::CutAt60)
+            ASSERT_TRUE(file.resize(size * 60 / 100));
+        if (m.spoil == Spoil::ZeroedMiddle) {
+            ASSERT_TRUE(file.seek(size * 40 / 100));
+            ASSERT_EQ(file.write(QByteArray(int(size * 30 / 100), '\0')), size * 30 / 100);
+        }
+        if (m.spoil == Spoil::JoinedLater) {
+            const QString later = path("later.ts");
+            ASSERT_TRUE(runFfmpeg(arguments + m.coding + QStringList{"-output_ts_offset", "30", later}));
+            QFile second(later);
+            ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(file.seek(size));
+            ASSERT_EQ(file.write(second.readAll()), second.size());
+        }
+        file.close();
+        Platform::MovieDescription description;
+        const Platform::MovieTrack* video = describedPictures(movie, description);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->declaredFrameCount, m.declared);
+        if (m.spoil == Spoil::CutAt60 || m.spoil == Spoil::ZeroedMiddle)
+            EXPECT_LT(video->sampleCount, 60) << "the spoiled file holds fewer frames than it declares";
+    }
+    // A film soft-telecined to 29.97 spans 2 s of a stream of 29.97 with its 48 frames.
+    const QString film = path("film.mpg");
+    ASSERT_TRUE(makeSoftTelecinedFilm(film));
+    Platform::MovieDescription description;
+    const Platform::MovieTrack* video = describedPictures(film, description);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->sampleCount, 48);
+    EXPECT_EQ(video->declaredFrameCount, 48);
 }

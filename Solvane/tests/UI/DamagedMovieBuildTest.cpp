@@ -62,14 +62,24 @@ protected:
     }
 
     // 2 s of 320 × 240 at 29.97 frames a second (60 frames), no sound: H.264 in an .mp4 whose header
-    // comes first (a file cut short keeps it), or MPEG-4 part 2 in an .avi.
+    // comes first (a file cut short keeps it) or in a Matroska file, MPEG-4 part 2 in an .avi, H.264 of
+    // key frames only in a transport stream (a run of frames taken out damages no other), MPEG-2 of key
+    // frames only in a program stream.
     QString makeShortMovie(const QString& name)
     {
         const QString path = media.filePath(name);
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30000/1001:duration=2"};
+        const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
         if (name.endsWith(QLatin1String(".mp4")))
-            args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-g" << "15" << "-pix_fmt" << "yuv420p"
-                 << "-movflags" << "+faststart";
+            args << h264 << "-g" << "15" << "-movflags" << "+faststart";
+        else if (name.endsWith(QLatin1String(".mkv")))
+            args << h264 << "-g" << "15";
+        else if (name.endsWith(QLatin1String(".ts")))
+            args << h264 << "-g" << "1";
+        else if (name.endsWith(QLatin1String(".m2ts")))
+            args << h264 << "-g" << "1" << "-mpegts_m2ts_mode" << "1";
+        else if (name.endsWith(QLatin1String(".mpg")))
+            args << "-c:v" << "mpeg2video" << "-q:v" << "3" << "-g" << "1" << "-f" << "vob";
         else
             args << "-c:v" << "mpeg4" << "-q:v" << "3" << "-g" << "15";
         const ToolRun made = runMerged(QStringLiteral("ffmpeg"), args << path);
@@ -247,6 +257,7 @@ enum class Spoil {
     CutAtBytes,   // the file cut at `amount` per cent of its bytes
     CutAtFrame,   // the file cut where the packet of frame `amount` starts (frames from it on missing)
     ZeroedBytes,  // its bytes from `amount` per cent to 90 per cent overwritten with zeros
+    DroppedFrames, // the packets of `dropped` frames from frame `amount` on taken out of the file
 };
 
 // Why a build fails: the frames its file declares are not all there, a share of those decoded are
@@ -259,6 +270,8 @@ struct SpoiledRow {
     Spoil spoil;
     int amount;
     Refusal refusal;
+    int dropped = 0;
+    int pictures = 60; // the title's, where it builds
 };
 
 } // namespace
@@ -266,13 +279,22 @@ struct SpoiledRow {
 TEST_F(DamagedMovieBuild, FramesMissingFailTheBuildBeyondAFewAtTheEnd)
 {
     const SpoiledRow rows[] = {
-        {"h264_cut_60.mp4", Spoil::CutAtBytes, 60, Refusal::NotDecoded},
+        // The frames past the cut of an .mp4 are in its sample table: they are missing, not undecodable.
+        {"h264_cut_60.mp4", Spoil::CutAtBytes, 60, Refusal::FramesMissing},
         {"h264_zeroed.mp4", Spoil::ZeroedBytes, 55, Refusal::NotDecoded},
         {"mpeg4_cut_60.avi", Spoil::CutAtBytes, 60, Refusal::FramesMissing},
         {"mpeg4_zeroed.avi", Spoil::ZeroedBytes, 55, Refusal::TooDamaged},
         // A fifth of a second at 29.97 is 6 frames: 6 short at the end build, 7 do not.
         {"h264_6_short.mp4", Spoil::CutAtFrame, 54, Refusal::None},
         {"h264_7_short.mp4", Spoil::CutAtFrame, 53, Refusal::FramesMissing},
+        // Matroska declares its segment's length; its track ends where its frames do.
+        {"h264_cut_60.mkv", Spoil::CutAtBytes, 60, Refusal::FramesMissing},
+        {"h264_6_short.mkv", Spoil::CutAtFrame, 54, Refusal::None, 0, 54},
+        {"h264_7_short.mkv", Spoil::CutAtFrame, 53, Refusal::FramesMissing},
+        // A transport stream's first and last stamps span its frames, those between them missing too.
+        {"h264_6_dropped.ts", Spoil::DroppedFrames, 30, Refusal::None, 6},
+        {"h264_7_dropped.m2ts", Spoil::DroppedFrames, 30, Refusal::FramesMissing, 7},
+        {"mpeg2_zeroed.mpg", Spoil::ZeroedBytes, 40, Refusal::FramesMissing},
     };
     for (const SpoiledRow& row : rows) {
         SCOPED_TRACE(row.file);
@@ -299,6 +321,18 @@ TEST_F(DamagedMovieBuild, FramesMissingFailTheBuildBeyondAFewAtTheEnd)
             ASSERT_EQ(file.write(QByteArray(int(size * 90 / 100 - size * row.amount / 100), '\0')),
                       size * 90 / 100 - size * row.amount / 100);
             break;
+        case Spoil::DroppedFrames: {
+            // The transport packets from the first frame's to the next kept frame's (each frame starts
+            // a packet of its own).
+            const Packet& from = list[size_t(row.amount)];
+            const Packet& to = list[size_t(row.amount + row.dropped)];
+            ASSERT_LT(from.position, to.position);
+            const QByteArray bytes = file.readAll();
+            file.close();
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes.left(from.position) + bytes.mid(to.position)), size - (to.position - from.position));
+            break;
+        }
         }
         file.close();
 
@@ -315,13 +349,16 @@ TEST_F(DamagedMovieBuild, FramesMissingFailTheBuildBeyondAFewAtTheEnd)
             EXPECT_EQ(status, 0u) << text.toStdString();
             ASSERT_TRUE(QFileInfo::exists(vob)) << text.toStdString();
             EXPECT_FALSE(text.contains(missingLead)) << text.toStdString();
-            // The header's length, the frames there are each once and the last one held for those missing.
-            EXPECT_EQ(pictureFlagsOf(vob).pictures, 60);
-            const Psnr psnr = titlePsnr(target.path(), vob, movie,
-                                        QStringLiteral("scale=720:480:flags=bicubic,tpad=stop_mode=clone:stop=%1")
-                                            .arg(60 - row.amount));
-            EXPECT_EQ(psnr.frames, 60);
-            EXPECT_GT(psnr.y, 35) << "the title against the frames the file holds";
+            // The header's length (or the track's), the frames there are each once and the last one held
+            // for those missing.
+            EXPECT_EQ(pictureFlagsOf(vob).pictures, row.pictures);
+            if (row.spoil == Spoil::CutAtFrame) {
+                const Psnr psnr = titlePsnr(target.path(), vob, movie,
+                                            QStringLiteral("scale=720:480:flags=bicubic,tpad=stop_mode=clone:stop=%1")
+                                                .arg(row.pictures - row.amount));
+                EXPECT_EQ(psnr.frames, row.pictures);
+                EXPECT_GT(psnr.y, 35) << "the title against the frames the file holds";
+            }
         } else {
             EXPECT_NE(status, 0u) << text.toStdString();
             EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))));
@@ -333,9 +370,22 @@ TEST_F(DamagedMovieBuild, FramesMissingFailTheBuildBeyondAFewAtTheEnd)
             EXPECT_EQ(text.contains(encoderLogLine(QStringLiteral("EncodingFailed"), movie, &notDecoded)),
                       row.refusal == Refusal::NotDecoded)
                 << text.toStdString();
-            if (row.spoil == Spoil::CutAtFrame)
-                EXPECT_TRUE(text.contains(Platform::stringWithFormat(format, movie, row.amount, 60)))
-                    << text.toStdString();
+            // The frames decoded and those declared: all up to the cut (the .mp4's and .avi's last one
+            // too, which the cut leaves partly in the file); those kept of the stream.
+            if (row.refusal == Refusal::FramesMissing && row.spoil != Spoil::ZeroedBytes) {
+                std::vector<int> decoded{row.spoil == Spoil::DroppedFrames ? 60 - row.dropped : row.amount};
+                if (row.spoil == Spoil::CutAtBytes) {
+                    decoded.clear();
+                    for (const Packet& p : list)
+                        if (p.position + p.size <= size * row.amount / 100)
+                            decoded.push_back(int(&p - list.data()) + 1);
+                    decoded.push_back(decoded.empty() ? 1 : decoded.back() + 1);
+                }
+                bool named = false;
+                for (int n : decoded)
+                    named |= text.contains(Platform::stringWithFormat(format, movie, n, 60));
+                EXPECT_TRUE(named) << text.toStdString();
+            }
         }
         endTurn();
     }

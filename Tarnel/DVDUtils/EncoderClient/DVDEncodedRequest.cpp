@@ -98,9 +98,14 @@ void DVDEncodedRequest::logDecodeDamage(const Platform::DecodeDamage& damage, in
 {
     const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
     if (status == kSourceVideoFramesMissing) {
-        const QString format =
-            bundle.localizedString(QStringLiteral("SourceFramesMissing"), QStringLiteral(""), QStringLiteral("EncoderLog"));
-        logToProject(Platform::stringWithFormat(format, m_InPath, int(damage.framesSeen), int(damage.framesExpected)), 2);
+        // A continued encode judges the frames from the first it encodes.
+        const bool part = damage.expectedFrom > 0;
+        const QString format = bundle.localizedString(part ? QStringLiteral("SourceFramesMissingFrom")
+                                                           : QStringLiteral("SourceFramesMissing"),
+                                                      QStringLiteral(""), QStringLiteral("EncoderLog"));
+        logToProject(Platform::stringWithFormat(format, m_InPath, int(damage.framesSeen), int(damage.framesExpected),
+                                                encoderLogTime(damage.expectedFrom)),
+                     2);
         return;
     }
     const bool failed = status != 0;

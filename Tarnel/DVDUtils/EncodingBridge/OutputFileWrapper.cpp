@@ -331,13 +331,17 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
     int64_t duration = 0;
     if (status == 0 && movie) {
         duration = VideoEncodeDuration(movie);
-        // Only an encode from the movie's start decodes all of its frames.
-        const bool wholeMovie = !mContinueEncoding || record.framesEncoded == 0;
+        // A continued encode decodes the movie from the first picture it codes: the frames judged are
+        // those the file declares from the one shown there on.
+        const double partStart = mContinueEncoding && record.framesEncoded > 0
+                                     ? record.framesEncoded / EncodedPictureRate(*mEncodingParams, movie)
+                                     : 0;
         status = MPEGEncodeCont(*mEncodingParams, mOutPath, movie, 0, duration, progress, mContinueEncoding, &record,
                                 &state, mVEOPath, markers, markerCount, embedVersion);
-        mDamage = watch.damage();
-        if (wholeMovie)
-            mDamage.framesExpected = MovieDeclaredFrameCount(movie);
+        const DeclaredFrames declared = MovieDeclaredFramesFrom(movie, partStart);
+        mDamage = watch.damage(declared.countedFrom);
+        mDamage.framesExpected = declared.count;
+        mDamage.expectedFrom = declared.firstTime;
         // A source that does not stand for its movie is no stream to build with; what is seen of it
         // stays for the caller's report.
         const auto refuse = [&](int16_t why, const QString& what) {
@@ -345,15 +349,20 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
             record.completed = 0;
             status = why;
         };
+        // A movie cut short, or one whose frames the decoder refused, gives fewer frames than its file
+        // declares: its title would hold the last good picture over the frames missing. Frames whose
+        // packets lie past the end of a file cut short are missing, though the encoder met them unread.
+        const bool framesMissing = mDamage.framesMissing() > MissingFramesAllowed(MovieSourceFrameRate(movie));
+        const QString missing = QStringLiteral("%1 of the %2 frames its file declares decoded")
+                                    .arg(mDamage.framesSeen)
+                                    .arg(mDamage.framesExpected);
+        if (status == kBridgePicturesNotDecoded && framesMissing && !declared.allHeld)
+            refuse(kSourceVideoFramesMissing, missing);
         if (status == 0 && mDamage.exceeds(kDamagedFramesAllowedPercent))
             refuse(kSourceVideoTooDamaged,
                    QStringLiteral("%1 of %2 frames damaged").arg(mDamage.framesDamaged).arg(mDamage.framesSeen));
-        // A movie cut short, or one whose frames the decoder refused, gives fewer frames than its file
-        // declares: its title would hold the last good picture over the frames missing.
-        if (status == 0 && mDamage.framesMissing() > MissingFramesAllowed(MovieSourceFrameRate(movie)))
-            refuse(kSourceVideoFramesMissing, QStringLiteral("%1 of the %2 frames its file declares decoded")
-                                                  .arg(mDamage.framesSeen)
-                                                  .arg(mDamage.framesExpected));
+        if (status == 0 && framesMissing)
+            refuse(kSourceVideoFramesMissing, missing);
         encodingClosed(record, state);
     } else if (status == 0) {
         status = -2010;

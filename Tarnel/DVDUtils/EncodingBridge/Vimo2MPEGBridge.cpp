@@ -389,16 +389,20 @@ int64_t VideoEncodeDuration(QAVVimoMovie movie)
     return whole;
 }
 
-// The media of the movie's first enabled video track (null for none).
-static QAVVimoMedia EnabledVideoMedia(QAVVimoMovie movie)
+// The movie's first enabled video track (null for none), and its media.
+static QAVVimoTrack EnabledVideoTrack(QAVVimoMovie movie)
 {
     for (int32_t i = 1;; ++i) {
         QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
-        if (!track)
-            return nullptr;
-        if (QAVVimoGetTrackEnabled(movie, track))
-            return QAVVimoGetTrackMedia(track);
+        if (!track || QAVVimoGetTrackEnabled(movie, track))
+            return track;
     }
+}
+
+static QAVVimoMedia EnabledVideoMedia(QAVVimoMovie movie)
+{
+    QAVVimoTrack track = EnabledVideoTrack(movie);
+    return track ? QAVVimoGetTrackMedia(track) : nullptr;
 }
 
 double MovieFrameRate(QAVVimoMovie movie)
@@ -434,6 +438,28 @@ int64_t MovieDeclaredFrameCount(QAVVimoMovie movie)
 {
     QAVVimoMedia media = EnabledVideoMedia(movie);
     return media ? QAVVimoGetMediaDeclaredFrameCount(media) : 0;
+}
+
+DeclaredFrames MovieDeclaredFramesFrom(QAVVimoMovie movie, double from)
+{
+    DeclaredFrames out;
+    QAVVimoTrack track = EnabledVideoTrack(movie);
+    QAVVimoMedia media = track ? QAVVimoGetTrackMedia(track) : nullptr;
+    const int64_t declared = media ? QAVVimoGetMediaDeclaredFrameCount(media) : 0;
+    if (declared <= 0)
+        return out;
+    out.allHeld = QAVVimoGetMediaSampleCount(media) >= declared;
+    const double rate = MovieSourceFrameRate(movie);
+    int64_t first = 0;
+    if (from > 0 && rate > 0) {
+        const int32_t T = QAVVimoGetMovieTimeScale(movie);
+        const double offset = T > 0 ? double(QAVVimoGetTrackOffset(track)) / T : 0;
+        first = std::clamp<int64_t>(std::llround((from - offset) * rate), 0, declared);
+        out.firstTime = int64_t(first * 27000000.0 / rate);
+        out.countedFrom = std::max<int64_t>(0, int64_t((first - 0.5) * 27000000.0 / rate));
+    }
+    out.count = declared - first;
+    return out;
 }
 
 int64_t MissingFramesAllowed(double sourceFrameRate)

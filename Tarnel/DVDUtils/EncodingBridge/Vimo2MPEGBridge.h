@@ -245,9 +245,21 @@ double MovieFrameRate(QAVVimoMovie movie);
 double SourceFrameRate(double measured, double declared);
 // SourceFrameRate of the movie's first enabled video track.
 double MovieSourceFrameRate(QAVVimoMovie movie);
-// The frames the container of the movie's first enabled video track says it holds (0 where it does not
-// say: Matroska, program and transport streams, elementary streams).
+// The frames the container of the movie's first enabled video track says it holds: its count, or what
+// its times span (a Matroska segment's length, a program or transport stream's first and last stamps);
+// 0 where it says neither (elementary streams, a Matroska file written without its length).
 int64_t MovieDeclaredFrameCount(QAVVimoMovie movie);
+// Of those, the frames from the one shown at movie time `from` (seconds) on: how many, the first one's
+// time from the track's first frame (27 MHz units), and whether the file holds a packet for every frame
+// declared (one cut short holds fewer).
+struct DeclaredFrames {
+    int64_t count = 0;
+    int64_t firstTime = 0;
+    bool allHeld = true;
+    // Half a frame before firstTime: where a reader's frame counts as that one or a later one.
+    int64_t countedFrom = 0;
+};
+DeclaredFrames MovieDeclaredFramesFrom(QAVVimoMovie movie, double from);
 // How many of the frames its container declares a movie may lack and still be encoded: a fifth of a
 // second's at its rate (6 at 29.97, 5 at 25), at least one. Real files often end a few frames short of
 // their header's length; one cut short or damaged lacks far more, and its title would hold its last

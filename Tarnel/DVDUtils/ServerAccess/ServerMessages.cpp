@@ -240,7 +240,7 @@ std::optional<AudioExportRequest> parseAudioExportRequest(const QByteArray& b)
 namespace {
 
 constexpr uint32_t kDamageTag = 0x52676D64; // "dmgR" in host (little-endian) order
-constexpr int kDamageHeaderSize = 4 + 8 + 8 + 4 + 8; // tag, seen, damaged, runs, expected
+constexpr int kDamageHeaderSize = 4 + 8 + 8 + 4 + 8 + 8; // tag, seen, damaged, runs, expected, expected from
 constexpr int kDamageRunSize = 16;
 
 // The damage part of a reply; none when the reply's form is not one of the agreed ones.
@@ -255,7 +255,8 @@ std::optional<Platform::DecodeDamage> damageOf(const QByteArray& reply)
     damage.framesDamaged = get<int64_t>(reply, kEncodeReplySize + 12);
     const uint32_t runs = get<uint32_t>(reply, kEncodeReplySize + 20);
     damage.framesExpected = get<int64_t>(reply, kEncodeReplySize + 24);
-    if (damage.framesSeen < 0 || damage.framesExpected < 0 || damage.framesDamaged < 0 || damage.framesDamaged > damage.framesSeen ||
+    damage.expectedFrom = get<int64_t>(reply, kEncodeReplySize + 32);
+    if (damage.framesSeen < 0 || damage.framesExpected < 0 || damage.expectedFrom < 0 || damage.framesDamaged < 0 || damage.framesDamaged > damage.framesSeen ||
         runs > uint32_t(kMaxDamageRuns) || uint64_t(runs) > uint64_t(damage.framesDamaged) ||
         reply.size() != kEncodeReplySize + kDamageHeaderSize + qsizetype(runs) * kDamageRunSize)
         return std::nullopt;
@@ -281,6 +282,7 @@ QByteArray buildEncodeReply(int16_t result, const Platform::DecodeDamage& damage
     put<int64_t>(b, kEncodeReplySize + 12, damage.framesDamaged);
     put<uint32_t>(b, kEncodeReplySize + 20, runs);
     put<int64_t>(b, kEncodeReplySize + 24, damage.framesExpected);
+    put<int64_t>(b, kEncodeReplySize + 32, damage.expectedFrom);
     for (uint32_t i = 0; i < runs; ++i) {
         const int at = kEncodeReplySize + kDamageHeaderSize + int(i) * kDamageRunSize;
         put<int64_t>(b, at, damage.spans[i].first);

@@ -97,8 +97,9 @@ std::optional<AudioExportRequest> parseAudioExportRequest(const QByteArray& mess
 
 // An encode's reply: 12 bytes with the result at byte 8, followed, when the source did not decode
 // cleanly, by what the encoder saw of it: "dmgR", the frames seen and damaged (int64 each), the
-// number of runs (uint32, at most kMaxDamageRuns: the first ones) and each run's first and last
-// frame time (int64 each, 27 MHz units).
+// number of runs (uint32, at most kMaxDamageRuns: the first ones), the frames expected and the time
+// of the first of them (int64 each) and each run's first and last frame time (int64 each, 27 MHz
+// units).
 inline constexpr int kMaxDamageRuns = 64;
 QByteArray buildEncodeReply(int16_t result, const Platform::DecodeDamage& damage = {});
 // The result of a reply of one of those forms; none for anything else.

@@ -206,14 +206,16 @@ TEST(ServerMessages, RepliesAndProgressHaveExactSizes)
     damage.framesDamaged = 7;
     damage.spans = {{27000000, 27900000}, {54000000, 54000000}};
     damage.framesExpected = 160;
+    damage.expectedFrom = 9009000;
     const QByteArray damaged = buildEncodeReply(0, damage);
-    ASSERT_EQ(damaged.size(), 12 + 32 + 2 * 16);
+    ASSERT_EQ(damaged.size(), 12 + 40 + 2 * 16);
     EXPECT_EQ(parseEncodeReply(damaged), std::optional<int16_t>(0));
     const Platform::DecodeDamage back = parseEncodeReplyDamage(damaged);
     EXPECT_EQ(back.framesSeen, 150);
     EXPECT_EQ(back.framesDamaged, 7);
     EXPECT_EQ(back.spans, damage.spans);
     EXPECT_EQ(back.framesExpected, 160);
+    EXPECT_EQ(back.expectedFrom, 9009000);
     EXPECT_EQ(back.framesMissing(), 10);
     // Frames missing and none damaged: still told.
     Platform::DecodeDamage cut;
@@ -224,7 +226,7 @@ TEST(ServerMessages, RepliesAndProgressHaveExactSizes)
     EXPECT_EQ(buildEncodeReply(0, Platform::DecodeDamage{}).size(), 12) << "no damage, the plain reply";
     EXPECT_FALSE(parseEncodeReply(damaged.left(damaged.size() - 1)));
     EXPECT_FALSE(parseEncodeReply(damaged + '\0'));
-    for (const auto& [at, value] : std::vector<std::pair<int, int64_t>>{{16, 6}, {24, -1}, {16, -1}, {36, -1}}) {
+    for (const auto& [at, value] : std::vector<std::pair<int, int64_t>>{{16, 6}, {24, -1}, {16, -1}, {36, -1}, {44, -1}}) {
         QByteArray changed = damaged;
         std::memcpy(changed.data() + at, &value, 8);
         EXPECT_FALSE(parseEncodeReply(changed)) << at << " " << value;

@@ -478,6 +478,14 @@ public:
     // menu's highlights are shown with its first picture, which a still menu holds alone: they are
     // never moved.
     bool m_bDelayFirstCellSubPictures = false;
+    // The subtitles whose units went in the cell before their own and were sent again in it (added as
+    // each cell begins, read after the run; only in a title's multiplex, as above).
+    std::vector<REPEATED_SUBPICTURE> m_RepeatedSubPictures;
+    // Copies the units of the cell just begun whose packs went in the cell before into its own.
+    void RepeatCarriedSubPictures();
+    // Takes a copy of RepeatCarriedSubPictures's that could not arrive by its time off the queue, before
+    // its first pack (true when it did).
+    bool DropLateSubPicRepeat(AUX_DATA_FEED_STRUCT* unit);
     uint64_t m_nPausePos = kNoPausePos;
     uint32_t m_nPausePictureID = 0;
     uint8_t m_bPausePending = 0;
@@ -584,3 +592,9 @@ private:
     ShortSourceReadRecord m_ShortRead;
     MuxerFailureRecord m_Failure;
 };
+
+// A fed unit's copy, released with the multiplexer's own release.
+struct AuxDataDeleter {
+    void operator()(AUX_DATA_FEED_STRUCT* item) const { CDVDMuxer::FreeAuxDataFeedStruct(item); }
+};
+using AuxDataPtr = std::unique_ptr<AUX_DATA_FEED_STRUCT, AuxDataDeleter>;

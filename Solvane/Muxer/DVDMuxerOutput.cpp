@@ -858,6 +858,11 @@ void CDVDMuxer::OutputSubPicData()
             info->nNumBytesWritten += kPackSize;
             return;
         }
+        if (DropLateSubPicRepeat(unit)) {
+            UpdateNextSPMuxTime();
+            OutputSubPicData();
+            return;
+        }
         m_pVobFile->SaveNonVideoPacks(uint8_t(m_nNumAngleFiles > 1 && m_nCurrAngleID == 0));
         if (m_pPackTrace)
             m_pPackTrace->push_back({'S', stream, info->nNumBytesWritten});
@@ -882,6 +887,92 @@ void CDVDMuxer::OutputSubPicData()
     UpdateNextCycles();
     if (m_bSPMultiplexable)
         m_bSPMultiplexable = IsSPMultiplexable();
+}
+
+void CDVDMuxer::RepeatCarriedSubPictures()
+{
+    // Playback that starts at a cell (a chapter chosen from a menu, a chapter skip) reads nothing of
+    // the cell before: a unit whose packs went there reaches such a player only as a copy in its own
+    // cell. The copy is shown the whole pictures later that its packs need from the cell's start, one
+    // at least, so that no two units of a stream share a time; its display ends when the unit's does,
+    // so that playback running on into the cell shows the same subtitle on as before.
+    if (!m_bDelayFirstCellSubPictures || !CanCarrySubPicIntoPreviousCell() || m_nCurProgramNum == 0 || !m_pVobFile ||
+        !m_nTicksPerFrameIn90kHz)
+        return;
+    const uint32_t cell = uint32_t(m_nCurProgramNum) + 1;
+    const uint64_t frame = m_nTicksPerFrameIn90kHz;
+    const uint64_t start = uint64_t(std::max(0.0, m_dProgramStartTime90));
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        std::vector<const AUX_DATA_FEED_STRUCT*> carried;
+        for (const AUX_DATA_FEED_STRUCT* unit : m_SubPicOutQueue)
+            if (unit && unit->programNum == cell && !unit->chapterRepeat)
+                carried.push_back(unit);
+        for (const auto& [time, unit] : m_SubPicQueue)
+            if (unit->programNum == cell && unit->writtenBytes && !unit->chapterRepeat)
+                carried.push_back(unit);
+        std::stable_sort(carried.begin(), carried.end(),
+                         [](const AUX_DATA_FEED_STRUCT* a, const AUX_DATA_FEED_STRUCT* b) { return a->time < b->time; });
+        // Only the units that went ahead for want of time: one that went there because the multiplex
+        // had room is not sent twice (a title at its rate limit has no room for the copies).
+        // The cell's start on the units' clock: their times lie the first picture's time stamp before
+        // the multiplex's clock.
+        const uint64_t first = m_pVobFile->FirstVideoFramePTS90();
+        const uint64_t needed = MuxerPackRules::SubPicCarriedForTime(carried, m_SubPicQueue, cell,
+                                                                     start > first ? start - first : 0, m_dMuxRate);
+        for (const AUX_DATA_FEED_STRUCT* original : carried) {
+            if (original->time > needed)
+                break;
+            AuxDataPtr copy(CopyAuxDataFeedStruct(original));
+            copy->writtenBytes = 0;
+            copy->chapterRepeat = true;
+            const uint64_t cue = original->time;
+            const uint64_t at = MuxerPackRules::SubPicEarliestTime90(m_SubPicQueue, *copy, uint32_t(cue + frame), m_dMuxRate,
+                                                                     uint32_t(frame), first, start);
+            // The stream's next unit must still come after the copy.
+            const uint32_t stream = original->streamNum & 0x1F;
+            const auto later = [&](const AUX_DATA_FEED_STRUCT* unit) {
+                return unit && unit != original && (unit->streamNum & 0x1F) == stream && unit->time > cue && unit->time <= at;
+            };
+            bool fits = std::none_of(m_SubPicOutQueue.begin(), m_SubPicOutQueue.end(), later);
+            for (const auto& [time, unit] : m_SubPicQueue)
+                fits = fits && !later(unit);
+            fits = fits && MuxerPackRules::ShiftSubPicDisplayTimes(copy->data, copy->dataSize, at - cue);
+            m_RepeatedSubPictures.push_back({uint8_t(stream), cue, fits ? at - cue : 0});
+            if (!fits)
+                continue;
+            copy->time = at;
+            m_SubPicQueue.emplace(uint32_t(at), copy.release());
+            queued = true;
+        }
+    }
+    if (queued)
+        UpdateNextSPMuxTime();
+}
+
+bool CDVDMuxer::DropLateSubPicRepeat(AUX_DATA_FEED_STRUCT* unit)
+{
+    if (!unit->chapterRepeat || unit->writtenBytes)
+        return false;
+    // A copy that can no longer arrive by its time is not sent: the unit itself is on the disc.
+    const uint32_t packs = MuxerPackRules::SubPicPacksLeft(unit->dataSize, 0);
+    const double lead = double(MuxerPackRules::SubPicLeadTicks90(packs, packs > 10 ? (packs - 1) / 10 : 0, m_dMuxRate));
+    const double due = double(unit->time + m_pVobFile->FirstVideoFramePTS90());
+    if (GetCurrMuxerSCR(m_nCurrAngleID) / 300.0 + lead <= due)
+        return false;
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    for (REPEATED_SUBPICTURE& repeated : m_RepeatedSubPictures)
+        if (repeated.stream == (unit->streamNum & 0x1F) && repeated.time90 + repeated.delay90 == unit->time)
+            repeated.delay90 = 0;
+    for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end(); ++it) {
+        if (it->second == unit) {
+            m_SubPicQueue.erase(it);
+            break;
+        }
+    }
+    FreeAuxDataFeedStruct(unit);
+    return true;
 }
 
 bool CDVDMuxer::SubPicMayGoNow(uint32_t program) const

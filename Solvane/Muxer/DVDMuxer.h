@@ -486,6 +486,9 @@ public:
     // Takes a copy of RepeatCarriedSubPictures's that could not arrive by its time off the queue, before
     // its first pack (true when it did).
     bool DropLateSubPicRepeat(AUX_DATA_FEED_STRUCT* unit);
+    // Gives a copy for spare room its time as its first pack is about to go (true), or takes it off the
+    // queue when its display would end by then or its stream's next unit comes first.
+    bool PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit);
     uint64_t m_nPausePos = kNoPausePos;
     uint32_t m_nPausePictureID = 0;
     uint8_t m_bPausePending = 0;

@@ -841,12 +841,17 @@ void CDVDMuxer::OutputSubPicData()
             // The units that may go in the current cell (the next cell's too where playback runs on
             // into it); a first unit of a later cell, written when due as before, takes its own cell's.
             const bool now = SubPicMayGoNow(first.programNum);
-            const auto it = MuxerPackRules::NextSubPicUnit(
-                m_SubPicQueue, m_SubPicOutBytes, now ? uint32_t(m_nCurProgramNum) + 1 : first.programNum,
-                [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); }, 64,
-                now && CanCarrySubPicIntoPreviousCell());
-            if (it != m_SubPicQueue.end())
-                unit = it->second;
+            // A copy for spare room only where no other unit may go.
+            for (const bool spare : {false, true}) {
+                const auto it = MuxerPackRules::NextSubPicUnit(
+                    m_SubPicQueue, m_SubPicOutBytes, now ? uint32_t(m_nCurProgramNum) + 1 : first.programNum,
+                    [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); }, 64,
+                    now && CanCarrySubPicIntoPreviousCell(), spare);
+                if (it != m_SubPicQueue.end()) {
+                    unit = it->second;
+                    break;
+                }
+            }
         }
     }
     if (queued) {
@@ -858,7 +863,7 @@ void CDVDMuxer::OutputSubPicData()
             info->nNumBytesWritten += kPackSize;
             return;
         }
-        if (DropLateSubPicRepeat(unit)) {
+        if (DropLateSubPicRepeat(unit) || (unit->spareRoom && !unit->writtenBytes && !PlanSpareRoomCopy(unit))) {
             UpdateNextSPMuxTime();
             OutputSubPicData();
             return;
@@ -922,12 +927,20 @@ void CDVDMuxer::RepeatCarriedSubPictures()
         const uint64_t needed = MuxerPackRules::SubPicCarriedForTime(carried, m_SubPicQueue, cell,
                                                                      start > first ? start - first : 0, m_dMuxRate);
         for (const AUX_DATA_FEED_STRUCT* original : carried) {
-            if (original->time > needed)
-                break;
             AuxDataPtr copy(CopyAuxDataFeedStruct(original));
             copy->writtenBytes = 0;
             copy->chapterRepeat = true;
             const uint64_t cue = original->time;
+            if (cue > needed) {
+                // It went ahead because the multiplex had room: its copy waits for room no other
+                // unit wants, and takes its time as its first pack goes (PlanSpareRoomCopy).
+                copy->spareRoom = true;
+                copy->time = cue + frame;
+                m_RepeatedSubPictures.push_back({uint8_t(original->streamNum & 0x1F), cue, 0});
+                m_SubPicQueue.emplace(uint32_t(cue + frame), copy.release());
+                queued = true;
+                continue;
+            }
             const uint64_t at = MuxerPackRules::SubPicEarliestTime90(m_SubPicQueue, *copy, uint32_t(cue + frame), m_dMuxRate,
                                                                      uint32_t(frame), first, start);
             // The stream's next unit must still come after the copy.
@@ -951,9 +964,54 @@ void CDVDMuxer::RepeatCarriedSubPictures()
         UpdateNextSPMuxTime();
 }
 
+bool CDVDMuxer::PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit)
+{
+    // Shown when its packs have arrived even if they find no more room than this one (a quarter of
+    // the share the lead counts on), a whole number of pictures after its unit, one at least.
+    const uint64_t frame = m_nTicksPerFrameIn90kHz ? m_nTicksPerFrameIn90kHz : 3003;
+    const uint64_t cue = unit->time - frame;
+    const uint32_t packs = MuxerPackRules::SubPicPacksLeft(unit->dataSize, 0);
+    const uint64_t lead = MuxerPackRules::SubPicLeadTicks90(packs, packs > 10 ? (packs - 1) / 10 : 0, m_dMuxRate);
+    const uint64_t arrival = uint64_t(std::max(0.0, GetCurrMuxerSCR(m_nCurrAngleID) / 300.0)) + 4 * lead;
+    const uint64_t first = m_pVobFile->FirstVideoFramePTS90();
+    uint64_t at = cue + frame;
+    if (arrival > at + first)
+        at = cue + (arrival - first - cue + frame - 1) / frame * frame;
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    const uint32_t stream = unit->streamNum & 0x1F;
+    // The stream's units keep their order: none later than the unit has gone yet, nor falls due by the
+    // copy's time.
+    const auto later = [&](const AUX_DATA_FEED_STRUCT* other, bool gone) {
+        return other && other != unit && (other->streamNum & 0x1F) == stream && other->time > cue &&
+               (gone || other->writtenBytes || other->time <= at);
+    };
+    bool fits = double(at * 300 + m_nVideoStartDelay) < m_dVideoEndPTS &&
+                std::none_of(m_SubPicOutQueue.begin(), m_SubPicOutQueue.end(),
+                             [&](const AUX_DATA_FEED_STRUCT* other) { return later(other, true); });
+    for (const auto& [time, other] : m_SubPicQueue)
+        fits = fits && !later(other, false);
+    fits = fits && MuxerPackRules::ShiftSubPicDisplayTimes(unit->data, unit->dataSize, at - cue);
+    for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end(); ++it) {
+        if (it->second != unit)
+            continue;
+        m_SubPicQueue.erase(it);
+        break;
+    }
+    if (!fits) {
+        FreeAuxDataFeedStruct(unit);
+        return false;
+    }
+    for (REPEATED_SUBPICTURE& repeated : m_RepeatedSubPictures)
+        if (repeated.stream == stream && repeated.time90 == cue && !repeated.delay90)
+            repeated.delay90 = at - cue;
+    unit->time = at;
+    m_SubPicQueue.emplace(uint32_t(at), unit);
+    return true;
+}
+
 bool CDVDMuxer::DropLateSubPicRepeat(AUX_DATA_FEED_STRUCT* unit)
 {
-    if (!unit->chapterRepeat || unit->writtenBytes)
+    if (!unit->chapterRepeat || unit->writtenBytes || unit->spareRoom)
         return false;
     // A copy that can no longer arrive by its time is not sent: the unit itself is on the disc.
     const uint32_t packs = MuxerPackRules::SubPicPacksLeft(unit->dataSize, 0);
@@ -1048,6 +1106,18 @@ void CDVDMuxer::OutputLeftSubpicData()
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
     MuxerAssertOrThrow(info && m_pVobFile, kDVDMuxerOutputSource);
     std::lock_guard<std::mutex> lock(m_StatusMutex);
+    // A copy for a player that starts at a chapter that has not begun by the video's end is not sent.
+    for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end();) {
+        if (!it->second->chapterRepeat || it->second->writtenBytes) {
+            ++it;
+            continue;
+        }
+        for (REPEATED_SUBPICTURE& repeated : m_RepeatedSubPictures)
+            if (repeated.stream == (it->second->streamNum & 0x1F) && repeated.time90 + repeated.delay90 == it->second->time)
+                repeated.delay90 = 0;
+        FreeAuxDataFeedStruct(it->second);
+        it = m_SubPicQueue.erase(it);
+    }
     while (!m_SubPicQueue.empty()) {
         AUX_DATA_FEED_STRUCT* unit = m_SubPicQueue.begin()->second;
         if (!(double(uint64_t(unit->time) * 300 + m_nVideoStartDelay) < m_dVideoEndPTS))

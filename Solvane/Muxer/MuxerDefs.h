@@ -82,6 +82,9 @@ struct AUX_DATA_FEED_STRUCT {
     // The multiplexer's own copy, in its cell, of a unit whose packs went in the cell before (none is
     // copied again).
     bool chapterRepeat = false;
+    // Such a copy of a unit that went ahead only because the multiplex had room: it takes only room no
+    // other unit wants, and its time is set as its first pack goes.
+    bool spareRoom = false;
 };
 
 namespace MuxerPackRules {

@@ -234,13 +234,20 @@ uint64_t SubPicUrgentFrom(const Queue& queue, double muxRate, uint64_t noTime, s
     size_t counted = 0;
     for (auto it = queue.begin(); it != queue.end() && counted < horizon;) {
         const uint64_t time = it->first;
+        bool due = false;
         for (; it != queue.end() && uint64_t(it->first) == time; ++it, ++counted) {
+            // A copy for spare room that has not begun has no time yet and asks for no priority.
+            if (it->second->spareRoom && !it->second->writtenBytes)
+                continue;
+            due = true;
             const uint32_t p = SubPicPacksLeft(it->second->dataSize, it->second->writtenBytes);
             packs += p;
             uint32_t& n = streamPacks[it->second->streamNum & 31];
             n += p;
             mostPacks = std::max(mostPacks, n);
         }
+        if (!due)
+            continue;
         const uint64_t waits = mostPacks > 10 ? (mostPacks - 1) / 10 : 0;
         const uint64_t lead = SubPicLeadTicks90(packs, waits, muxRate);
         from = std::min(from, lead >= time ? 0 : time - lead);
@@ -408,17 +415,20 @@ inline bool SubPicMayGoIn(uint32_t unitProgram, uint32_t program, bool carry)
 
 // The unit whose next pack goes now: the first of the queue (in time order, among the first
 // `horizon`) that may go in `program` (SubPicMayGoIn), whose stream's decoder buffer holds it
-// (SubPicBufferHolds) and whose stream's ten-pack window allows a pack (rateAllows(stream));
-// queue.end() when none may. A unit whose stream must wait so lets the other streams' units go
-// meanwhile.
+// (SubPicBufferHolds) and whose stream's ten-pack window allows a pack (rateAllows(stream)); a copy
+// for spare room that has not begun only with `spare`; queue.end() when none may. A unit whose stream
+// must wait so lets the other streams' units go meanwhile.
 template <class Queue, class Waiting, class RateAllows>
 typename Queue::const_iterator NextSubPicUnit(const Queue& queue, const Waiting& waiting, uint32_t program,
-                                              RateAllows&& rateAllows, size_t horizon = 64, bool carry = false)
+                                              RateAllows&& rateAllows, size_t horizon = 64, bool carry = false,
+                                              bool spare = true)
 {
     size_t looked = 0;
     for (auto it = queue.begin(); it != queue.end() && looked < horizon; ++it, ++looked) {
         const AUX_DATA_FEED_STRUCT& unit = *it->second;
         if (!SubPicMayGoIn(unit.programNum, program, carry))
+            continue;
+        if (!spare && unit.spareRoom && !unit.writtenBytes)
             continue;
         if (SubPicBufferHolds(waiting, unit) && rateAllows(uint8_t(unit.streamNum & 0xFF)))
             return it;

@@ -315,7 +315,7 @@ std::vector<Unit> subpictureUnits(const QByteArray& bytes)
 class SimultaneousSubtitlesProject : public MediaBuildFixture {
 protected:
     void checkCueAtTheTitlesStart(uint32_t angles);
-    void checkChapterJump(uint32_t angles);
+    void checkChapterJump(uint32_t angles, const DiscPlan& plan, bool everyStream);
 
     // Each angle's own colour, from its source.
     static std::vector<std::array<double, 3>> angleColours(const SubtitleDisc& disc)
@@ -595,18 +595,22 @@ TEST_F(SimultaneousSubtitlesAngles, ACueAtTheStartOfATitleInNineAnglesIsShownAsT
 // second chapter in every angle, the player shows the angle's own pictures of the chapter and every
 // stream's subtitle at the time the log gives; played on from the title's start, each copy takes its
 // unit's place with the same picture to the same end (buildAndCheck).
-void SimultaneousSubtitlesProject::checkChapterJump(uint32_t angles)
+void SimultaneousSubtitlesProject::checkChapterJump(uint32_t angles, const DiscPlan& plan, bool everyStream)
 {
 #ifdef SOLVANE_DVDNAV_PLAY
-    const DiscPlan plan{QStringLiteral("2M"), 90, {{31, 55}}};
     std::vector<std::vector<Unit>> played;
     bool jumped = false;
     buildAndCheck(angles, plan, &played, [&](const QString& target, const QTemporaryDir& files,
                                              const std::vector<std::array<double, 3>>& colours) {
         jumped = true;
         const ChapterRepeats repeats = chapterRepeats(buildLog());
+        std::printf("%zu subtitles shown later from the chapter, %zu not shown\n", repeats.pictures.size(),
+                    repeats.missing.size());
         ASSERT_FALSE(repeats.pictures.empty()) << buildLog().toStdString();
-        EXPECT_TRUE(repeats.missing.empty()) << buildLog().toStdString();
+        if (everyStream) {
+            EXPECT_EQ(repeats.pictures.size(), size_t(kStreams)) << buildLog().toStdString();
+            EXPECT_TRUE(repeats.missing.empty()) << buildLog().toStdString();
+        }
         for (const auto& [stream, delays] : repeats.pictures) {
             ASSERT_EQ(delays.size(), 1u) << "stream " << stream + 1;
             EXPECT_GE(delays.front(), 1) << "stream " << stream + 1;
@@ -614,12 +618,15 @@ void SimultaneousSubtitlesProject::checkChapterJump(uint32_t angles)
         ASSERT_EQ(played.size(), size_t(angles));
         for (uint32_t a = 1; a <= angles; ++a) {
             SCOPED_TRACE(a);
-            // Each stream's unit as played from the title's start: its cue and its display's end.
-            std::map<uint32_t, const Unit*> cue;
-            for (const Unit& u : played[a - 1])
-                if (!cue.count(u.stream))
-                    cue[u.stream] = &u;
-            ASSERT_EQ(cue.size(), size_t(kStreams));
+            // The unit a copy stands for, as played from the title's start: the stream's last one
+            // before the copy's time.
+            const auto original = [&](const Unit& copy) -> const Unit* {
+                const Unit* found = nullptr;
+                for (const Unit& u : played[a - 1])
+                    if (u.stream == copy.stream && u.pts < copy.pts)
+                        found = &u;
+                return found;
+            };
             QString output;
             const QString dump = files.filePath(QStringLiteral("chapter2.vob"));
             const std::vector<Unit> units = playAngle(target, a, dump, &output, 2);
@@ -634,13 +641,15 @@ void SimultaneousSubtitlesProject::checkChapterJump(uint32_t angles)
                 ++perStream[u.stream];
                 const auto logged = repeats.pictures.find(u.stream);
                 ASSERT_NE(logged, repeats.pictures.end()) << "stream " << u.stream + 1 << " shown without a log line";
-                EXPECT_NEAR(double(u.pts), double(cue[u.stream]->pts) + logged->second.front() * 3003.0, 1.0)
+                const Unit* cue = original(u);
+                ASSERT_TRUE(cue) << "stream " << u.stream + 1;
+                EXPECT_NEAR(double(u.pts), double(cue->pts) + logged->second.front() * 3003.0, 1.0)
                     << "stream " << u.stream + 1;
                 // Shown to the end of the unit's display (to the nearest count of its display times).
-                EXPECT_NEAR(double(u.end), double(cue[u.stream]->end), 512.0) << "stream " << u.stream + 1;
-                EXPECT_GT(u.end, u.pts + 90000) << "stream " << u.stream + 1;
+                EXPECT_NEAR(double(u.end), double(cue->end), 512.0) << "stream " << u.stream + 1;
+                EXPECT_GT(u.end, u.pts) << "stream " << u.stream + 1;
             }
-            EXPECT_EQ(perStream.size(), size_t(kStreams));
+            EXPECT_EQ(perStream.size(), repeats.pictures.size());
             for (const auto& [stream, count] : perStream)
                 EXPECT_EQ(count, 1) << "stream " << stream + 1;
         }
@@ -651,14 +660,27 @@ void SimultaneousSubtitlesProject::checkChapterJump(uint32_t angles)
 #endif
 }
 
+// A batch three pictures after the second chapter's start, 2.4 s long: its data must go in the first
+// chapter, and every stream's copy follows in the second.
+const DiscPlan kJustAfterTheChapter{QStringLiteral("2M"), 90, {{31, 55}}};
+
 TEST_F(SimultaneousSubtitlesProject, ASubtitleJustAfterAChapterIsShownWhenPlaybackStartsAtTheChapter)
 {
-    checkChapterJump(1);
+    checkChapterJump(1, kJustAfterTheChapter, true);
 }
 
 TEST_F(SimultaneousSubtitlesAngles, ASubtitleJustAfterAChapterInsideAnAngleBlockIsShownInEveryAngleFromTheChapter)
 {
-    checkChapterJump(9);
+    checkChapterJump(9, kJustAfterTheChapter, true);
+}
+
+// A batch 2 s after the second chapter's start goes in the first chapter only because each stream's
+// buffer has room once the first batch is shown: its copies take only room no other unit wants, each
+// shown from the time its first pack left room for, as the log says; one that room does not bring
+// in time is not sent, and the log says so.
+TEST_F(SimultaneousSubtitlesProject, ASubtitleSentEarlyForRoomIsShownWhenPlaybackStartsAtTheChapter)
+{
+    checkChapterJump(1, DiscPlan{QStringLiteral("2M"), 90, {{20, 28}, {50, 58}}}, false);
 }
 
 // With 1 Mbit/s of video and three batches of cues 0.3 s apart in the second chapter, the third

@@ -489,6 +489,8 @@ public:
     // Gives a copy for spare room its time as its first pack is about to go (true), or takes it off the
     // queue when its display would end by then or its stream's next unit comes first.
     bool PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit);
+    // Whether a copy of the unit at `cue`, shown at `at`, keeps its stream's units in order (under m_StatusMutex).
+    bool CopyKeepsStreamOrder(const AUX_DATA_FEED_STRUCT& copy, uint64_t cue, uint64_t at) const;
     uint64_t m_nPausePos = kNoPausePos;
     uint32_t m_nPausePictureID = 0;
     uint8_t m_bPausePending = 0;

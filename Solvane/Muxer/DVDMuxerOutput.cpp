@@ -919,10 +919,11 @@ void CDVDMuxer::RepeatCarriedSubPictures()
                 carried.push_back(unit);
         std::stable_sort(carried.begin(), carried.end(),
                          [](const AUX_DATA_FEED_STRUCT* a, const AUX_DATA_FEED_STRUCT* b) { return a->time < b->time; });
-        // Only the units that went ahead for want of time: one that went there because the multiplex
-        // had room is not sent twice (a title at its rate limit has no room for the copies).
-        // The cell's start on the units' clock: their times lie the first picture's time stamp before
-        // the multiplex's clock.
+        // The units due by `needed` went ahead for want of time: their copies are planned now, with
+        // the lead their packs need. The later ones went ahead because the multiplex had room, which
+        // a title at its rate limit does not have twice: their copies take only spare room. The
+        // cell's start on the units' clock: their times lie the first picture's time stamp before the
+        // multiplex's clock.
         const uint64_t first = m_pVobFile->FirstVideoFramePTS90();
         const uint64_t needed = MuxerPackRules::SubPicCarriedForTime(carried, m_SubPicQueue, cell,
                                                                      start > first ? start - first : 0, m_dMuxRate);
@@ -943,15 +944,9 @@ void CDVDMuxer::RepeatCarriedSubPictures()
             }
             const uint64_t at = MuxerPackRules::SubPicEarliestTime90(m_SubPicQueue, *copy, uint32_t(cue + frame), m_dMuxRate,
                                                                      uint32_t(frame), first, start);
-            // The stream's next unit must still come after the copy.
             const uint32_t stream = original->streamNum & 0x1F;
-            const auto later = [&](const AUX_DATA_FEED_STRUCT* unit) {
-                return unit && unit != original && (unit->streamNum & 0x1F) == stream && unit->time > cue && unit->time <= at;
-            };
-            bool fits = std::none_of(m_SubPicOutQueue.begin(), m_SubPicOutQueue.end(), later);
-            for (const auto& [time, unit] : m_SubPicQueue)
-                fits = fits && !later(unit);
-            fits = fits && MuxerPackRules::ShiftSubPicDisplayTimes(copy->data, copy->dataSize, at - cue);
+            const bool fits = CopyKeepsStreamOrder(*copy, cue, at) &&
+                              MuxerPackRules::ShiftSubPicDisplayTimes(copy->data, copy->dataSize, at - cue);
             m_RepeatedSubPictures.push_back({uint8_t(stream), cue, fits ? at - cue : 0});
             if (!fits)
                 continue;
@@ -962,6 +957,24 @@ void CDVDMuxer::RepeatCarriedSubPictures()
     }
     if (queued)
         UpdateNextSPMuxTime();
+}
+
+bool CDVDMuxer::CopyKeepsStreamOrder(const AUX_DATA_FEED_STRUCT& copy, uint64_t cue, uint64_t at) const
+{
+    // The copy of the unit at `cue` goes as the stream's next unit, shown at `at`: no later unit of its
+    // stream has gone yet or begun, nor falls due by then.
+    const uint32_t stream = copy.streamNum & 0x1F;
+    const auto later = [&](const AUX_DATA_FEED_STRUCT* other, bool gone) {
+        return other && other != &copy && (other->streamNum & 0x1F) == stream && other->time > cue &&
+               (gone || other->writtenBytes || other->time <= at);
+    };
+    for (const AUX_DATA_FEED_STRUCT* other : m_SubPicOutQueue)
+        if (later(other, true))
+            return false;
+    for (const auto& [time, other] : m_SubPicQueue)
+        if (later(other, false))
+            return false;
+    return true;
 }
 
 bool CDVDMuxer::PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit)
@@ -979,18 +992,8 @@ bool CDVDMuxer::PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit)
         at = cue + (arrival - first - cue + frame - 1) / frame * frame;
     std::lock_guard<std::mutex> lock(m_StatusMutex);
     const uint32_t stream = unit->streamNum & 0x1F;
-    // The stream's units keep their order: none later than the unit has gone yet, nor falls due by the
-    // copy's time.
-    const auto later = [&](const AUX_DATA_FEED_STRUCT* other, bool gone) {
-        return other && other != unit && (other->streamNum & 0x1F) == stream && other->time > cue &&
-               (gone || other->writtenBytes || other->time <= at);
-    };
-    bool fits = double(at * 300 + m_nVideoStartDelay) < m_dVideoEndPTS &&
-                std::none_of(m_SubPicOutQueue.begin(), m_SubPicOutQueue.end(),
-                             [&](const AUX_DATA_FEED_STRUCT* other) { return later(other, true); });
-    for (const auto& [time, other] : m_SubPicQueue)
-        fits = fits && !later(other, false);
-    fits = fits && MuxerPackRules::ShiftSubPicDisplayTimes(unit->data, unit->dataSize, at - cue);
+    const bool fits = double(at * 300 + m_nVideoStartDelay) < m_dVideoEndPTS && CopyKeepsStreamOrder(*unit, cue, at) &&
+                      MuxerPackRules::ShiftSubPicDisplayTimes(unit->data, unit->dataSize, at - cue);
     for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end(); ++it) {
         if (it->second != unit)
             continue;

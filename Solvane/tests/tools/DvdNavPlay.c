@@ -613,7 +613,7 @@ int main(int argc, char** argv)
         else if (argv[i][0] != '-' && !o.folder)
             o.folder = argv[i];
         else {
-            fprintf(stderr, "usage: %s [--title N] [--first-play] [--press N] [--keys LIST] [--menu-language XX] [--angle N] [--max-blocks N] DISC\n",
+            fprintf(stderr, "usage: %s [--title N] [--first-play] [--press N] [--keys LIST] [--menu-language XX] [--angle N] [--chapter P] [--max-blocks N] DISC\n",
                     argv[0]);
             return 2;
         }

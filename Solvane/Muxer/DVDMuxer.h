@@ -483,11 +483,8 @@ public:
     std::vector<REPEATED_SUBPICTURE> m_RepeatedSubPictures;
     // Copies the units of the cell just begun whose packs went in the cell before into its own.
     void RepeatCarriedSubPictures();
-    // Takes a copy of RepeatCarriedSubPictures's that could not arrive by its time off the queue, before
-    // its first pack (true when it did).
-    bool DropLateSubPicRepeat(AUX_DATA_FEED_STRUCT* unit);
-    // Gives a copy for spare room its time as its first pack is about to go (true), or takes it off the
-    // queue when its display would end by then or its stream's next unit comes first.
+    // Gives a copy of RepeatCarriedSubPictures's its time as its first pack is about to go (true), or
+    // takes it off the queue when its display would end by then or its stream's order forbids it.
     bool PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit);
     // Whether a copy of the unit at `cue`, shown at `at`, keeps its stream's units in order (under m_StatusMutex).
     bool CopyKeepsStreamOrder(const AUX_DATA_FEED_STRUCT& copy, uint64_t cue, uint64_t at) const;

@@ -863,7 +863,7 @@ void CDVDMuxer::OutputSubPicData()
             info->nNumBytesWritten += kPackSize;
             return;
         }
-        if (DropLateSubPicRepeat(unit) || (unit->spareRoom && !unit->writtenBytes && !PlanSpareRoomCopy(unit))) {
+        if (unit->chapterRepeat && !unit->writtenBytes && !PlanSpareRoomCopy(unit)) {
             UpdateNextSPMuxTime();
             OutputSubPicData();
             return;
@@ -898,8 +898,8 @@ void CDVDMuxer::RepeatCarriedSubPictures()
 {
     // Playback that starts at a cell (a chapter chosen from a menu, a chapter skip) reads nothing of
     // the cell before: a unit whose packs went there reaches such a player only as a copy in its own
-    // cell. The copy is shown the whole pictures later that its packs need from the cell's start, one
-    // at least, so that no two units of a stream share a time; its display ends when the unit's does,
+    // cell. The copy is shown the whole pictures later that its packs need, one at least, so that no
+    // two units of a stream share a time (PlanSpareRoomCopy); its display ends when the unit's does,
     // so that playback running on into the cell shows the same subtitle on as before.
     if (!m_bDelayFirstCellSubPictures || !CanCarrySubPicIntoPreviousCell() || m_nCurProgramNum == 0 || !m_pVobFile ||
         !m_nTicksPerFrameIn90kHz)
@@ -919,11 +919,12 @@ void CDVDMuxer::RepeatCarriedSubPictures()
                 carried.push_back(unit);
         std::stable_sort(carried.begin(), carried.end(),
                          [](const AUX_DATA_FEED_STRUCT* a, const AUX_DATA_FEED_STRUCT* b) { return a->time < b->time; });
-        // The units due by `needed` went ahead for want of time: their copies are planned now, with
-        // the lead their packs need. The later ones went ahead because the multiplex had room, which
-        // a title at its rate limit does not have twice: their copies take only spare room. The
-        // cell's start on the units' clock: their times lie the first picture's time stamp before the
-        // multiplex's clock.
+        // The units due by `needed` went ahead for want of time: their copies are due no earlier than
+        // their packs can arrive from the cell's start. The later ones went ahead because the
+        // multiplex had room. Every copy takes only room no other unit wants: a title at its rate
+        // limit (the check before the encode counts each unit once) has none to give a copy priority,
+        // which made the video late. The cell's start on the units' clock: their times lie the first
+        // picture's time stamp before the multiplex's clock.
         const uint64_t first = m_pVobFile->FirstVideoFramePTS90();
         const uint64_t needed = MuxerPackRules::SubPicCarriedForTime(carried, m_SubPicQueue, cell,
                                                                      start > first ? start - first : 0, m_dMuxRate);
@@ -932,26 +933,14 @@ void CDVDMuxer::RepeatCarriedSubPictures()
             copy->writtenBytes = 0;
             copy->chapterRepeat = true;
             const uint64_t cue = original->time;
-            if (cue > needed) {
-                // It went ahead because the multiplex had room: its copy waits for room no other
-                // unit wants, and takes its time as its first pack goes (PlanSpareRoomCopy).
-                copy->spareRoom = true;
-                copy->time = cue + frame;
-                m_RepeatedSubPictures.push_back({uint8_t(original->streamNum & 0x1F), cue, 0});
-                m_SubPicQueue.emplace(uint32_t(cue + frame), copy.release());
-                queued = true;
-                continue;
-            }
-            const uint64_t at = MuxerPackRules::SubPicEarliestTime90(m_SubPicQueue, *copy, uint32_t(cue + frame), m_dMuxRate,
-                                                                     uint32_t(frame), first, start);
-            const uint32_t stream = original->streamNum & 0x1F;
-            const bool fits = CopyKeepsStreamOrder(*copy, cue, at) &&
-                              MuxerPackRules::ShiftSubPicDisplayTimes(copy->data, copy->dataSize, at - cue);
-            m_RepeatedSubPictures.push_back({uint8_t(stream), cue, fits ? at - cue : 0});
-            if (!fits)
-                continue;
-            copy->time = at;
-            m_SubPicQueue.emplace(uint32_t(at), copy.release());
+            copy->copiedTime = cue;
+            // From a picture after its unit, or from the time its packs need from the cell's start.
+            copy->time = cue <= needed ? MuxerPackRules::SubPicEarliestTime90(m_SubPicQueue, *copy, uint32_t(cue + frame),
+                                                                              m_dMuxRate, uint32_t(frame), first, start)
+                                       : cue + frame;
+            m_RepeatedSubPictures.push_back({uint8_t(original->streamNum & 0x1F), cue, 0});
+            m_SubPicQueue.emplace(uint32_t(copy->time), copy.get());
+            copy.release();
             queued = true;
         }
     }
@@ -982,12 +971,12 @@ bool CDVDMuxer::PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit)
     // Shown when its packs have arrived even if they find no more room than this one (a quarter of
     // the share the lead counts on), a whole number of pictures after its unit, one at least.
     const uint64_t frame = m_nTicksPerFrameIn90kHz ? m_nTicksPerFrameIn90kHz : 3003;
-    const uint64_t cue = unit->time - frame;
+    const uint64_t cue = unit->copiedTime;
     const uint32_t packs = MuxerPackRules::SubPicPacksLeft(unit->dataSize, 0);
     const uint64_t lead = MuxerPackRules::SubPicLeadTicks90(packs, packs > 10 ? (packs - 1) / 10 : 0, m_dMuxRate);
     const uint64_t arrival = uint64_t(std::max(0.0, GetCurrMuxerSCR(m_nCurrAngleID) / 300.0)) + 4 * lead;
     const uint64_t first = m_pVobFile->FirstVideoFramePTS90();
-    uint64_t at = cue + frame;
+    uint64_t at = std::max<uint64_t>(unit->time, cue + frame);
     if (arrival > at + first)
         at = cue + (arrival - first - cue + frame - 1) / frame * frame;
     std::lock_guard<std::mutex> lock(m_StatusMutex);
@@ -1005,34 +994,10 @@ bool CDVDMuxer::PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit)
         return false;
     }
     for (REPEATED_SUBPICTURE& repeated : m_RepeatedSubPictures)
-        if (repeated.stream == stream && repeated.time90 == cue && !repeated.delay90)
+        if (repeated.stream == stream && repeated.time90 == cue)
             repeated.delay90 = at - cue;
     unit->time = at;
     m_SubPicQueue.emplace(uint32_t(at), unit);
-    return true;
-}
-
-bool CDVDMuxer::DropLateSubPicRepeat(AUX_DATA_FEED_STRUCT* unit)
-{
-    if (!unit->chapterRepeat || unit->writtenBytes || unit->spareRoom)
-        return false;
-    // A copy that can no longer arrive by its time is not sent: the unit itself is on the disc.
-    const uint32_t packs = MuxerPackRules::SubPicPacksLeft(unit->dataSize, 0);
-    const double lead = double(MuxerPackRules::SubPicLeadTicks90(packs, packs > 10 ? (packs - 1) / 10 : 0, m_dMuxRate));
-    const double due = double(unit->time + m_pVobFile->FirstVideoFramePTS90());
-    if (GetCurrMuxerSCR(m_nCurrAngleID) / 300.0 + lead <= due)
-        return false;
-    std::lock_guard<std::mutex> lock(m_StatusMutex);
-    for (REPEATED_SUBPICTURE& repeated : m_RepeatedSubPictures)
-        if (repeated.stream == (unit->streamNum & 0x1F) && repeated.time90 + repeated.delay90 == unit->time)
-            repeated.delay90 = 0;
-    for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end(); ++it) {
-        if (it->second == unit) {
-            m_SubPicQueue.erase(it);
-            break;
-        }
-    }
-    FreeAuxDataFeedStruct(unit);
     return true;
 }
 
@@ -1116,7 +1081,7 @@ void CDVDMuxer::OutputLeftSubpicData()
             continue;
         }
         for (REPEATED_SUBPICTURE& repeated : m_RepeatedSubPictures)
-            if (repeated.stream == (it->second->streamNum & 0x1F) && repeated.time90 + repeated.delay90 == it->second->time)
+            if (repeated.stream == (it->second->streamNum & 0x1F) && repeated.time90 == it->second->copiedTime)
                 repeated.delay90 = 0;
         FreeAuxDataFeedStruct(it->second);
         it = m_SubPicQueue.erase(it);

@@ -80,11 +80,10 @@ struct AUX_DATA_FEED_STRUCT {
     uint32_t programNum = 0;   // 1-based program (cell) the item belongs to; low 16 bits read
     uint32_t userWord = 0;     // copied unchanged
     // The multiplexer's own copy, in its cell, of a unit whose packs went in the cell before (none is
-    // copied again).
+    // copied again). It takes only room no other unit wants (no priority until it has begun), and its
+    // time, from `time` on, is set as its first pack goes; `copiedTime` is the unit's own (90 kHz).
     bool chapterRepeat = false;
-    // Such a copy of a unit that went ahead only because the multiplex had room: it takes only room no
-    // other unit wants, and its time is set as its first pack goes.
-    bool spareRoom = false;
+    uint64_t copiedTime = 0;
 };
 
 namespace MuxerPackRules {

@@ -237,7 +237,7 @@ uint64_t SubPicUrgentFrom(const Queue& queue, double muxRate, uint64_t noTime, s
         bool due = false;
         for (; it != queue.end() && uint64_t(it->first) == time; ++it, ++counted) {
             // A copy for spare room that has not begun has no time yet and asks for no priority.
-            if (it->second->spareRoom && !it->second->writtenBytes)
+            if (it->second->chapterRepeat && !it->second->writtenBytes)
                 continue;
             due = true;
             const uint32_t p = SubPicPacksLeft(it->second->dataSize, it->second->writtenBytes);
@@ -428,7 +428,7 @@ typename Queue::const_iterator NextSubPicUnit(const Queue& queue, const Waiting&
         const AUX_DATA_FEED_STRUCT& unit = *it->second;
         if (!SubPicMayGoIn(unit.programNum, program, carry))
             continue;
-        if (!spare && unit.spareRoom && !unit.writtenBytes)
+        if (!spare && unit.chapterRepeat && !unit.writtenBytes)
             continue;
         if (SubPicBufferHolds(waiting, unit) && rateAllows(uint8_t(unit.streamNum & 0xFF)))
             return it;

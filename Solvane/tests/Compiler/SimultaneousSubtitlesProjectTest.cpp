@@ -606,7 +606,7 @@ void SimultaneousSubtitlesProject::checkChapterJump(uint32_t angles, const DiscP
         const ChapterRepeats repeats = chapterRepeats(buildLog());
         std::printf("%zu subtitles shown later from the chapter, %zu not shown\n", repeats.pictures.size(),
                     repeats.missing.size());
-        ASSERT_FALSE(repeats.pictures.empty()) << buildLog().toStdString();
+        EXPECT_FALSE(repeats.pictures.empty()) << buildLog().toStdString();
         if (everyStream) {
             EXPECT_EQ(repeats.pictures.size(), size_t(kStreams)) << buildLog().toStdString();
             EXPECT_TRUE(repeats.missing.empty()) << buildLog().toStdString();
@@ -650,6 +650,8 @@ void SimultaneousSubtitlesProject::checkChapterJump(uint32_t angles, const DiscP
                 EXPECT_GT(u.end, u.pts) << "stream " << u.stream + 1;
             }
             EXPECT_EQ(perStream.size(), repeats.pictures.size());
+            if (everyStream)
+                EXPECT_EQ(perStream.size(), size_t(kStreams)) << "streams whose subtitle is shown from the chapter";
             for (const auto& [stream, count] : perStream)
                 EXPECT_EQ(count, 1) << "stream " << stream + 1;
         }

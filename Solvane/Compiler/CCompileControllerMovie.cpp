@@ -332,6 +332,11 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
                 CompileAssetPhase::ReportDelayedSubPicture(*mProject, mProject->getTrackName(track), delayed.stream + 1u,
                                                            delayed.time90, delayed.delay90,
                                                            muxer.m_nTicksPerFrameIn90kHz);
+        if (!run.code)
+            for (const REPEATED_SUBPICTURE& repeated : muxer.m_RepeatedSubPictures)
+                CompileAssetPhase::ReportRepeatedSubPicture(*mProject, mProject->getTrackName(track),
+                                                            repeated.stream + 1u, repeated.time90, repeated.delay90,
+                                                            muxer.m_nTicksPerFrameIn90kHz);
         if (run.code) {
             if (const std::optional<CDVDMuxer::ShortSourceRead> cut = muxer.GetShortSourceRead())
                 CompileAssetPhase::ReportShortSourceRead(*mProject, *this, cut->file, cut->time);

@@ -254,6 +254,22 @@ void ReportDelayedSubPicture(DVDCompileProject& project, const QString& title, u
     DVDInterThreadMessenger::SendMessageStringForProject(&project, text, &args, eCompilerWarningMessage);
 }
 
+void ReportRepeatedSubPicture(DVDCompileProject& project, const QString& title, uint32_t stream, uint64_t time90,
+                              uint64_t delay90, uint32_t frameTicks90)
+{
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const QString text = bundle.localizedString(delay90 ? QStringLiteral("Subtitle_Chapter_Repeat") : QStringLiteral("Subtitle_Chapter_Missing"),
+                                                QStringLiteral(""), QStringLiteral("CompilerNonLegacyErrors"));
+    const uint64_t pictures = frameTicks90 ? (delay90 + frameTicks90 / 2) / frameTicks90 : 0;
+    Platform::FormatArgList args{Platform::FormatArg(title), Platform::FormatArg(QString::number(stream)),
+                                 Platform::FormatArg(damageTime(time90 * 300))};
+    if (delay90) {
+        args.push_back(Platform::FormatArg(QString::number(pictures)));
+        args.push_back(Platform::FormatArg(damageTime((time90 + delay90) * 300)));
+    }
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, text, &args, eCompilerWarningMessage);
+}
+
 void ReportUnmadeSubPicture(const DVDCompileProject& project, const QString& title, uint32_t stream,
                             uint64_t time, const QString& file, bool noLinesLeft)
 {

@@ -116,6 +116,12 @@ void ReportShortTitleRate(DVDCompileProject& project, CDVDCompileMessenger& mess
 void ReportDelayedSubPicture(DVDCompileProject& project, const QString& title, uint32_t stream, uint64_t time90,
                              uint64_t delay90, uint32_t frameTicks90);
 
+// The build log's line for a subtitle whose data went in the chapter before its own and was sent again
+// in its own (REPEATED_SUBPICTURE, Muxer/MuxerDefs.h), as ReportDelayedSubPicture; a delay of 0: it
+// could not be.
+void ReportRepeatedSubPicture(DVDCompileProject& project, const QString& title, uint32_t stream, uint64_t time90,
+                              uint64_t delay90, uint32_t frameTicks90);
+
 // The build log's line for a subtitle whose subpicture unit could not be made: the title, the
 // subtitle stream (1-32), the time (27 MHz from the title's start), the picture file (empty for a
 // text subtitle) and whether no line of its picture was left to code (its first lines at the top of

@@ -26,11 +26,6 @@ constexpr const char* kDVDMuxerSource = "DVDMuxer";
 // but reach no log: there is one line per VOBU and pack decision, far too many for the build log.
 void MuxerLog(const char*, ...) {}
 
-struct AuxDataDeleter {
-    void operator()(AUX_DATA_FEED_STRUCT* item) const { CDVDMuxer::FreeAuxDataFeedStruct(item); }
-};
-using AuxDataPtr = std::unique_ptr<AUX_DATA_FEED_STRUCT, AuxDataDeleter>;
-
 } // namespace
 
 // ---- Construction and destruction ----

@@ -482,6 +482,16 @@ public:
     // menu's highlights are shown with its first picture, which a still menu holds alone: they are
     // never moved.
     bool m_bDelayFirstCellSubPictures = false;
+    // The subtitles whose units went in the cell before their own and were sent again in it (added as
+    // each cell begins, read after the run; only in a title's multiplex, as above).
+    std::vector<REPEATED_SUBPICTURE> m_RepeatedSubPictures;
+    // Copies the units of the cell just begun whose packs went in the cell before into its own.
+    void RepeatCarriedSubPictures();
+    // Gives a copy of RepeatCarriedSubPictures's its time as its first pack is about to go (true), or
+    // takes it off the queue when its display would end by then or its stream's order forbids it.
+    bool PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit);
+    // Whether a copy of the unit at `cue`, shown at `at`, keeps its stream's units in order (under m_StatusMutex).
+    bool CopyKeepsStreamOrder(const AUX_DATA_FEED_STRUCT& copy, uint64_t cue, uint64_t at) const;
     uint64_t m_nPausePos = kNoPausePos;
     uint32_t m_nPausePictureID = 0;
     uint8_t m_bPausePending = 0;
@@ -588,3 +598,9 @@ private:
     ShortSourceReadRecord m_ShortRead;
     MuxerFailureRecord m_Failure;
 };
+
+// A fed unit's copy, released with the multiplexer's own release.
+struct AuxDataDeleter {
+    void operator()(AUX_DATA_FEED_STRUCT* item) const { CDVDMuxer::FreeAuxDataFeedStruct(item); }
+};
+using AuxDataPtr = std::unique_ptr<AUX_DATA_FEED_STRUCT, AuxDataDeleter>;

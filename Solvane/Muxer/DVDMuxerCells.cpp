@@ -159,6 +159,7 @@ void CDVDMuxer::IncCellIDNumber()
     ++m_nCurProgramNum;
     m_dPrevProgramStartTime90 = m_dProgramStartTime90;
     m_dProgramStartTime90 = GetCurrMuxerSCR(m_nCurrAngleID) / 300.0;
+    RepeatCarriedSubPictures();
 }
 
 double CDVDMuxer::GetNextVOB_V_E_PTM()

@@ -841,12 +841,17 @@ void CDVDMuxer::OutputSubPicData()
             // The units that may go in the current cell (the next cell's too where playback runs on
             // into it); a first unit of a later cell, written when due as before, takes its own cell's.
             const bool now = SubPicMayGoNow(first.programNum);
-            const auto it = MuxerPackRules::NextSubPicUnit(
-                m_SubPicQueue, m_SubPicOutBytes, now ? uint32_t(m_nCurProgramNum) + 1 : first.programNum,
-                [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); }, 64,
-                now && CanCarrySubPicIntoPreviousCell());
-            if (it != m_SubPicQueue.end())
-                unit = it->second;
+            // A copy for spare room only where no other unit may go.
+            for (const bool spare : {false, true}) {
+                const auto it = MuxerPackRules::NextSubPicUnit(
+                    m_SubPicQueue, m_SubPicOutBytes, now ? uint32_t(m_nCurProgramNum) + 1 : first.programNum,
+                    [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); }, 64,
+                    now && CanCarrySubPicIntoPreviousCell(), spare);
+                if (it != m_SubPicQueue.end()) {
+                    unit = it->second;
+                    break;
+                }
+            }
         }
     }
     if (queued) {
@@ -856,6 +861,11 @@ void CDVDMuxer::OutputSubPicData()
             if (m_pPackTrace)
                 m_pPackTrace->push_back({'I', 0, info->nNumBytesWritten});
             info->nNumBytesWritten += kPackSize;
+            return;
+        }
+        if (unit->chapterRepeat && !unit->writtenBytes && !PlanSpareRoomCopy(unit)) {
+            UpdateNextSPMuxTime();
+            OutputSubPicData();
             return;
         }
         m_pVobFile->SaveNonVideoPacks(uint8_t(m_nNumAngleFiles > 1 && m_nCurrAngleID == 0));
@@ -882,6 +892,113 @@ void CDVDMuxer::OutputSubPicData()
     UpdateNextCycles();
     if (m_bSPMultiplexable)
         m_bSPMultiplexable = IsSPMultiplexable();
+}
+
+void CDVDMuxer::RepeatCarriedSubPictures()
+{
+    // Playback that starts at a cell (a chapter chosen from a menu, a chapter skip) reads nothing of
+    // the cell before: a unit whose packs went there reaches such a player only as a copy in its own
+    // cell. The copy is shown the whole pictures later that its packs need, one at least, so that no
+    // two units of a stream share a time (PlanSpareRoomCopy); its display ends when the unit's does,
+    // so that playback running on into the cell shows the same subtitle on as before.
+    if (!m_bDelayFirstCellSubPictures || !CanCarrySubPicIntoPreviousCell() || m_nCurProgramNum == 0 || !m_pVobFile ||
+        !m_nTicksPerFrameIn90kHz)
+        return;
+    const uint32_t cell = uint32_t(m_nCurProgramNum) + 1;
+    const uint64_t frame = m_nTicksPerFrameIn90kHz;
+    const uint64_t start = uint64_t(std::max(0.0, m_dProgramStartTime90));
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        std::vector<const AUX_DATA_FEED_STRUCT*> carried;
+        for (const AUX_DATA_FEED_STRUCT* unit : m_SubPicOutQueue)
+            if (unit && unit->programNum == cell && !unit->chapterRepeat)
+                carried.push_back(unit);
+        for (const auto& [time, unit] : m_SubPicQueue)
+            if (unit->programNum == cell && unit->writtenBytes && !unit->chapterRepeat)
+                carried.push_back(unit);
+        std::stable_sort(carried.begin(), carried.end(),
+                         [](const AUX_DATA_FEED_STRUCT* a, const AUX_DATA_FEED_STRUCT* b) { return a->time < b->time; });
+        // The units due by `needed` went ahead for want of time: their copies are due no earlier than
+        // their packs can arrive from the cell's start. The later ones went ahead because the
+        // multiplex had room. Every copy takes only room no other unit wants: a title at its rate
+        // limit (the check before the encode counts each unit once) has none to give a copy priority,
+        // which made the video late. The cell's start on the units' clock: their times lie the first
+        // picture's time stamp before the multiplex's clock.
+        const uint64_t first = m_pVobFile->FirstVideoFramePTS90();
+        const uint64_t needed = MuxerPackRules::SubPicCarriedForTime(carried, m_SubPicQueue, cell,
+                                                                     start > first ? start - first : 0, m_dMuxRate);
+        for (const AUX_DATA_FEED_STRUCT* original : carried) {
+            AuxDataPtr copy(CopyAuxDataFeedStruct(original));
+            copy->writtenBytes = 0;
+            copy->chapterRepeat = true;
+            const uint64_t cue = original->time;
+            copy->copiedTime = cue;
+            // From a picture after its unit, or from the time its packs need from the cell's start.
+            copy->time = cue <= needed ? MuxerPackRules::SubPicEarliestTime90(m_SubPicQueue, *copy, uint32_t(cue + frame),
+                                                                              m_dMuxRate, uint32_t(frame), first, start)
+                                       : cue + frame;
+            m_RepeatedSubPictures.push_back({uint8_t(original->streamNum & 0x1F), cue, 0});
+            m_SubPicQueue.emplace(uint32_t(copy->time), copy.get());
+            copy.release();
+            queued = true;
+        }
+    }
+    if (queued)
+        UpdateNextSPMuxTime();
+}
+
+bool CDVDMuxer::CopyKeepsStreamOrder(const AUX_DATA_FEED_STRUCT& copy, uint64_t cue, uint64_t at) const
+{
+    // The copy of the unit at `cue` goes as the stream's next unit, shown at `at`: no later unit of its
+    // stream has gone yet or begun, nor falls due by then.
+    const uint32_t stream = copy.streamNum & 0x1F;
+    const auto later = [&](const AUX_DATA_FEED_STRUCT* other, bool gone) {
+        return other && other != &copy && (other->streamNum & 0x1F) == stream && other->time > cue &&
+               (gone || other->writtenBytes || other->time <= at);
+    };
+    for (const AUX_DATA_FEED_STRUCT* other : m_SubPicOutQueue)
+        if (later(other, true))
+            return false;
+    for (const auto& [time, other] : m_SubPicQueue)
+        if (later(other, false))
+            return false;
+    return true;
+}
+
+bool CDVDMuxer::PlanSpareRoomCopy(AUX_DATA_FEED_STRUCT* unit)
+{
+    // Shown when its packs have arrived even if they find no more room than this one (a quarter of
+    // the share the lead counts on), a whole number of pictures after its unit, one at least.
+    const uint64_t frame = m_nTicksPerFrameIn90kHz ? m_nTicksPerFrameIn90kHz : 3003;
+    const uint64_t cue = unit->copiedTime;
+    const uint32_t packs = MuxerPackRules::SubPicPacksLeft(unit->dataSize, 0);
+    const uint64_t lead = MuxerPackRules::SubPicLeadTicks90(packs, packs > 10 ? (packs - 1) / 10 : 0, m_dMuxRate);
+    const uint64_t arrival = uint64_t(std::max(0.0, GetCurrMuxerSCR(m_nCurrAngleID) / 300.0)) + 4 * lead;
+    const uint64_t first = m_pVobFile->FirstVideoFramePTS90();
+    uint64_t at = std::max<uint64_t>(unit->time, cue + frame);
+    if (arrival > at + first)
+        at = cue + (arrival - first - cue + frame - 1) / frame * frame;
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    const uint32_t stream = unit->streamNum & 0x1F;
+    const bool fits = double(at * 300 + m_nVideoStartDelay) < m_dVideoEndPTS && CopyKeepsStreamOrder(*unit, cue, at) &&
+                      MuxerPackRules::ShiftSubPicDisplayTimes(unit->data, unit->dataSize, at - cue);
+    for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end(); ++it) {
+        if (it->second != unit)
+            continue;
+        m_SubPicQueue.erase(it);
+        break;
+    }
+    if (!fits) {
+        FreeAuxDataFeedStruct(unit);
+        return false;
+    }
+    for (REPEATED_SUBPICTURE& repeated : m_RepeatedSubPictures)
+        if (repeated.stream == stream && repeated.time90 == cue)
+            repeated.delay90 = at - cue;
+    unit->time = at;
+    m_SubPicQueue.emplace(uint32_t(at), unit);
+    return true;
 }
 
 bool CDVDMuxer::SubPicMayGoNow(uint32_t program) const
@@ -957,6 +1074,18 @@ void CDVDMuxer::OutputLeftSubpicData()
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
     MuxerAssertOrThrow(info && m_pVobFile, kDVDMuxerOutputSource);
     std::lock_guard<std::mutex> lock(m_StatusMutex);
+    // A copy for a player that starts at a chapter that has not begun by the video's end is not sent.
+    for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end();) {
+        if (!it->second->chapterRepeat || it->second->writtenBytes) {
+            ++it;
+            continue;
+        }
+        for (REPEATED_SUBPICTURE& repeated : m_RepeatedSubPictures)
+            if (repeated.stream == (it->second->streamNum & 0x1F) && repeated.time90 == it->second->copiedTime)
+                repeated.delay90 = 0;
+        FreeAuxDataFeedStruct(it->second);
+        it = m_SubPicQueue.erase(it);
+    }
     while (!m_SubPicQueue.empty()) {
         AUX_DATA_FEED_STRUCT* unit = m_SubPicQueue.begin()->second;
         if (!(double(uint64_t(unit->time) * 300 + m_nVideoStartDelay) < m_dVideoEndPTS))

@@ -79,6 +79,11 @@ struct AUX_DATA_FEED_STRUCT {
     uint32_t reserved = 0;     // 0 from every feeder
     uint32_t programNum = 0;   // 1-based program (cell) the item belongs to; low 16 bits read
     uint32_t userWord = 0;     // copied unchanged
+    // The multiplexer's own copy, in its cell, of a unit whose packs went in the cell before (none is
+    // copied again). It takes only room no other unit wants (no priority until it has begun), and its
+    // time, from `time` on, is set as its first pack goes; `copiedTime` is the unit's own (90 kHz).
+    bool chapterRepeat = false;
+    uint64_t copiedTime = 0;
 };
 
 namespace MuxerPackRules {
@@ -130,6 +135,16 @@ struct LATE_SUBPICTURE {
 // title exists to carry its packs ahead of it: its stream (0-31), its cue (90 kHz from the program's
 // start, as fed) and the delay (90 kHz, whole pictures).
 struct DELAYED_SUBPICTURE {
+    uint8_t stream = 0;
+    uint64_t time90 = 0;
+    uint64_t delay90 = 0;
+};
+
+// A subpicture unit of a cell whose packs went in the cell before, where playback that starts at the
+// cell does not read them: its stream (0-31), its cue (90 kHz from the program's start, as fed) and
+// the delay (90 kHz, whole pictures) of the copy sent in its own cell, 0 when none could be (its
+// display ends before the copy could arrive).
+struct REPEATED_SUBPICTURE {
     uint8_t stream = 0;
     uint64_t time90 = 0;
     uint64_t delay90 = 0;

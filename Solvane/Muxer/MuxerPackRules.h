@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 namespace MuxerPackRules {
 
@@ -233,13 +234,20 @@ uint64_t SubPicUrgentFrom(const Queue& queue, double muxRate, uint64_t noTime, s
     size_t counted = 0;
     for (auto it = queue.begin(); it != queue.end() && counted < horizon;) {
         const uint64_t time = it->first;
+        bool due = false;
         for (; it != queue.end() && uint64_t(it->first) == time; ++it, ++counted) {
+            // A copy for spare room that has not begun has no time yet and asks for no priority.
+            if (it->second->chapterRepeat && !it->second->writtenBytes)
+                continue;
+            due = true;
             const uint32_t p = SubPicPacksLeft(it->second->dataSize, it->second->writtenBytes);
             packs += p;
             uint32_t& n = streamPacks[it->second->streamNum & 31];
             n += p;
             mostPacks = std::max(mostPacks, n);
         }
+        if (!due)
+            continue;
         const uint64_t waits = mostPacks > 10 ? (mostPacks - 1) / 10 : 0;
         const uint64_t lead = SubPicLeadTicks90(packs, waits, muxRate);
         from = std::min(from, lead >= time ? 0 : time - lead);
@@ -249,13 +257,13 @@ uint64_t SubPicUrgentFrom(const Queue& queue, double muxRate, uint64_t noTime, s
 
 // The earliest time (90 kHz, `time` or whole pictures of `frame` ticks after it) at which `unit`,
 // queued at that time with the units of its cell due by then (the queue, a multimap of 90 kHz time to
-// unit), can arrive whole when its packs can begin no earlier than the multiplex's start, `origin`
-// ticks before time 0 (the first picture's delay): the lead of all those packs (SubPicLeadTicks90,
-// with the ten-pack waits of the stream with the most of them) ends by it. Units of other cells do
-// not count.
+// unit), can arrive whole when its packs can begin no earlier than `start` on the multiplex's clock,
+// on which time 0 falls `origin` ticks after the multiplex's start (the first picture's delay): the
+// lead of all those packs (SubPicLeadTicks90, with the ten-pack waits of the stream with the most of
+// them) ends by it. Units of other cells do not count.
 template <class Queue>
 uint32_t SubPicEarliestTime90(const Queue& queue, const AUX_DATA_FEED_STRUCT& unit, uint32_t time, double muxRate,
-                              uint32_t frame, uint64_t origin = 0)
+                              uint32_t frame, uint64_t origin = 0, uint64_t start = 0)
 {
     uint64_t at = time;
     for (int round = 0; round < 64; ++round) {
@@ -271,7 +279,7 @@ uint32_t SubPicEarliestTime90(const Queue& queue, const AUX_DATA_FEED_STRUCT& un
         }
         const uint32_t most = *std::max_element(std::begin(streamPacks), std::end(streamPacks));
         const uint64_t waits = most > 10 ? (most - 1) / 10 : 0;
-        const uint64_t lead = SubPicLeadTicks90(packs, waits, muxRate);
+        const uint64_t lead = SubPicLeadTicks90(packs, waits, muxRate) + start;
         if (lead <= at + origin)
             break;
         // Whole pictures later than the cue: the units that fall due by the new time count too.
@@ -282,6 +290,97 @@ uint32_t SubPicEarliestTime90(const Queue& queue, const AUX_DATA_FEED_STRUCT& un
         at = next;
     }
     return uint32_t(std::min<uint64_t>(at, UINT32_MAX));
+}
+
+// Of `carried`, the units of cell `program` sent whole or in part in the cell before, in time order:
+// the latest time T (90 kHz) at which they had to go there, because their packs, counted whole, and
+// those of the cell's units still queued (`queue`, a multimap of 90 kHz time to unit) due by T need
+// more lead (SubPicLeadTicks90) than the cell's start, `start` on the units' clock, leaves before T.
+// Those due by T went ahead of the cell for want of time; a later one only because the multiplex had
+// room. 0 when none had to.
+template <class Queue>
+uint64_t SubPicCarriedForTime(const std::vector<const AUX_DATA_FEED_STRUCT*>& carried, const Queue& queue,
+                              uint32_t program, uint64_t start, double muxRate)
+{
+    uint64_t until = 0;
+    for (const AUX_DATA_FEED_STRUCT* last : carried) {
+        const uint64_t time = last->time;
+        uint64_t packs = 0;
+        uint32_t streamPacks[32] = {};
+        for (const AUX_DATA_FEED_STRUCT* unit : carried) {
+            if (unit->time > time)
+                continue;
+            const uint32_t p = SubPicPacksLeft(unit->dataSize, 0);
+            packs += p;
+            streamPacks[unit->streamNum & 31] += p;
+        }
+        for (auto it = queue.begin(); it != queue.end() && uint64_t(it->first) <= time; ++it) {
+            const AUX_DATA_FEED_STRUCT& unit = *it->second;
+            if (unit.programNum != program || unit.writtenBytes || unit.chapterRepeat)
+                continue;
+            const uint32_t p = SubPicPacksLeft(unit.dataSize, 0);
+            packs += p;
+            streamPacks[unit.streamNum & 31] += p;
+        }
+        const uint32_t most = *std::max_element(std::begin(streamPacks), std::end(streamPacks));
+        const uint64_t waits = most > 10 ? (most - 1) / 10 : 0;
+        if (time < start + SubPicLeadTicks90(packs, waits, muxRate))
+            until = time;
+    }
+    return until;
+}
+
+// Moves the display-control times of a subpicture unit (its `size` bytes at `data`) earlier by
+// `shift` ticks of 90 kHz, for a copy of the unit presented that much later: every sequence keeps its
+// moment, one that falls before the new time takes place at once. False, and nothing changed, when
+// the unit's display ends by the new time (its last sequence stops the display then) or its sequence
+// table cannot be read.
+inline bool ShiftSubPicDisplayTimes(uint8_t* data, uint32_t size, uint64_t shift)
+{
+    if (!data || size < 4)
+        return false;
+    const auto be16 = [data](uint32_t at) { return uint32_t(data[at]) << 8 | data[at + 1]; };
+    std::vector<uint32_t> sequences;
+    for (uint32_t at = be16(2);;) {
+        if (at + 4 > size || sequences.size() > size / 4 ||
+            std::find(sequences.begin(), sequences.end(), at) != sequences.end())
+            return false;
+        sequences.push_back(at);
+        const uint32_t next = be16(at + 2);
+        if (next == at)
+            break;
+        at = next;
+    }
+    // A time counts 1024 ticks: each moment keeps its place to the nearest count.
+    const auto moved = [shift](uint32_t count) {
+        const uint64_t ticks = uint64_t(count) * 1024;
+        return ticks <= shift ? 0u : uint32_t((ticks - shift + 512) / 1024);
+    };
+    // Whether the last sequence stops the display (its commands up to the end command).
+    const uint32_t last = sequences.back();
+    bool stops = false;
+    for (uint32_t at = last + 4; at < size && data[at] != 0xFF;) {
+        static constexpr uint8_t kParams[] = {0, 0, 0, 2, 2, 6, 4};
+        const uint8_t code = data[at];
+        if (code == 0x02)
+            stops = true;
+        if (code < 7)
+            at += 1u + kParams[code];
+        else if (code == 0x07 && at + 3 <= size)
+            at += 1u + be16(at + 1);
+        else if (code == 0x86)
+            at += 9;
+        else
+            break;
+    }
+    if (sequences.size() > 1 && stops && moved(be16(last)) == 0)
+        return false;
+    for (const uint32_t at : sequences) {
+        const uint32_t count = moved(be16(at));
+        data[at] = uint8_t(count >> 8);
+        data[at + 1] = uint8_t(count);
+    }
+    return true;
 }
 
 // Whether the first queued unit may go now by its stream's decoder buffer: the bytes of its stream
@@ -316,17 +415,20 @@ inline bool SubPicMayGoIn(uint32_t unitProgram, uint32_t program, bool carry)
 
 // The unit whose next pack goes now: the first of the queue (in time order, among the first
 // `horizon`) that may go in `program` (SubPicMayGoIn), whose stream's decoder buffer holds it
-// (SubPicBufferHolds) and whose stream's ten-pack window allows a pack (rateAllows(stream));
-// queue.end() when none may. A unit whose stream must wait so lets the other streams' units go
-// meanwhile.
+// (SubPicBufferHolds) and whose stream's ten-pack window allows a pack (rateAllows(stream)); a copy
+// for spare room that has not begun only with `spare`; queue.end() when none may. A unit whose stream
+// must wait so lets the other streams' units go meanwhile.
 template <class Queue, class Waiting, class RateAllows>
 typename Queue::const_iterator NextSubPicUnit(const Queue& queue, const Waiting& waiting, uint32_t program,
-                                              RateAllows&& rateAllows, size_t horizon = 64, bool carry = false)
+                                              RateAllows&& rateAllows, size_t horizon = 64, bool carry = false,
+                                              bool spare = true)
 {
     size_t looked = 0;
     for (auto it = queue.begin(); it != queue.end() && looked < horizon; ++it, ++looked) {
         const AUX_DATA_FEED_STRUCT& unit = *it->second;
         if (!SubPicMayGoIn(unit.programNum, program, carry))
+            continue;
+        if (!spare && unit.chapterRepeat && !unit.writtenBytes)
             continue;
         if (SubPicBufferHolds(waiting, unit) && rateAllows(uint8_t(unit.streamNum & 0xFF)))
             return it;

@@ -146,6 +146,7 @@ public:
     void SetSysHdrAudioBound(uint8_t numAudio);
     void ResetVOBU_LB_Counter() { m_nVOBU_LB_Counter = 0; }
     void StoreFirstVideoFramePTS(uint64_t pts27) { m_nFirstVideoFramePTS = pts27 / 300; }
+    uint64_t FirstVideoFramePTS90() const { return m_nFirstVideoFramePTS; }
     void SetVideoInputFilePos(uint64_t pos) { m_nVideoInputFilePos = pos; }
     void SaveNonVideoPacks(uint8_t save) { m_bSaveNonVideoPacks = save; }
     uint32_t GetCurrVobuID(uint16_t angle) const;

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -212,7 +213,52 @@ struct Unit {
     uint64_t pts = 0;     // 90 kHz
     uint64_t arrival = 0; // 27 MHz: the end of its last pack
     uint32_t size = 0, received = 0;
+    uint64_t end = 0;     // 90 kHz: the time of its last display-control sequence (its display's end)
+    std::vector<uint8_t> bytes;
 };
+
+// The time of a unit's last display-control sequence, in 90 kHz after its time stamp; 0 when its
+// sequence table cannot be read.
+uint64_t lastSequenceTime(const std::vector<uint8_t>& unit)
+{
+    const auto be16 = [&](size_t at) { return at + 2 <= unit.size() ? uint32_t(unit[at]) << 8 | unit[at + 1] : 0u; };
+    uint32_t at = be16(2);
+    for (int n = 0; n < 64 && at + 4 <= unit.size(); ++n) {
+        const uint32_t next = be16(at + 2);
+        if (next == at)
+            return uint64_t(be16(at)) * 1024;
+        at = next;
+    }
+    return 0;
+}
+
+// The subtitles the build log says are shown later when playback starts at their chapter (their data
+// went in the chapter before and again in their own), by stream (0-31): the delays in pictures; and
+// those it says are not shown then.
+struct ChapterRepeats {
+    std::map<uint32_t, std::vector<int>> pictures;
+    std::map<uint32_t, int> missing;
+};
+
+ChapterRepeats chapterRepeats(const QString& log)
+{
+    ChapterRepeats r;
+    const QRegularExpression repeated(QStringLiteral(
+        "The subtitle of \"Subtitles\" in subtitle stream ([0-9]+) at [0-9:.]+ is shown ([0-9]+) pictures later, at "
+        "[0-9:.]+, when playback starts at its chapter: its subtitle data goes in the chapter before, and again in its "
+        "own chapter after the chapter's start\\."));
+    for (auto it = repeated.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        r.pictures[m.captured(1).toUInt() - 1].push_back(m.captured(2).toInt());
+    }
+    const QRegularExpression missing(QStringLiteral(
+        "The subtitle of \"Subtitles\" in subtitle stream ([0-9]+) at [0-9:.]+ is not shown when playback starts at "
+        "its chapter: its subtitle data goes in the chapter before, and the subtitle ends before the data can arrive "
+        "again in its own chapter\\."));
+    for (auto it = missing.globalMatch(log); it.hasNext();)
+        ++r.missing[it.next().captured(1).toUInt() - 1];
+    return r;
+}
 
 uint64_t timeStamp(const uint8_t* p)
 {
@@ -254,9 +300,11 @@ std::vector<Unit> subpictureUnits(const QByteArray& bytes)
             unit = Unit{stream, timeStamp(pes + 9), 0, (uint32_t(payload[1]) << 8) | payload[2], 0};
         }
         unit.received += length;
+        unit.bytes.insert(unit.bytes.end(), payload + 1, payload + 1 + length);
         unit.arrival = scr + (rate ? 2048ull * 27000000 / rate : 0);
         if (unit.size && unit.received >= unit.size) {
             EXPECT_EQ(unit.received, unit.size) << "stream " << stream;
+            unit.end = unit.pts + lastSequenceTime(unit.bytes);
             units.push_back(unit);
             unit = Unit{};
         }
@@ -267,11 +315,72 @@ std::vector<Unit> subpictureUnits(const QByteArray& bytes)
 class SimultaneousSubtitlesProject : public MediaBuildFixture {
 protected:
     void checkCueAtTheTitlesStart(uint32_t angles);
+    void checkChapterJump(uint32_t angles, const DiscPlan& plan, bool everyStream);
+
+    // Each angle's own colour, from its source.
+    static std::vector<std::array<double, 3>> angleColours(const SubtitleDisc& disc)
+    {
+        std::vector<std::array<double, 3>> colours;
+        for (const QString& file : disc.videoFiles) {
+            const auto pictures = pictureColours(file);
+            EXPECT_FALSE(pictures.empty()) << file.toStdString();
+            std::array<double, 3> mean{};
+            for (const auto& picture : pictures)
+                for (size_t k = 0; k < 3; ++k)
+                    mean[k] += picture[k] / double(pictures.size());
+            colours.push_back(mean);
+        }
+        return colours;
+    }
+
+#ifdef SOLVANE_DVDNAV_PLAY
+    // Plays title 1 of the built disc in `angle` through libdvdnav, from its start or, with `chapter`,
+    // from that chapter as a chapter menu starts it, into `dump`: the player's output and the
+    // subpicture units of the played program stream, each of which must arrive whole before its time.
+    static std::vector<Unit> playAngle(const QString& target, uint32_t angle, const QString& dump, QString* output,
+                                       int chapter = 0)
+    {
+        QStringList arguments{QStringLiteral("--title"), QStringLiteral("1"), QStringLiteral("--angle"),
+                              QString::number(angle), QStringLiteral("--dump"), dump};
+        if (chapter)
+            arguments << QStringLiteral("--chapter") << QString::number(chapter);
+        const ToolRun run = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), arguments << target);
+        *output = run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        QFile file(dump);
+        if (run.exitCode != 0 || !file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "nothing played in angle " << angle;
+            return {};
+        }
+        const std::vector<Unit> units = subpictureUnits(file.readAll());
+        std::map<uint32_t, std::vector<const Unit*>> streams;
+        for (const Unit& u : units) {
+            EXPECT_LE(u.arrival, u.pts * 300)
+                << "stream " << u.stream + 1 << " unit at " << u.pts << " arrives " << (double(u.arrival) / 300 - double(u.pts)) / 90
+                << " ms late";
+            // One unit of a stream at a time: each later than the one before, and the stream's decoder
+            // buffer (53,220 bytes) holds it beside the stream's units still waiting for their time.
+            std::vector<const Unit*>& stream = streams[u.stream];
+            if (!stream.empty())
+                EXPECT_LT(stream.back()->pts, u.pts) << "stream " << u.stream + 1;
+            uint64_t held = u.size;
+            for (const Unit* waiting : stream)
+                if (waiting->pts * 300 > u.arrival)
+                    held += waiting->size;
+            EXPECT_LE(held, 53220u) << "stream " << u.stream + 1 << " unit at " << u.pts;
+            stream.push_back(&u);
+        }
+        return units;
+    }
+#endif
 
     // Builds the disc and checks it; `played`, when given, receives the subpicture units of each angle
-    // as libdvdnav plays it.
+    // as libdvdnav plays it from the title's start.
+    // `then`, when given, runs last with the built disc's folder, a folder for files and the angles' colours.
+    using Then = std::function<void(const QString& target, const QTemporaryDir& files,
+                                    const std::vector<std::array<double, 3>>& colours)>;
     void buildAndCheck(uint32_t angles, const DiscPlan& plan = kRealRates,
-                       std::vector<std::vector<Unit>>* played = nullptr)
+                       std::vector<std::vector<Unit>>* played = nullptr, const Then& then = {})
     {
         SubtitleDisc disc(angles, plan);
         DVDProjectCompileSource source(disc.f.project);
@@ -302,48 +411,52 @@ protected:
         EXPECT_EQ(probe.output.count(QStringLiteral("dvd_subtitle")), 32) << probe.output.toStdString();
 
 #ifdef SOLVANE_DVDNAV_PLAY
-        // Each angle's own colour, from its source.
-        std::vector<std::array<double, 3>> colours;
-        for (const QString& file : disc.videoFiles) {
-            const auto pictures = pictureColours(file);
-            ASSERT_FALSE(pictures.empty()) << file.toStdString();
-            std::array<double, 3> mean{};
-            for (const auto& picture : pictures)
-                for (size_t k = 0; k < 3; ++k)
-                    mean[k] += picture[k] / double(pictures.size());
-            colours.push_back(mean);
-        }
+        const std::vector<std::array<double, 3>> colours = angleColours(disc);
+        ASSERT_EQ(colours.size(), size_t(angles));
+        // A subtitle whose data went in the chapter before its own is sent again in its own chapter, as
+        // the log says: playback running on into the chapter sees the copy take the unit's place with
+        // the same picture, shown to the same end.
+        const ChapterRepeats repeats = chapterRepeats(buildLog());
         for (uint32_t a = 1; a <= angles; ++a) {
             SCOPED_TRACE(a);
             const QString dump = disc.dir.filePath(QStringLiteral("angle%1.vob").arg(a));
-            const ToolRun run = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
-                                          {QStringLiteral("--title"), QStringLiteral("1"), QStringLiteral("--angle"),
-                                           QString::number(a), QStringLiteral("--dump"), dump, target.path()});
-            ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-            QFile file(dump);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const std::vector<Unit> units = subpictureUnits(file.readAll());
+            QString output;
+            const std::vector<Unit> units = playAngle(target.path(), a, dump, &output);
             if (played)
                 played->push_back(units);
-            std::map<uint32_t, int> perStream;
+            std::map<uint32_t, std::vector<const Unit*>> perStream;
             double closest = 1e9;
             uint32_t largest = 0;
             for (const Unit& u : units) {
-                ++perStream[u.stream];
+                perStream[u.stream].push_back(&u);
                 closest = std::min(closest, (double(u.pts) - double(u.arrival) / 300) / 90);
                 largest = std::max(largest, u.size);
-                EXPECT_LE(u.arrival, u.pts * 300)
-                    << "stream " << u.stream + 1 << " unit at " << u.pts << " arrives " << (double(u.arrival) / 300 - double(u.pts)) / 90
-                    << " ms late";
             }
             std::printf("angle %u: %zu units, the largest %u bytes, the closest %.1f ms before its time\n", a,
                         units.size(), largest, closest);
             EXPECT_EQ(perStream.size(), size_t(kStreams));
-            for (const auto& [stream, count] : perStream)
-                EXPECT_EQ(count, int(plan.cues.size())) << "stream " << stream + 1;
+            for (const auto& [stream, list] : perStream) {
+                const auto logged = repeats.pictures.find(stream);
+                const std::vector<int> delays = logged == repeats.pictures.end() ? std::vector<int>{} : logged->second;
+                EXPECT_EQ(list.size(), plan.cues.size() + delays.size()) << "stream " << stream + 1;
+                std::vector<int> seen;
+                for (size_t i = 1; i < list.size(); ++i) {
+                    const Unit& before = *list[i - 1];
+                    const Unit& copy = *list[i];
+                    if (copy.bytes.size() != before.bytes.size() || copy.pts >= before.end)
+                        continue;
+                    seen.push_back(int((copy.pts - before.pts + 1501) / 3003));
+                    EXPECT_NEAR(double(copy.end), double(before.end), 512.0) << "stream " << stream + 1;
+                    // The same picture: the bytes before the display-control sequences.
+                    const size_t table = std::min<size_t>(copy.bytes.size(), size_t(copy.bytes[2]) << 8 | copy.bytes[3]);
+                    EXPECT_TRUE(std::equal(copy.bytes.begin(), copy.bytes.begin() + table, before.bytes.begin()))
+                        << "stream " << stream + 1 << ": the copy shows another picture";
+                }
+                EXPECT_EQ(seen, delays) << "stream " << stream + 1;
+            }
             // Both chapters show the angle's own pictures, all of them.
-            EXPECT_TRUE(run.output.contains(QRegularExpression(QStringLiteral("cell domain=VTS vts=\\d+ title=1 chapter=2"))))
-                << run.output.toStdString();
+            EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("cell domain=VTS vts=\\d+ title=1 chapter=2"))))
+                << output.toStdString();
             EXPECT_EQ(angleRuns(pictureColours(dump), colours).toStdString(),
                       QStringLiteral("%1x%2").arg(a).arg(plan.pictures).toStdString());
         }
@@ -385,6 +498,8 @@ protected:
             EXPECT_GE(m.captured(1).toInt(), change.from) << seen.toStdString();
             EXPECT_LE(m.captured(1).toInt(), change.to) << seen.toStdString();
         }
+        if (then)
+            then(target.path(), disc.dir, colours);
 #endif
     }
 };
@@ -453,7 +568,7 @@ void SimultaneousSubtitlesProject::checkCueAtTheTitlesStart(uint32_t angles)
         // The later cue, in the second chapter, is shown at its time in every stream.
         std::map<uint32_t, uint64_t> second;
         for (const Unit& u : units)
-            if (u.pts > first[u.stream])
+            if (u.pts > first[u.stream] && !second.count(u.stream))
                 second[u.stream] = u.pts;
         EXPECT_EQ(second.size(), size_t(kStreams));
         for (const auto& [stream, pts] : second)
@@ -470,6 +585,104 @@ TEST_F(SimultaneousSubtitlesProject, ACueAtTheTitlesStartIsShownTheFramesLaterIt
 TEST_F(SimultaneousSubtitlesAngles, ACueAtTheStartOfATitleInNineAnglesIsShownAsTheLogSaysInEveryAngle)
 {
     checkCueAtTheTitlesStart(9);
+}
+
+// A batch of cues three pictures after the second chapter's start: its data goes in the first chapter,
+// where playback runs on into the second, and again in the second, which a player that starts at the
+// chapter (a chapter menu, a chapter skip) plays from its first unit on. The copies arrive one after
+// the other from the chapter's start and are shown the whole pictures later the log gives, one
+// picture at least, each stream's unit of that time being the stream's only one. Started at the
+// second chapter in every angle, the player shows the angle's own pictures of the chapter and every
+// stream's subtitle at the time the log gives; played on from the title's start, each copy takes its
+// unit's place with the same picture to the same end (buildAndCheck).
+void SimultaneousSubtitlesProject::checkChapterJump(uint32_t angles, const DiscPlan& plan, bool everyStream)
+{
+#ifdef SOLVANE_DVDNAV_PLAY
+    std::vector<std::vector<Unit>> played;
+    bool jumped = false;
+    buildAndCheck(angles, plan, &played, [&](const QString& target, const QTemporaryDir& files,
+                                             const std::vector<std::array<double, 3>>& colours) {
+        jumped = true;
+        const ChapterRepeats repeats = chapterRepeats(buildLog());
+        std::printf("%zu subtitles shown later from the chapter, %zu not shown\n", repeats.pictures.size(),
+                    repeats.missing.size());
+        EXPECT_FALSE(repeats.pictures.empty()) << buildLog().toStdString();
+        if (everyStream) {
+            EXPECT_EQ(repeats.pictures.size(), size_t(kStreams)) << buildLog().toStdString();
+            EXPECT_TRUE(repeats.missing.empty()) << buildLog().toStdString();
+        }
+        for (const auto& [stream, delays] : repeats.pictures) {
+            ASSERT_EQ(delays.size(), 1u) << "stream " << stream + 1;
+            EXPECT_GE(delays.front(), 1) << "stream " << stream + 1;
+        }
+        ASSERT_EQ(played.size(), size_t(angles));
+        for (uint32_t a = 1; a <= angles; ++a) {
+            SCOPED_TRACE(a);
+            // The unit a copy stands for, as played from the title's start: the stream's last one
+            // before the copy's time.
+            const auto original = [&](const Unit& copy) -> const Unit* {
+                const Unit* found = nullptr;
+                for (const Unit& u : played[a - 1])
+                    if (u.stream == copy.stream && u.pts < copy.pts)
+                        found = &u;
+                return found;
+            };
+            QString output;
+            const QString dump = files.filePath(QStringLiteral("chapter2.vob"));
+            const std::vector<Unit> units = playAngle(target, a, dump, &output, 2);
+            EXPECT_FALSE(output.contains(QLatin1String("chapter=1 "))) << output.toStdString();
+            // The angle's own pictures of the chapter (the decoder may leave out the one it begins at).
+            const QString seen = angleRuns(pictureColours(dump), colours);
+            EXPECT_TRUE(seen == QStringLiteral("%1x%2").arg(a).arg(plan.pictures - plan.chapterPicture) ||
+                        seen == QStringLiteral("%1x%2").arg(a).arg(plan.pictures - plan.chapterPicture - 1))
+                << seen.toStdString();
+            std::map<uint32_t, int> perStream;
+            for (const Unit& u : units) {
+                ++perStream[u.stream];
+                const auto logged = repeats.pictures.find(u.stream);
+                ASSERT_NE(logged, repeats.pictures.end()) << "stream " << u.stream + 1 << " shown without a log line";
+                const Unit* cue = original(u);
+                ASSERT_TRUE(cue) << "stream " << u.stream + 1;
+                EXPECT_NEAR(double(u.pts), double(cue->pts) + logged->second.front() * 3003.0, 1.0)
+                    << "stream " << u.stream + 1;
+                // Shown to the end of the unit's display (to the nearest count of its display times).
+                EXPECT_NEAR(double(u.end), double(cue->end), 512.0) << "stream " << u.stream + 1;
+                EXPECT_GT(u.end, u.pts) << "stream " << u.stream + 1;
+            }
+            EXPECT_EQ(perStream.size(), repeats.pictures.size());
+            if (everyStream)
+                EXPECT_EQ(perStream.size(), size_t(kStreams)) << "streams whose subtitle is shown from the chapter";
+            for (const auto& [stream, count] : perStream)
+                EXPECT_EQ(count, 1) << "stream " << stream + 1;
+        }
+    });
+    EXPECT_TRUE(jumped || HasFatalFailure());
+#else
+    GTEST_SKIP() << "libdvdnav's player is not built" << angles;
+#endif
+}
+
+// A batch three pictures after the second chapter's start, 2.4 s long: its data must go in the first
+// chapter, and every stream's copy follows in the second.
+const DiscPlan kJustAfterTheChapter{QStringLiteral("2M"), 90, {{31, 55}}};
+
+TEST_F(SimultaneousSubtitlesProject, ASubtitleJustAfterAChapterIsShownWhenPlaybackStartsAtTheChapter)
+{
+    checkChapterJump(1, kJustAfterTheChapter, true);
+}
+
+TEST_F(SimultaneousSubtitlesAngles, ASubtitleJustAfterAChapterInsideAnAngleBlockIsShownInEveryAngleFromTheChapter)
+{
+    checkChapterJump(9, kJustAfterTheChapter, true);
+}
+
+// A batch 2 s after the second chapter's start goes in the first chapter only because each stream's
+// buffer has room once the first batch is shown: its copies take only room no other unit wants, each
+// shown from the time its first pack left room for, as the log says; one that room does not bring
+// in time is not sent, and the log says so.
+TEST_F(SimultaneousSubtitlesProject, ASubtitleSentEarlyForRoomIsShownWhenPlaybackStartsAtTheChapter)
+{
+    checkChapterJump(1, DiscPlan{QStringLiteral("2M"), 90, {{20, 28}, {50, 58}}}, false);
 }
 
 // With 1 Mbit/s of video and three batches of cues 0.3 s apart in the second chapter, the third

@@ -3,6 +3,7 @@
 // and the feeding thread.
 #include "DiscTestSupport.h"
 #include "Muxer/DVDMuxer.h"
+#include "Muxer/MuxerPackRules.h"
 
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/VOBFile.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 using namespace MuxerTest;
@@ -279,6 +281,80 @@ TEST(MuxerSubPicQueue, ScheduleOfTheQueuedUnits)
     EXPECT_EQ(late.muxer.QuerySubPicDataFeedQSize(), 0u);
     EXPECT_EQ(late.muxer.GetSPSchedule().nextMuxTime, kNoSubPicTime);
     EXPECT_EQ(late.muxer.GetNumSPPacksToBeOut(1e12), 0u);
+}
+
+// A copy of a subpicture unit shown later keeps the unit's moments: its display-control times move back
+// by the delay, to the nearest count of 1024 ticks; one whose display would end by then, or whose
+// sequence table cannot be read, is refused unchanged.
+TEST(MuxerSubPicQueue, DisplayTimesOfALaterCopy)
+{
+    // Header (size, table at 8), four bytes of pixels, a sequence at 0 that starts the display and one
+    // at `stop` counts that stops it (pointing to itself).
+    const auto unit = [](uint16_t stop, uint8_t second = 14, uint8_t after = 14) {
+        return std::vector<uint8_t>{0, 20, 0, 8, 0x11, 0x22, 0x33, 0x44, 0, 0, 0, second, 0x01, 0xFF,
+                                    uint8_t(stop >> 8), uint8_t(stop), 0, after, 0x02, 0xFF};
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint64_t shift;
+        bool shifted;
+        uint16_t stop; // the second sequence's time afterwards
+    };
+    const Case cases[] = {
+        {"a picture later", unit(200), 3003, true, 197},   // 204,800 - 3003 ticks: 197.07 counts
+        {"half a count", unit(200), 512, true, 200},       // to the nearest count
+        {"ends by then", unit(3), 3072, false, 3},         // the stop falls at the copy's time
+        {"ends before", unit(3), 9009, false, 3},
+        {"a table past the end", unit(200, 40), 3003, false, 200},
+        {"a table that loops", unit(200, 14, 8), 3003, false, 200},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = c.bytes;
+        EXPECT_EQ(MuxerPackRules::ShiftSubPicDisplayTimes(bytes.data(), uint32_t(bytes.size()), c.shift), c.shifted)
+            << c.name;
+        EXPECT_EQ(uint32_t(bytes[14]) << 8 | bytes[15], c.stop) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 14), std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + 14))
+            << c.name << ": only the times change";
+    }
+    // A unit of one sequence shows until the stream's next unit: it is shown from the copy's time on.
+    std::vector<uint8_t> one{0, 14, 0, 8, 0x11, 0x22, 0x33, 0x44, 0, 0, 0, 8, 0x01, 0xFF};
+    EXPECT_TRUE(MuxerPackRules::ShiftSubPicDisplayTimes(one.data(), uint32_t(one.size()), 90000));
+    EXPECT_EQ(one[8] | one[9], 0);
+}
+
+// The units of a cell sent in the cell before went there for want of time up to the latest one whose
+// packs, with those due before it, need more lead than the cell's start leaves; a later one went
+// only because the multiplex had room.
+TEST(MuxerSubPicQueue, UnitsThatHadToGoInTheCellBefore)
+{
+    std::vector<AUX_DATA_FEED_STRUCT> units(34);
+    std::vector<const AUX_DATA_FEED_STRUCT*> carried;
+    for (uint32_t s = 0; s < 34; ++s) {
+        units[s].streamNum = s % 32;
+        units[s].programNum = 2;
+        units[s].dataSize = 21000; // eleven packs
+        units[s].writtenBytes = 21000;
+        units[s].time = s < 32 ? 279000 : 279000 + 90000 * (s - 31) * 5; // 3.1 s; 8.1 s and 13.1 s
+        carried.push_back(&units[s]);
+    }
+    const std::multimap<uint32_t, AUX_DATA_FEED_STRUCT*> none;
+    // The cell begins at 3.0 s: 352 packs need some 0.7 s at 1,000,000 bytes per second.
+    EXPECT_EQ(MuxerPackRules::SubPicCarriedForTime(carried, none, 2, 270000, 1000000.0), 279000u);
+    // One unit alone needs its own lead (about 0.1 s): it has not that after a cell that begins at 3.07 s,
+    // it has after one at 2.89 s.
+    const std::vector<const AUX_DATA_FEED_STRUCT*> first{&units[0]};
+    EXPECT_EQ(MuxerPackRules::SubPicCarriedForTime(first, none, 2, 276000, 1000000.0), 279000u);
+    EXPECT_EQ(MuxerPackRules::SubPicCarriedForTime(first, none, 2, 260000, 1000000.0), 0u);
+    // The cell's units still queued count with them.
+    AUX_DATA_FEED_STRUCT queued = units[0];
+    queued.writtenBytes = 0;
+    queued.dataSize = 53000;
+    const std::multimap<uint32_t, AUX_DATA_FEED_STRUCT*> queue{{270000u, &queued}};
+    EXPECT_EQ(MuxerPackRules::SubPicCarriedForTime(first, queue, 2, 260000, 1000000.0), 279000u);
+    // Those of another cell do not.
+    queued.programNum = 3;
+    EXPECT_EQ(MuxerPackRules::SubPicCarriedForTime(first, queue, 2, 260000, 1000000.0), 0u);
 }
 
 TEST(MuxerSubPicQueue, MultiplexableComparesInOneUnit)

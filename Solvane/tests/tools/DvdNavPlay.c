@@ -13,6 +13,8 @@
  *   --menu-language XX  the player's menu language (two letters; default en)
  *   --angle N       play the watched title in angle N from its start (chosen, then the title's first
  *                   chapter started again), and switch to angle N whenever another title plays
+ *   --chapter P     start the watched title at chapter P, as a chapter menu or a chapter skip does
+ *                   (with --angle, in that angle)
  *   --angle-change-at-chapter P:A   in the watched title, choose angle A as chapter P's first cell starts
  *   --angle-change-after-navs N:A   in the watched title, choose angle A after its N-th navigation pack
  *   --dump FILE     write the program stream blocks played in the watched titles to FILE (one
@@ -69,6 +71,7 @@ struct options {
     int first_play;
     int press;
     int angle;
+    int chapter;
     int change_chapter, change_navs, change_angle;
     long max_blocks;
     const char* dump;
@@ -575,7 +578,9 @@ static int first_play_stops(const char* folder, const char* menu_language)
 
 int main(int argc, char** argv)
 {
-    struct options o = {NULL, 0, 0, 0, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0, 0};
+    struct options o = {0};
+    o.max_blocks = 2000000;
+    o.menu_language = "en";
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             o.title = atoi(argv[++i]);
@@ -585,6 +590,8 @@ int main(int argc, char** argv)
             o.press = atoi(argv[++i]);
         else if (strcmp(argv[i], "--angle") == 0 && i + 1 < argc)
             o.angle = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--chapter") == 0 && i + 1 < argc)
+            o.chapter = atoi(argv[++i]);
         else if (strcmp(argv[i], "--angle-change-at-chapter") == 0 && i + 1 < argc &&
                  sscanf(argv[i + 1], "%d:%d", &o.change_chapter, &o.change_angle) == 2)
             ++i;
@@ -606,7 +613,7 @@ int main(int argc, char** argv)
         else if (argv[i][0] != '-' && !o.folder)
             o.folder = argv[i];
         else {
-            fprintf(stderr, "usage: %s [--title N] [--first-play] [--press N] [--keys LIST] [--menu-language XX] [--angle N] [--max-blocks N] DISC\n",
+            fprintf(stderr, "usage: %s [--title N] [--first-play] [--press N] [--keys LIST] [--menu-language XX] [--angle N] [--chapter P] [--max-blocks N] DISC\n",
                     argv[0]);
             return 2;
         }
@@ -678,12 +685,19 @@ int main(int argc, char** argv)
         }
         dvdnav_get_angle_info(nav, &angle, &angles);
         printf("title %d chapters=%d angles=%d\n", t, parts, angles);
-        /* The angle chosen before the first cell is read: starting the first chapter again takes the
-         * angle's cell of a block from its start. */
+        /* The angle chosen before the first cell is read: starting the chapter (the first, or the one
+         * asked for) again takes the angle's cell of a block from its start. */
         int started = 0;
+        const int part = o.chapter > 1 ? o.chapter : 1;
         if (o.angle > 1 && o.angle <= angles && dvdnav_angle_change(nav, o.angle) == DVDNAV_STATUS_OK &&
-            dvdnav_part_play(nav, t, 1) == DVDNAV_STATUS_OK)
+            dvdnav_part_play(nav, t, part) == DVDNAV_STATUS_OK)
             started = 1;
+        else if (part > 1 && dvdnav_part_play(nav, t, part) != DVDNAV_STATUS_OK) {
+            printf("error title %d chapter %d: %s\n", t, part, dvdnav_err_to_string(nav));
+            dvdnav_close(nav);
+            failed = 1;
+            continue;
+        }
         failed |= run(nav, &o, t, dump, started);
         printf("end title=%d\n", t);
         dvdnav_close(nav);

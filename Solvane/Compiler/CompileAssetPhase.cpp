@@ -267,7 +267,10 @@ void ReportRepeatedSubPicture(DVDCompileProject& project, const QString& title, 
         args.push_back(Platform::FormatArg(QString::number(pictures)));
         args.push_back(Platform::FormatArg(damageTime((time90 + delay90) * 300)));
     }
-    DVDInterThreadMessenger::SendMessageStringForProject(&project, text, &args, eCompilerWarningMessage);
+    // A subtitle shown a few pictures late only when a player starts at its chapter is common on any disc
+    // with subtitles at chapter starts: a note; one not shown at all then is a warning.
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, text, &args,
+                                                         delay90 ? eCompilerInformationMessage : eCompilerWarningMessage);
 }
 
 void ReportUnmadeSubPicture(const DVDCompileProject& project, const QString& title, uint32_t stream,

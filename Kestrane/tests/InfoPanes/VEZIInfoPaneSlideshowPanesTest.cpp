@@ -511,6 +511,33 @@ TEST_F(SlideshowPanesTest, AudioDroppedOnTheListBecomesOverallAudioAndTheModesFo
     EXPECT_EQ(model->rowCount(), 0);
 }
 
+// Looping the overall audio and unlooping it again are both plain switches of the mode: the slides keep
+// the durations the author gave them (only a change that needs new slide lengths resets them).
+TEST_F(SlideshowPanesTest, UntickingLoopAudioKeepsTheSlidesDurations)
+{
+    select(slideshow);
+    auto* general = pane<VEZIInspectorSlideshowViewModule>();
+    ASSERT_NE(general, nullptr);
+    const QAbstractItemModel* model = general->audioTable()->model();
+    const auto drop = fileDrag({tone("first.ac3", 2)});
+    ASSERT_TRUE(const_cast<QAbstractItemModel*>(model)->dropMimeData(drop.get(), Qt::CopyAction, 0, 0, QModelIndex()));
+    drainTurn();
+    ASSERT_EQ(mode(), kSlideshowNormalAudio);
+    DVDTrackInterface tracks(*project);
+    DVDClipInterface clips(*project);
+    const uint64_t seven = 7 * DVDDiskInterface(*project).getDVDTimePerSecond();
+    ASSERT_TRUE(tracks.changeSlideshowClipDuration(slideshow, slides[1], seven));
+    drainTurn();
+    ASSERT_EQ(clips.getClipDuration(slides[1]), seven);
+
+    click(general->loopAudioCheckbox());
+    ASSERT_EQ(mode(), kSlideshowLoopAudio);
+    EXPECT_EQ(clips.getClipDuration(slides[1]), seven) << "looping kept the slide's duration";
+    click(general->loopAudioCheckbox());
+    EXPECT_EQ(mode(), kSlideshowNormalAudio);
+    EXPECT_EQ(clips.getClipDuration(slides[1]), seven) << "unlooping kept the slide's duration";
+}
+
 // An overall audio clip whose length changes (its file read again, or trimmed in the track editor)
 // re-lays the slideshow out; the General tab shows the audio's new end and reads its list again.
 TEST_F(SlideshowPanesTest, TheGeneralTabFollowsAnOverallAudioClipsNewLength)

@@ -430,6 +430,12 @@ bool CFileReader::Read(void* buffer, long& length)
     return condition == kCondNone && length > 0;
 }
 
+void CFileReader::SkipRecords(unsigned long blockLength, bool fixed)
+{
+    mFormat->GetDevice()->SetBlockSize(long(blockLength), fixed);
+    SkipRecords();
+}
+
 void CFileReader::SkipRecords()
 {
     std::vector<uint8_t> buffer(size_t(std::max(mBlockLength, mRecordLength)));

@@ -161,6 +161,8 @@ protected:
     bool Read(void* buffer, long& length);
     // Reads and drops records until the file's data ends.
     void SkipRecords();
+    // The same for a whole file: the drive's block size set to the file's first.
+    void SkipRecords(unsigned long blockLength, bool fixed);
 
     CTapeFormatReader* mFormat;
     long mRecordLength;
@@ -181,12 +183,12 @@ public:
 class CVOBLocationTableReader : public CFileReader {
 public:
     using CFileReader::CFileReader;
-    void ReadSelf(unsigned long, unsigned long, bool, int) override { SkipRecords(); }
+    void ReadSelf(unsigned long, unsigned long blockLength, bool fixed, int) override { SkipRecords(blockLength, fixed); }
 };
 class CT5TextFileReader : public CFileReader {
 public:
     using CFileReader::CFileReader;
-    void ReadSelf(unsigned long, unsigned long, bool, int) override { SkipRecords(); }
+    void ReadSelf(unsigned long, unsigned long blockLength, bool fixed, int) override { SkipRecords(blockLength, fixed); }
 };
 class CControlDATReader : public CFileReader {
 public:

@@ -178,7 +178,8 @@ QString QAVStyleSetting::getSettingStringRep() const
             mColorArray = _createColorSwatches(image.toList(), text);
         text = mColorArray;
     }
-    if (text.isEmpty() && image.typeId() != QMetaType::QVariantList) {
+    // Nothing to show (an empty swatch list included): the value's keys and values as they stand.
+    if (text.isEmpty()) {
         for (auto it = dict.cbegin(); it != dict.cend(); ++it)
             text += Platform::stringWithFormat(QStringLiteral("%@:%@  "), it.key(), valueDescription(it.value()));
     }

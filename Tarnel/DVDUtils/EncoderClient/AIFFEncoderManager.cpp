@@ -61,6 +61,9 @@ void AIFFEncoderManager::reportOutcome(DVDAsset& asset, int16_t status, bool sti
         asset.setIsAssetEncodingInProgress(false);
     if (auto* movieAudio = dynamic_cast<DVDVimoAudioAsset*>(&asset))
         movieAudio->generatePCMAssetFromEncodedFile();
+    // Whatever the outcome, the scheduler picks again: a failed or stopped sound must not hold its place.
+    if (auto* folder = dynamic_cast<DVDAssetArrayP*>(asset.getParent()))
+        folder->updateSchedulerPriority(&asset);
 }
 
 double AIFFEncoderManager::stopReplyTimeoutWaiting() const

@@ -23,6 +23,7 @@
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDSlideTransitionPlayed.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -344,15 +345,23 @@ void DVDTrack::setSlideshowAudioModeFromDurationOptions(int32_t mode, const QStr
 {
     const DVDTrackUndoFrame frame(*this);
     const int32_t current = getAudioMode();
-    auto reset = [this] {
+    // Every slide gets the default slide length, but a slide that plays its own sound keeps its sound's length.
+    auto reset = [this, current] {
         const SlideshowParts p = partsOf(*this);
-        std::vector<DVDOID> ids;
-        for (uint32_t i = 0, n = p.slides ? p.slides->getNumChildren() : 0; i < n; ++i)
-            ids.push_back(p.slides->clipAt(i)->getID());
         const DVDDiskInterface disc(*this);
+        const int32_t seconds = VEZIUserPreferences().getSlideLength();
+        const uint64_t length = seconds > 0 ? uint64_t(seconds) * disc.getDVDTimePerSecond()
+                                            : DVDClipInterface(*this).minDurationForVideoClip();
+        std::vector<DVDOID> ids;
+        for (uint32_t i = 0, n = p.slides ? p.slides->getNumChildren() : 0; i < n; ++i) {
+            const DVDClip* slide = p.slides->clipAt(i);
+            if (!slide || slide->getClipDuration() == length ||
+                (current == kAudioClipPerSlide && hasAudioAtSlideshowClipWithVideoClip(slide)))
+                continue;
+            ids.push_back(slide->getID());
+        }
         if (!ids.empty())
-            changeSlideshowClipDurationsWithClipArray(ids, uint64_t(VEZIUserPreferences().getSlideLength()) *
-                                                               disc.getDVDTimePerSecond());
+            changeSlideshowClipDurationsWithClipArray(ids, length);
     };
     if (mode == current)
         return;

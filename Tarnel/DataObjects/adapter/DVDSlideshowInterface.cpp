@@ -84,20 +84,10 @@ void DVDSlideshowInterface::setSlideShowAudioModeFromDurationOptions(DVDOID slid
                                                                      const QString& withOverallAudioFile,
                                                                      DVDOID forStream)
 {
+    // The slideshow's own video stream is the only one it has: the model resets its slides.
+    (void)forStream;
     SLIDESHOW_OR(slideshow, );
-    const int32_t current = t->getAudioMode();
-    if (audioMode == current)
-        return;
-    const DVDTrackUndoFrame frame(*t);
-    int32_t mode = audioMode;
-    bool setAtOnce = mode == DVDTrack::kFitToAudio || (mode == DVDTrack::kLoopAudio && current == DVDTrack::kNormalAudio);
-    if (current == DVDTrack::kLoopAudio && withOverallAudioFile.isEmpty()) {
-        mode = DVDTrack::kAudioClipPerSlide;
-        setAtOnce = false;
-    }
-    if (!setAtOnce)
-        setAllSlidesToDefaultDurationForStream(forStream, t->getID());
-    t->setAudioMode(mode);
+    t->setSlideshowAudioModeFromDurationOptions(audioMode, withOverallAudioFile.isEmpty() ? nullptr : &withOverallAudioFile);
 }
 
 void DVDSlideshowInterface::setSlideShowAudioModeFromDurationOptions(DVDOID slideshow, int32_t audioMode,

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +168,45 @@ TEST(TapeReadBack, FirstFileOfAnotherNameEndsTheVolume)
     format.ReadVolume(volume, owner);
     EXPECT_FALSE(fs::exists(dir / "back.img"));
     EXPECT_EQ(NimbrelError_GetError(), 0);
+}
+
+// Every file of the master is read with its own block size from its header label, the table and
+// text files as well as the identification: none is read with the previous file's size.
+TEST(TapeReadBack, EachFileIsReadWithItsOwnBlockSize)
+{
+    MemoryTape tape;
+    CANSITape labels(tape);
+    labels.WriteTapeBegin("REEL03", "VANTARO");
+    struct File {
+        const char* name;
+        long block;
+        long record;
+        bool fixed;
+    } files[] = {{"VOBTBL.DAT", 4096, 2048, true}, {"T5TXT.DAT", 8192, 80, false}, {"OTHER.DAT", 2048, 2048, true}};
+    for (const File& f : files) {
+        labels.WriteFileBegin(U(PStr(f.name)), f.block, f.record, f.fixed);
+        tape.WriteFilemark(false);
+        std::string data(size_t(f.record), 'v');
+        tape.WriteBlocks(long(data.size()), data.data(), 1);
+        tape.WriteFilemark(false);
+        labels.WriteFileEnd();
+        tape.WriteFilemark(false);
+    }
+    tape.blockSizes.clear();
+    tape.Rewind();
+    DiscTest::TempDir dir;
+    CDVDTapeReader reader(nullptr, dir / "back.img", nullptr);
+    CTapeFormatReader format(&reader, &tape, 0);
+    std::string volume, owner;
+    format.ReadVolume(volume, owner);
+    EXPECT_EQ(volume, "REEL03");
+    // The labels are read in 80-byte blocks; each file's data with its own size.
+    std::vector<long> dataSizes;
+    std::copy_if(tape.blockSizes.begin(), tape.blockSizes.end(), std::back_inserter(dataSizes),
+                 [](long size) { return size != 80; });
+    EXPECT_EQ(dataSizes, (std::vector<long>{4096, -8192})) << "one block size per file read, the file's own";
+    EXPECT_EQ(NimbrelError_GetError(), 0);
+    NimbrelError_Reset();
 }
 
 TEST(TapeOutputJob, DLTMasterCommandsOverTheScriptedTransport)

@@ -10,10 +10,12 @@
 #include "DVDUtils/EncoderClient/AIFFEncoderManager.h"
 #include "DVDUtils/EncoderClient/MPEGEncoderManager.h"
 #include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDAssetScheduler.h"
 #include "DataObjects/DVDEncodedMaterial.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
@@ -28,7 +30,8 @@ public:
     static bool makeFixtures()
     {
         return ffmpeg(lavfi("testsrc=s=176x120:r=30000/1001:d=1") +
-                      QStringList{"-c:v", "mpeg4", path("clip.mov")});
+                      QStringList{"-c:v", "mpeg4", path("clip.mov")}) &&
+               ffmpeg(lavfi("sine=f=440:r=48000:d=1") + QStringList{"-c:a", "pcm_s16le", path("tone.wav")});
     }
 
 protected:
@@ -55,9 +58,10 @@ protected:
         }
         return asset;
     }
-    static bool send(int32_t type, const std::vector<std::pair<int32_t, uint64_t>>& values)
+    static bool send(int32_t type, const std::vector<std::pair<int32_t, uint64_t>>& values,
+                     uint32_t manager = kDVDMPEGEncoderManagerSerial)
     {
-        auto message = DVDMessage::createDVDMessage(type, 0, DVDMakeOID(0, kDVDApplicationDispatcherGroup, kDVDMPEGEncoderManagerSerial));
+        auto message = DVDMessage::createDVDMessage(type, 0, DVDMakeOID(0, kDVDApplicationDispatcherGroup, manager));
         for (auto [kind, value] : values) {
             if (kind == eDATATYPE_UINT64)
                 message->appendUInt64Value(value);
@@ -419,6 +423,43 @@ TEST_F(EncoderManagers, OnlyAZeroReplyOfTwelveBytesMeansEncoded)
         EXPECT_EQ(lines.back(), c.line);
         log.log->lines.clear();
     }
+}
+
+// A sound whose encode failed gives way: the scheduler orders its list again, so the asset that is
+// now more urgent is the next one taken.
+TEST_F(EncoderManagers, AFailedSoundEncodeLetsTheSchedulerPickAgain)
+{
+    DiscFixture disc;
+    FakeServer server(ServerMessages::kAudioEncoderServerPortName);
+    server.setReply(ServerMessages::buildEncodeReply(-34));
+    server.answerAtOnce(true);
+    auto manager = std::make_shared<AIFFEncoderManager>();
+    manager->init();
+    auto* top = dynamic_cast<DVDAssetArray*>(disc.project->getDVDAssetArray());
+    ASSERT_NE(top, nullptr);
+    auto* folder = dynamic_cast<DVDAssetArray*>(top->getMainAssetArray());
+    DVDAssetScheduler* scheduler = top->getAssetScheduler();
+    ASSERT_TRUE(folder && scheduler);
+    auto other = movie(disc, 2);
+    ASSERT_TRUE(other);
+    auto sound = std::dynamic_pointer_cast<DVDVimoAudioAsset>(DVDVimoAudioAsset::createAsset(
+        disc.project.get(), "sound", folder, path("tone.wav"), DVDAudioAsset::formatStringForAssetType(12), 12));
+    ASSERT_TRUE(sound);
+    folder->appendChild(sound);
+    sound->setAssetEncodedPath(QDir(sandbox.path()).filePath(QStringLiteral("tone.aiff")));
+    sound->setParsingPriority(1);
+    folder->updateSchedulerPriority();
+    ASSERT_EQ(scheduler->list(), (std::vector<DVDAsset*>{sound.get(), other.get()}));
+
+    // The sound becomes the less urgent one; nothing has told the scheduler yet.
+    sound->setParsingPriority(3);
+    ASSERT_TRUE(send(eMESSAGE_AIFFSERVER_ENCODE_VIMOAUDIO_FILE,
+                     {{eDATATYPE_UINT64, sound->getID()}, {eDATATYPE_UINT32, DVDOIDProjectPart(sound->getID())}},
+                     kDVDAIFFEncoderManagerSerial));
+    ASSERT_TRUE(pumpUntil([&] { return sound->getDVDAssetError() == -34 && !sound->getIsAssetEncodingInProgress(); }));
+    EXPECT_FALSE(sound->getAssetIsEncoded());
+    EXPECT_EQ(scheduler->list(), (std::vector<DVDAsset*>{other.get(), sound.get()}))
+        << "the failed sound's outcome ordered the scheduler's list again";
 }
 
 TEST_F(EncoderManagers, ProgressIsTakenOnlyFromTheServerProcess)

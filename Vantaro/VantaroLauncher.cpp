@@ -38,6 +38,7 @@ const std::vector<std::pair<QString, QString>>& logAspectTable()
         rows.emplace_back("VEZI_DebugAssetRefresh", "VEZI_DebugAssetRefresh");
         // Level 1 logs how long each media file took to become an asset.
         rows.emplace_back("VEZI_PerformanceAssetImport_DebugLevel", "VEZI_PerformanceAssetImport");
+        rows.emplace_back("VEZIWorkspaceDebugLevel", "VEZIWorkspace");
         return rows;
     }();
     return table;

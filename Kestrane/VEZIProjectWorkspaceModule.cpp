@@ -760,12 +760,8 @@ void VEZIProjectWorkspaceModule::removeViewForSubmodule(NorvModule* module)
 void VEZIProjectWorkspaceModule::updateWindow()
 {
     NorvWindowController* controller = windowController();
-    QWidget* window = controller ? controller->window() : nullptr;
-    if (!window || controller->rootModule() != this)
-        return;
-    const unsigned style = moduleWindowStyleMask();
-    const QSize content = viewMinSize().expandedTo(QSize(0, 0));
-    window->setMinimumSize(moduleWindowClass().frameSizeForContentSize(content, style, window));
+    if (controller && controller->rootModule() == this)
+        controller->applyRootModuleSizeLimits();
 }
 
 void VEZIProjectWorkspaceModule::attachDocument(VEZIProjectDocument* document)

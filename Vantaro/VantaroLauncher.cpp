@@ -36,6 +36,9 @@ const std::vector<std::pair<QString, QString>>& logAspectTable()
                                    "ProjectRefCount"})
             rows.emplace_back(QString::fromLatin1(aspect) + QStringLiteral("_DebugLevel"), QString::fromLatin1(aspect));
         rows.emplace_back("VEZI_DebugAssetRefresh", "VEZI_DebugAssetRefresh");
+        // Level 1 logs how long each media file took to become an asset.
+        rows.emplace_back("VEZI_PerformanceAssetImport_DebugLevel", "VEZI_PerformanceAssetImport");
+        rows.emplace_back("VEZIWorkspaceDebugLevel", "VEZIWorkspace");
         return rows;
     }();
     return table;

@@ -796,10 +796,17 @@ void VEZIMenuDropTargetManager::showItemOnButton(DVDOID button, DVDOID item)
 DVDOID VEZIMenuDropTargetManager::_createButton(bool create, bool link, QRectF rect, bool showItem, DVDOID shape,
                                                 bool dropZone)
 {
+    // A failed precondition is logged; the creation then stops, as it would have nothing to work on.
+    TSAssert(m_Project);
+    TSAssert(m_PayloadType == ePROJECT_ITEMS);
+    TSAssert(!draggedProjectItems().isEmpty());
+    TSAssert(isValidOID(m_TargetOID));
     if (!m_Project || m_PayloadType != ePROJECT_ITEMS || draggedProjectItems().isEmpty() || !isValidOID(m_TargetOID))
         return 0;
     MethodsFromInterfaceLayer ui(*m_Project);
-    if (ui.getClassID(m_TargetOID) != eDVDMenu_CLASSID)
+    const bool targetIsMenu = ui.getClassID(m_TargetOID) == eDVDMenu_CLASSID;
+    TSAssert(targetIsMenu);
+    if (!targetIsMenu)
         return 0;
     DVDMenuInterface menus(*m_Project);
     DVDButtonInterface buttons(*m_Project);

@@ -245,3 +245,24 @@ TEST_F(WorkspaceTest, ModuleIdentityAndTreeEdits)
     log->endDocumentNonModifierOperation(previous);
     EXPECT_FALSE(document->isDocumentEdited());
 }
+
+// A module change sets both of the window's limits from the workspace's view limits: a maximum left
+// narrowed (as a passing larger minimum leaves it) is lifted again.
+TEST_F(WorkspaceTest, AModuleChangeSetsTheWindowsMinimumAndMaximum)
+{
+    makeWorkspace(fourTabWorkspace({QVariantMap{{"Class", "LogPane"}}, QVariantMap{{"Class", "LanguageEditor"}}}));
+    NorvWindowController* controller = workspace->windowController();
+    ASSERT_TRUE(controller && controller->window());
+    QWidget* window = controller->window();
+    const QSize minimum = controller->frameSizeForRootContentSize(workspace->viewMinSize());
+    const QSize maximum = controller->frameSizeForRootContentSize(workspace->viewMaxSize());
+    ASSERT_TRUE(maximum.width() > minimum.width() && maximum.height() > minimum.height());
+    window->setMaximumSize(minimum);
+
+    QAVTabModule* tabs = quadrantTabs(2);
+    ASSERT_NE(tabs->visibleSubmodule(), module("LanguageEditor"));
+    tabs->makeSubmoduleVisible(module("LanguageEditor"));
+    ASSERT_EQ(tabs->visibleSubmodule(), module("LanguageEditor"));
+    EXPECT_EQ(window->maximumSize(), maximum);
+    EXPECT_EQ(window->minimumSize(), minimum);
+}

@@ -20,6 +20,7 @@
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/DVDVimoMovieChecks.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Format.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "ErrorManagement/DVDErrorContext.h"
@@ -37,6 +38,8 @@ namespace {
 
 constexpr int16_t kUserCancelled = -128;
 constexpr qint64 kSniffLength = 1024;
+// Each import's time, for a developer measuring imports (the launcher sets it from its default).
+const QString kAssetImportAspect = QStringLiteral("VEZI_PerformanceAssetImport");
 
 std::mutex gMakersMutex;
 // HDV and H.264 movies go onto the disc as they are; every other movie is encoded.
@@ -386,10 +389,14 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
     }
 
     const DVDAsset* measured = asset ? asset.get() : other.get();
-    if (measured)
+    if (measured) {
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const QString fileName = QFileInfo(path).fileName();
         QAVAssetPerformanceRecorder::shared().recordTime(DVDAsset::performanceRegistration(QStringLiteral("Asset Import")),
-                                                         measured->archiveClassName(),
-                                                         QFileInfo(path).fileName(), double(timer.nsecsElapsed()) / 1e9);
+                                                         measured->archiveClassName(), fileName, seconds);
+        TSLog(kAssetImportAspect, 1, QStringLiteral("Asset Import: %@ (%@) in %.4f s"), fileName,
+              measured->archiveClassName(), seconds);
+    }
     if (secondary)
         *secondary = other;
     else if (other)

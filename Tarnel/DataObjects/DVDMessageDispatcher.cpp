@@ -1,5 +1,6 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 
+#include "CoreUtils/PMR/PMR.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageClient.h"
@@ -443,12 +444,15 @@ void DVDMessageDispatcher::pmrRunLoopDidBegin()
 
 void DVDMessageDispatcher::pmrRunLoopDidEnd()
 {
-    const int group = DVDOIDGroupPart(m_localBroadcastID);
-    if (m_messagesDelivered > 2)
-        TSLog(QStringLiteral("DVDMessages"), 1, QStringLiteral("Messages Dispatched / RunLoop Cycle: %u (Group %d)"),
-              m_messagesDelivered, group);
-    if (m_broadcastsPosted >= 1)
-        TSLog(QStringLiteral("DVDMessages"), 1, QStringLiteral("Broadcasts / RunLoop Cycle: %u (Group %d)"),
-              m_broadcastsPosted, group);
+    // The figures go to the performance instrument "DVDMessages": a no-op one unless measuring is on.
+    if (m_messagesDelivered > 2 || m_broadcastsPosted >= 1) {
+        PMRInstrument* instrument = pmrContext_cppInstrument(QStringLiteral("DVDMessages"));
+        const QString comment = QStringLiteral("Group %1").arg(DVDOIDGroupPart(m_localBroadcastID));
+        if (m_messagesDelivered > 2)
+            pmrInstrument_logUInt32(instrument, QStringLiteral("Messages Dispatched / RunLoop Cycle"), m_messagesDelivered,
+                                    comment);
+        if (m_broadcastsPosted >= 1)
+            pmrInstrument_logUInt32(instrument, QStringLiteral("Broadcasts / RunLoop Cycle"), m_broadcastsPosted, comment);
+    }
     pmrRunLoopDidBegin();
 }

@@ -217,17 +217,23 @@ TEST(VantaroStartUp, RoundingRectanglesToWholeUnits)
 TEST(VantaroStartUp, LogLevelsComeFromTheirDefaults)
 {
     const auto& table = Vantaro::logAspectTable();
-    ASSERT_EQ(table.size(), 13u);
+    ASSERT_EQ(table.size(), 15u);
     EXPECT_EQ(table[2], (std::pair<QString, QString>{"ClipValidation_DebugLevel", "ClipValidation"}));
     EXPECT_EQ(table[12].first, table[12].second);
     auto& defaults = Platform::UserDefaults::standard();
     defaults.setInteger(3, "UndoRedo_DebugLevel");
+    defaults.setInteger(1, "VEZI_PerformanceAssetImport_DebugLevel");
+    defaults.setInteger(2, "VEZIWorkspaceDebugLevel");
     defaults.setString("not a number", "VEZI_DebugGeneral");
     Vantaro::setUpLogDetailLevels();
     EXPECT_EQ(TSGetLogDetailLevelForAspect("UndoRedo"), 3);
     EXPECT_EQ(TSGetLogDetailLevelForAspect("VEZI_DebugGeneral"), 0);
     EXPECT_EQ(TSGetLogDetailLevelForAspect("ProjectRefCount"), 0);
+    EXPECT_EQ(TSGetLogDetailLevelForAspect("VEZI_PerformanceAssetImport"), 1);
+    EXPECT_EQ(TSGetLogDetailLevelForAspect("VEZIWorkspace"), 2);
     defaults.removeObjectForKey("UndoRedo_DebugLevel");
+    defaults.removeObjectForKey("VEZI_PerformanceAssetImport_DebugLevel");
+    defaults.removeObjectForKey("VEZIWorkspaceDebugLevel");
     defaults.removeObjectForKey("VEZI_DebugGeneral");
     Vantaro::setUpLogDetailLevels();
 }

@@ -21,6 +21,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
+#include "Runtime/Log.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
 
 #include <QFile>
@@ -248,4 +249,49 @@ TEST_F(MenuDropMenuActionsTest, StylesAndThemes)
     EXPECT_EQ(undo().undoActionName(), last) << "a text object takes no button style";
     run(*themeDrag(textStyle, true), VEZIMenuDropAction::applyStyleToButton, button);
     EXPECT_EQ(undo().undoActionName(), QStringLiteral("Apply Style")) << "a button takes a text style";
+}
+
+// A button is made only on a menu from dropped project items; each failed precondition is logged as a
+// failed assertion naming the button routine, and nothing is made.
+TEST_F(MenuDropMenuActionsTest, AButtonDropWithAFailedPreconditionLogsItAndMakesNothing)
+{
+    DVDMenuInterface menus(*project);
+    const DVDOID other = menus.newMenu(~0u);
+    const DVDOID button = menus.newMenuButton(other, -1);
+    ASSERT_TRUE(isValidOID(other) && isValidOID(button));
+    struct Case {
+        const char* name;
+        QList<DVDOID> items;
+        DVDOID target; // 0: the manager's menu
+        bool invalidTarget;
+        int logged;
+    };
+    const Case cases[] = {
+        {"a menu dropped on the menu", {other}, 0, false, 0},
+        {"a target that is no menu", {other}, button, false, 1},
+        {"no target", {other}, 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->setTargetOID(menu);
+        const uint32_t before = menus.getNumMenuButtons(menu);
+        QStringList lines;
+        const Platform::LogSink previous = Platform::setLogSink([&lines](const QString& line) { lines << line; });
+        const auto drag = items(c.items);
+        Platform::EndOfTurnQueue::instance().drain();
+        manager->createDropTargetWindow(*drag, QPoint(300, 300), 0, QPointF(100, 100), &palette);
+        palette.destroyTargetWindow();
+        if (c.invalidTarget || isValidOID(c.target))
+            manager->setTargetOID(c.invalidTarget ? DVDOID(0) : c.target);
+        manager->performDropAction(VEZIMenuDropAction::createButton);
+        Platform::EndOfTurnQueue::instance().drain();
+        Platform::setLogSink(previous);
+        int failed = 0;
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("TSAssert:")) && line.contains(QStringLiteral("_createButton(")))
+                ++failed;
+        EXPECT_EQ(failed, c.logged) << lines.join('\n').toStdString();
+        EXPECT_EQ(menus.getNumMenuButtons(menu), before + (c.logged ? 0 : 1));
+        EXPECT_EQ(menus.getNumMenuButtons(other), 1u);
+    }
 }

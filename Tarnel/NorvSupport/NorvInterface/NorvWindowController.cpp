@@ -172,19 +172,10 @@ void NorvWindowController::installModuleView()
     if (!m_window || contentView(m_window) == view)
         return;
 
-    // The module's sizes are content sizes; the window class says what window holds such content.
-    const Glaze::WindowClass& windowClass = root->moduleWindowClass();
     const unsigned style = root->moduleWindowStyleMask();
-    const auto frameSizeFor = [&](const QSize& content) {
-        const QSize bounded = content.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).expandedTo(QSize(0, 0));
-        const QSize frame = windowClass.frameSizeForContentSize
-                                ? windowClass.frameSizeForContentSize(bounded, style, m_window.data())
-                                : bounded;
-        return frame.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    };
-    m_window->resize(frameSizeFor(view->size()));
-    const QSize minSize = frameSizeFor(root->viewMinSize());
-    const QSize maxSize = frameSizeFor(root->viewMaxSize()).expandedTo(minSize);
+    m_window->resize(frameSizeForRootContentSize(view->size()));
+    const QSize minSize = frameSizeForRootContentSize(root->viewMinSize());
+    const QSize maxSize = frameSizeForRootContentSize(root->viewMaxSize()).expandedTo(minSize);
     QSize size = m_window->size();
     size.setWidth(std::min(std::max(size.width(), minSize.width()), maxSize.width()));
     size.setHeight(std::min(std::max(size.height(), minSize.height()), maxSize.height()));
@@ -362,6 +353,30 @@ void NorvWindowController::windowDidUpdate()
         }
     }
     validateToolbarItems();
+}
+
+QSize NorvWindowController::frameSizeForRootContentSize(const QSize& contentSize) const
+{
+    // The module's sizes are content sizes; the window class says what window holds such content.
+    const QSize bounded = contentSize.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).expandedTo(QSize(0, 0));
+    if (!m_rootModule)
+        return bounded;
+    const Glaze::WindowClass& windowClass = m_rootModule->moduleWindowClass();
+    const QSize frame = windowClass.frameSizeForContentSize
+                            ? windowClass.frameSizeForContentSize(bounded, m_rootModule->moduleWindowStyleMask(),
+                                                                  m_window.data())
+                            : bounded;
+    return frame.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+void NorvWindowController::applyRootModuleSizeLimits()
+{
+    if (!m_window || !m_rootModule)
+        return;
+    const QSize minSize = frameSizeForRootContentSize(m_rootModule->viewMinSize());
+    // The maximum first: Qt raises a maximum that a new minimum passes, and never lowers it again.
+    m_window->setMaximumSize(frameSizeForRootContentSize(m_rootModule->viewMaxSize()).expandedTo(minSize));
+    m_window->setMinimumSize(minSize);
 }
 
 void NorvWindowController::synchronizeWindowTitleWithDocumentName()

@@ -58,6 +58,11 @@ public:
     void windowDidUpdate();
     void updateModulesIfNeeded() { windowDidUpdate(); }
     void synchronizeWindowTitleWithDocumentName();
+    // The window frame that holds the root module's content of that size, by the module's window class
+    // and style (Qt's largest widget size at most).
+    QSize frameSizeForRootContentSize(const QSize& contentSize) const;
+    // The window's minimum and maximum sizes become the frames for the root module's view limits.
+    void applyRootModuleSizeLimits();
     // The window became the application's main window: the root module's document lists this controller.
     virtual void windowDidBecomeMain();
     // The window closes: a modal run of this window ends with code 0.

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 
+#include "CoreUtils/PMR/PMR.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageHelper.h"
@@ -9,6 +10,8 @@
 #include "TestDataObject.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -335,6 +338,59 @@ TEST(DVDMessageDispatcher, TracerAndHelpersAndInstrumentation)
     EXPECT_EQ(d.project->messagesDeliveredThisCycle(), 4u);
     Platform::EndOfTurnQueue::instance().drain(); // the end of the turn resets the counters
     EXPECT_EQ(d.project->messagesDeliveredThisCycle(), 0u);
+}
+
+// With performance measuring on, the end of each turn reports a busy dispatcher's figures to the
+// instrument "DVDMessages" (three messages or more, any broadcast); with it off nothing is logged.
+TEST(DVDMessageDispatcher, TurnFiguresGoToTheMessagesInstrumentWhenMeasuring)
+{
+    TwoDispatchers d;
+    auto sender = TestDataObject::make(d.project, 0);
+    auto target = TestDataObject::make(d.project, 0);
+    auto track = TestDataObject::make(d.project, eDVDTrack_CLASSID);
+    const QString group = QStringLiteral("Group %1").arg(DVDOIDGroupPart(d.project->getLocalBroadcastID()));
+    const auto send = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto m = DVDMessage::createDVDMessage(1, sender->getID(), target->getID());
+            EXPECT_TRUE(sender->sendMessage(m.get()));
+        }
+    };
+    const auto broadcast = [&] {
+        auto m = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, track->getID(), DVDMakeBroadcastOID(0, 3));
+        track->sendMessage(m.get());
+    };
+    Platform::EndOfTurnQueue::instance().drain();
+
+    for (const bool measuring : {false, true}) {
+        SCOPED_TRACE(measuring);
+        const QVariantMap parameters{{QStringLiteral("enable"), measuring ? QStringLiteral("YES") : QStringLiteral("NO")},
+                                     {QStringLiteral("defaultInstrument"), QStringLiteral("Console")}};
+        pmrInit(&parameters);
+        AssertionCapture log;
+        const auto turn = [&](const std::function<void()>& work) {
+            const qsizetype before = log.lines().size();
+            work();
+            Platform::EndOfTurnQueue::instance().drain();
+            QStringList figures;
+            for (const QString& line : log.lines().mid(before))
+                if (line.startsWith(QStringLiteral("DVDMessages\t")))
+                    figures << line;
+            return figures;
+        };
+        const QStringList two = turn([&] { send(2); });
+        const QStringList three = turn([&] { send(3); });
+        const QStringList broadcasts = turn(broadcast);
+        const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
+        pmrInit(&off);
+        if (!measuring) {
+            EXPECT_TRUE(two.isEmpty() && three.isEmpty() && broadcasts.isEmpty()) << (three + broadcasts).join('\n').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(two.isEmpty()) << "two messages are not worth a line";
+        EXPECT_EQ(three, QStringList{QStringLiteral("DVDMessages\tMessages Dispatched / RunLoop Cycle\t3\t") + group});
+        EXPECT_TRUE(broadcasts.contains(QStringLiteral("DVDMessages\tBroadcasts / RunLoop Cycle\t1\t") + group))
+            << broadcasts.join('\n').toStdString();
+    }
 }
 
 TEST(DVDMessageDispatcher, AClientMayReleaseItselfWhileHandlingAMessage)

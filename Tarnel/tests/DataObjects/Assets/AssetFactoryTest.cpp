@@ -5,6 +5,7 @@
 #include "../../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../DiscTestSupport.h"
+#include "../ModelTestSupport.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDAssetGenerator.h"
 #include "DataObjects/DVDAssetImportError.h"
@@ -13,10 +14,12 @@
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "VimoAccess/VimoAccess.h"
 #include "support/FileBytes.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace EncodingFixtures;
 using TestFiles::fileBytes;
@@ -147,6 +150,36 @@ TEST_F(AssetFactory, GuessesAndMakesByExtensionAndContent)
     }
     // The same MPEG-2 bytes named as a movie are a movie by their extension alone.
     EXPECT_EQ(DVDAssetGenerator::guessAssetFileFormatFromExtension("mov"), 3);
+}
+
+// A developer measuring imports sets the import aspect: each asset made logs its file, class and time.
+TEST_F(AssetFactory, ImportTimesAreLoggedWhenTheImportAspectIsSet)
+{
+    const QString aspect = QStringLiteral("VEZI_PerformanceAssetImport");
+    const int32_t before = TSGetLogDetailLevelForAspect(aspect);
+    for (const int32_t level : {0, 1}) {
+        SCOPED_TRACE(level);
+        TSSetLogDetailLevelForAspect(aspect, level);
+        AssertionCapture log;
+        const auto asset = DVDAssetGenerator::createNewAssetFromFile(path("clip.m2v"), 0, f.project.get(), folder);
+        ASSERT_TRUE(asset);
+        asset->unRegister();
+        EXPECT_FALSE(DVDAssetGenerator::createNewAssetFromFile(path("title.vob"), 0, f.project.get(), folder));
+        QStringList timings;
+        for (const QString& line : log.lines())
+            if (line.startsWith(QStringLiteral("Asset Import:")))
+                timings << line;
+        if (level == 0) {
+            EXPECT_TRUE(timings.isEmpty()) << timings.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(timings.size(), 1) << "only a file that became an asset is timed";
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Asset Import: clip\\.m2v \\(DVDMPEG2VideoAsset\\) in \\d+\\.\\d{4} s$"))
+                        .match(timings.first())
+                        .hasMatch())
+            << timings.first().toStdString();
+    }
+    TSSetLogDetailLevelForAspect(aspect, before);
 }
 
 TEST_F(AssetFactory, AMovieWithSoundGivesBothMediaToTheFolder)

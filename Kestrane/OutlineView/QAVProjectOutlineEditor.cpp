@@ -24,10 +24,12 @@
 #include "VEZIShellPanels.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -38,6 +40,23 @@ namespace {
 // Model messages that change what an outline shows.
 constexpr int32_t kMsgPropertyChanged = 4;
 constexpr int kOutlineReloadOrder = 10000;
+
+// Runs its action when the view it watches is shown or resized.
+class PutOffReloadTrigger : public QObject {
+public:
+    PutOffReloadTrigger(QObject* view, std::function<void()> action) : QObject(view), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+            m_action();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 } // namespace
 
@@ -444,6 +463,12 @@ bool QAVProjectOutlineEditor::loadView()
     cell->setImageForRow([](const QModelIndex& index) { return index.data(Qt::DecorationRole).value<QPixmap>(); });
     m_outlineView->setItemDelegateForColumn(0, cell);
     m_outlineView->setModel(m_model.get());
+    // A collapsed outline that opens (its divider dragged, the outlines swapped) makes its put-off rows
+    // before it is painted.
+    m_outlineView->installEventFilter(new PutOffReloadTrigger(m_outlineView, [this] {
+        if (!isCollapsedInShownWindow())
+            reloadIfPutOff();
+    }));
     m_outlineView->setDataSource(this);
     m_outlineView->setOutlineDelegate(this);
     m_observers.add(NorvOutlineViewSelectionDidChangeNotification, m_outlineView,
@@ -551,6 +576,7 @@ QList<DVDOID> QAVProjectOutlineEditor::selectedObjects() const
     QList<DVDOID> oids;
     if (!m_outlineView)
         return oids;
+    const_cast<QAVProjectOutlineEditor*>(this)->reloadIfPutOff();
     for (const QModelIndex& i : m_outlineView->selectedItems())
         if (const DVDOID oid = dataItemFromOutlineItem(i); isValidOID(oid))
             oids << oid;
@@ -721,11 +747,37 @@ void QAVProjectOutlineEditor::setNeedsReload(DVDOID changed)
     Platform::EndOfTurnQueue::instance().perform([this] { reloadNow(); }, kOutlineReloadOrder, this, QStringLiteral("reload"));
 }
 
+bool QAVProjectOutlineEditor::isCollapsedInShownWindow() const
+{
+    const QWidget* window = m_outlineView ? m_outlineView->window() : nullptr;
+    return window && window->isVisible() &&
+           (!m_outlineView->isVisible() || m_outlineView->width() <= 0 || m_outlineView->height() <= 0);
+}
+
 void QAVProjectOutlineEditor::reloadNow()
 {
     Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
     if (!m_outlineView)
         return;
+    // Nobody sees the rows of a collapsed outline: they are made when it opens (what changed meanwhile
+    // is kept), so a disc of many menus does not rebuild them at every change.
+    if (isCollapsedInShownWindow()) {
+        m_reloadPutOff = true;
+        return;
+    }
+    reload();
+}
+
+void QAVProjectOutlineEditor::reloadIfPutOff()
+{
+    if (m_reloadPutOff && m_outlineView)
+        reload();
+}
+
+void QAVProjectOutlineEditor::reload()
+{
+    Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
+    m_reloadPutOff = false;
     const QSet<DVDOID> expanded = m_expanded;
     m_ignoreOutlineSelection = true;
     const QList<DVDOID> selection = selectedObjects();
@@ -740,6 +792,9 @@ void QAVProjectOutlineEditor::reloadNow()
     };
     expand(*m_model->root());
     m_expanded = expanded;
+    // The project's selection heard while the rows were put off, followed now that they are there.
+    if (auto note = std::exchange(m_putOffProjectSelection, std::nullopt))
+        projectSelectionDidChange(*note);
     // What the turn added is selected (unless a burst of changes holds the selection) in the outline
     // the author works in, the one with its window's keyboard, and the project hears of it; an
     // addition made in another editor leaves the outline's selection, and the program's, as they are.
@@ -776,6 +831,7 @@ void QAVProjectOutlineEditor::setExpandedOID(DVDOID oid, bool expanded)
     else
         m_expanded.remove(oid);
     if (m_outlineView) {
+        reloadIfPutOff();
         const QModelIndex i = m_model->indexForOID(oid);
         if (i.isValid())
             m_outlineView->setExpanded(i, expanded);
@@ -788,6 +844,7 @@ void QAVProjectOutlineEditor::selectOIDs(const QList<DVDOID>& oids)
 {
     if (!m_outlineView)
         return;
+    reloadIfPutOff();
     // The last object becomes the selected row (the one clicked last).
     QList<int> rows;
     for (auto it = oids.cbegin(); it != oids.cend(); ++it) {
@@ -833,6 +890,10 @@ void QAVProjectOutlineEditor::projectSelectionDidChange(const Platform::Notifica
     VEZIProject* p = project();
     if (m_ignoreProjectSelection || ignoreProjectSelectionDidChange() || !p)
         return;
+    if (m_reloadPutOff) {
+        m_putOffProjectSelection = note;
+        return;
+    }
     const QList<DVDOID> oids =
         VEZIProjectItem::oidsFromPropertyListRepresentation(note.userInfo.value(VEZISelectionArrayKey), *p);
     QList<DVDOID> shown;

@@ -109,7 +109,12 @@ public:
     // object of the row it was last opened on (a folder's row, which cannot be selected, too).
     QMenu* rowMenu() const { return m_rowMenu; }
     DVDOID contextClickedOID() const { return m_contextClickedOID; }
-    QAVOutlineTreeModel* outlineModel() const { return m_model.get(); }
+    // The rows, made first when the outline put off its reload while it was collapsed.
+    QAVOutlineTreeModel* outlineModel() const
+    {
+        const_cast<QAVProjectOutlineEditor*>(this)->reloadIfPutOff();
+        return m_model.get();
+    }
     QSize viewMinSize();
 
     // ---- Rows and items ----
@@ -153,7 +158,11 @@ public:
     // A reload at the end of the turn; with an object, only that object's rows (and what the rows'
     // structure changes) are told to the views, otherwise every row is read again.
     void setNeedsReload(DVDOID changed = 0);
+    // An outline collapsed to nothing in a shown window (the title-set outline beside the project
+    // outline, as the tab starts) puts its reload off until it has room again or is asked for its rows.
     void reloadNow();
+    void reloadIfPutOff();
+    bool isReloadPutOff() const { return m_reloadPutOff; }
     bool isExpandedOID(DVDOID oid) const;
     void setExpandedOID(DVDOID oid, bool expanded);
 
@@ -183,6 +192,8 @@ protected:
 
 private:
     void observeProject(VEZIProject* project, bool on);
+    void reload();
+    bool isCollapsedInShownWindow() const;
     QPointer<NorvExtendedOutlineView> m_outlineView;
     QPointer<QMenu> m_rowMenu;
     DVDOID m_contextClickedOID = 0;
@@ -192,6 +203,8 @@ private:
     QList<DVDOID> m_addedItems; // objects added since the last reload, selected by it
     bool m_everyChanged = true; // a reload that reads every row again
     bool m_ignoreProjectSelection = false;
+    bool m_reloadPutOff = false;
+    std::optional<Platform::Notification> m_putOffProjectSelection; // the last one heard while put off
     VEZIProject* m_observed = nullptr;
     Platform::ObserverGroup m_observers{this};
     Platform::ObserverGroup m_projectObservers{this};

@@ -737,6 +737,30 @@ TEST_F(OutlineTest, MovieFilesDroppedOnATitleSetBecomeItsTrack)
     EXPECT_EQ(nodeOf(hier(), track)->parent->oid, hier()->folderOID(eDVDTrackFolder_CLASSID));
 }
 
+// The title-set outline collapsed beside the project outline (as the tab starts) makes no rows while
+// menus are added; opened, it shows them, and the project's selection it heard meanwhile.
+TEST_F(OutlineTest, ACollapsedOutlinePutsItsRowsOffUntilItOpens)
+{
+    outline->setLeftViewRatio(1.0f);
+    QApplication::processEvents();
+    ASSERT_EQ(sets()->outlineView()->width(), 0);
+    const QList<DVDOID> m = menus(3);
+    EXPECT_TRUE(sets()->isReloadPutOff());
+    EXPECT_FALSE(hier()->isReloadPutOff());
+    document->selectItems({m[1]}, m[1]);
+    QApplication::processEvents();
+    EXPECT_TRUE(sets()->isReloadPutOff());
+
+    outline->setLeftViewRatio(0.5f);
+    QApplication::processEvents();
+    EXPECT_FALSE(sets()->isReloadPutOff());
+    const QAVOutlineNode* selected = sets()->selectedNode();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->dataOID, m[1]);
+    for (DVDOID menu : m)
+        EXPECT_TRUE(indexOf(sets(), menu).isValid());
+}
+
 // Swapping the sides twice gives back the order, the ratio and the focus; the tab saves its sides
 // and the folders their expansion, and restoring them leaves a saved project unchanged.
 TEST_F(OutlineTest, SwappingAndSavedState)

@@ -96,7 +96,7 @@ void DVDMenu::initLanguageObserver()
     ui.addDVDObserver(m_modelObservers, on(&DVDMenu::languageAdded), eMESSAGE_CHILD_ADDED, folder->getID());
     ui.addDVDObserver(m_modelObservers, on(&DVDMenu::languageMoved), eMESSAGE_CHILD_MOVED, folder->getID());
     ui.addDVDObserver(m_modelObservers, on(&DVDMenu::languageDeleted), eMESSAGE_CHILD_DELETED, folder->getID());
-    ui.addDVDObserver(m_modelObservers, on(&DVDMenu::diskPropChanged), eMESSAGE_PROPERTY_CHANGED, disk->getID());
+    DVDObserveCurrentLanguageChanges(m_modelObservers, *disk, [this](const DVDMessage& m) { diskPropChanged(m); });
     m_LanguageFolder = folder;
     m_LanguageObserversRegistered = true;
     if (restart)

@@ -22,6 +22,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -220,6 +221,36 @@ TEST(DVDMenu, ActualLanguageMirrorsItsSlots)
     f.disc.setCurrentLanguageIndex(1);
     EXPECT_EQ(menu->getActualPictureAsset(), a->getID());
     EXPECT_EQ(menu->getOverlayPictureAsset(), 0u);
+}
+
+// Every menu follows the disc's current language, but the disc's other changes (its size at every
+// menu added) reach none of them: the disc relays its language through one registration of its own.
+TEST(DVDMenu, MenusFollowTheDiscsLanguageWithoutHearingItsOtherChanges)
+{
+    struct Registrations : Platform::NotificationRegistrationWatcher {
+        QString name;
+        int added = 0;
+        void observerAdded(const void*, const QString& n, const void*) override { added += n == name ? 1 : 0; }
+        void observerRemoved(const void*, const QString&, const void*) override {}
+    } discChanges;
+    Platform::NotificationCenter& center = MethodsFromInterfaceLayer::getProjectNotificationCenter();
+    MenuFixture f;
+    f.addLanguages(2);
+    discChanges.name = MethodsFromInterfaceLayer::buildNotificationString(f.disk->getClassID(), eMESSAGE_PROPERTY_CHANGED);
+    Platform::NotificationRegistrationWatcher* const before = center.registrationWatcher();
+    center.setRegistrationWatcher(&discChanges);
+    std::vector<DVDMenu*> menus;
+    for (int i = 0; i < 6; ++i)
+        menus.push_back(f.newMenu());
+    center.setRegistrationWatcher(before);
+    EXPECT_LE(discChanges.added, 1);
+
+    f.disc.setCurrentLanguageIndex(2);
+    for (const DVDMenu* menu : menus)
+        EXPECT_EQ(menu->getActualLanguageIndex(), 2u);
+    f.disc.setCurrentLanguageIndex(1);
+    for (const DVDMenu* menu : menus)
+        EXPECT_EQ(menu->getActualLanguageIndex(), 1u);
 }
 
 TEST(DVDMenu, SlotsFollowLanguagesAddedMovedAndDeleted)

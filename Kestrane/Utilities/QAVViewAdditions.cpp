@@ -1,5 +1,6 @@
 #include "QAVViewAdditions.h"
 
+#include "DataObjects/KorrelUndoManager.h"
 #include "GraphView/QAVLayoutManager.h"
 
 
@@ -304,6 +305,26 @@ int requestUserAttention(QWidget* window)
         return 0;
     QApplication::alert(window);
     return 1;
+}
+
+// ---- Undo keys ----
+
+void takeUndoStep(KorrelUndoManager* steps, bool redo)
+{
+    if (!steps)
+        return;
+    if (redo && steps->canRedo())
+        steps->redo();
+    else if (!redo && steps->canUndo())
+        steps->undo();
+}
+
+bool isUndoKey(const QKeyEvent* key, bool* redo)
+{
+    const bool isRedo = key && key->matches(QKeySequence::Redo);
+    if (redo)
+        *redo = isRedo;
+    return isRedo || (key && key->matches(QKeySequence::Undo));
 }
 
 // ---- Panels ----

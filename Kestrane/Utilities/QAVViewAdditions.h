@@ -1,7 +1,8 @@
 // What the interface adds to Qt's views, windows, outlines, toolbars and the application: finding
 // the view a drag would land on, coalesced cursor updates, views that must not activate their
 // window, pixel-aligned rectangles in transformed views, outline selection aids, the attention
-// request gated by the application delegate, and a few panel and drawing helpers. Main thread only.
+// request gated by the application delegate, the Undo and Redo keys of windows that answer them
+// themselves, and a few panel and drawing helpers. Main thread only.
 //
 //   QAVAdditions::registerForDraggedTypes(dropZone, {"text/uri-list"});
 //   QWidget* target = QAVAdditions::hitTestForDrag(window, point, mime->formats());
@@ -23,6 +24,7 @@ class QAction;
 class QFileDialog;
 class QHeaderView;
 class QIcon;
+class KorrelUndoManager;
 class QKeyEvent;
 class QPainter;
 class QToolBar;
@@ -117,6 +119,13 @@ QAVAttentionDelegate* attentionDelegate();
 void doBouncyBouncy(bool flag);
 // Passed on to the window system only when the delegate allows it; answers 1 when passed on, else 0.
 int requestUserAttention(QWidget* window);
+
+// ---- Undo keys ----
+// A window whose own keys must answer Undo and Redo (the Edit menu is out of reach, or its text field
+// would swallow them) takes back or does again the last of the steps, when there is one.
+void takeUndoStep(KorrelUndoManager* steps, bool redo);
+// Whether the key is Undo or Redo (redo tells which): such a key goes to takeUndoStep.
+bool isUndoKey(const QKeyEvent* key, bool* redo = nullptr);
 
 // ---- Panels ----
 // Whether the panel may make folders.

@@ -35,7 +35,6 @@ constexpr char kCursorTimerName[] = "QAVCursorRectsTimer";
 // Views that must not make their window key; made when the first view joins, dropped when the last
 // one leaves.
 std::unique_ptr<QSet<const QWidget*>> s_viewsNotBecomingKey;
-QAVAttentionDelegate* s_attentionDelegate = nullptr;
 } // namespace
 
 // ---- Drag destinations ----
@@ -279,32 +278,6 @@ void setThemeImageSource(QAbstractButton* button, const QIcon& images)
 {
     button->setText(QString(""));
     button->setIcon(images);
-}
-
-// ---- Application attention ----
-
-void setAttentionDelegate(QAVAttentionDelegate* delegate)
-{
-    s_attentionDelegate = delegate;
-}
-
-QAVAttentionDelegate* attentionDelegate()
-{
-    return s_attentionDelegate;
-}
-
-void doBouncyBouncy(bool flag)
-{
-    if (s_attentionDelegate)
-        s_attentionDelegate->setBouncyBouncy(flag);
-}
-
-int requestUserAttention(QWidget* window)
-{
-    if (!s_attentionDelegate || !s_attentionDelegate->doBouncyBouncy())
-        return 0;
-    QApplication::alert(window);
-    return 1;
 }
 
 // ---- Undo keys ----

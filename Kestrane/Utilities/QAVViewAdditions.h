@@ -1,12 +1,13 @@
 // What the interface adds to Qt's views, windows, outlines, toolbars and the application: finding
 // the view a drag would land on, coalesced cursor updates, views that must not activate their
-// window, pixel-aligned rectangles in transformed views, outline selection aids, the attention
-// request gated by the application delegate, the Undo and Redo keys of windows that answer them
-// themselves, and a few panel and drawing helpers. Main thread only.
+// window, pixel-aligned rectangles in transformed views, outline selection aids, the Undo and
+// Redo keys of windows that answer them themselves, and a few panel and drawing helpers. Main thread only.
 //
 //   QAVAdditions::registerForDraggedTypes(dropZone, {"text/uri-list"});
 //   QWidget* target = QAVAdditions::hitTestForDrag(window, point, mime->formats());
 #pragma once
+
+#include "Glaze/GlazeAttention.h"
 
 #include <QColor>
 #include <QFont>
@@ -46,13 +47,9 @@ public:
     virtual void resetCursorRects() = 0;
 };
 
-// The application delegate's part in attention requests (whether the dock icon may bounce).
-class QAVAttentionDelegate {
-public:
-    virtual ~QAVAttentionDelegate() = default;
-    virtual void setBouncyBouncy(bool flag) = 0;
-    virtual bool doBouncyBouncy() const = 0;
-};
+// The application delegate's part in attention requests (whether the application may ask for the
+// user's attention).
+using QAVAttentionDelegate = Glaze::AttentionDelegate;
 
 namespace QAVAdditions {
 
@@ -112,13 +109,6 @@ void expandItemToRoot(QTreeView* outline, const QModelIndex& item);
 QAction* itemForIdentifier(const QToolBar* toolbar, const QString& identifier);
 // A theme image button shows the images and no title.
 void setThemeImageSource(QAbstractButton* button, const QIcon& images);
-
-// ---- Application attention ----
-void setAttentionDelegate(QAVAttentionDelegate* delegate);
-QAVAttentionDelegate* attentionDelegate();
-void doBouncyBouncy(bool flag);
-// Passed on to the window system only when the delegate allows it; answers 1 when passed on, else 0.
-int requestUserAttention(QWidget* window);
 
 // ---- Undo keys ----
 // A window whose own keys must answer Undo and Redo (the Edit menu is out of reach, or its text field

@@ -139,6 +139,21 @@ double menuEditorPictureShare(const QImage& picture)
         return QPoint(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 576.0));
     }
 
+    // A button of the PAL menu with the text, the menu open in the editor; 0 when either failed.
+    DVDOID textButtonInEditor(const QString& text)
+    {
+        VEZIProject& project = *document->project();
+        const DVDOID menu = palMenu();
+        const DVDOID button = isValidOID(menu) ? DVDMenuInterface(project).newMenuButton(menu, -1) : 0;
+        if (!isValidOID(button))
+            return 0;
+        DVDButtonInterface buttons(project);
+        buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
+        buttons.setButtonText(button, text);
+        openInEditor(menu);
+        return ::testing::Test::HasFatalFailure() ? 0 : button;
+    }
+
     // The disc made PAL and its first menu (a new one when it has none).
     DVDOID palMenu()
     {
@@ -956,13 +971,8 @@ TEST_F(ProgramMenuEditorTest, TextTypedInPlaceUndoesAsOneTypingStep)
         GTEST_SKIP() << "xdotool is not installed";
     VEZIProject& project = *document->project();
     DVDButtonInterface buttons(project);
-    const DVDOID menu = palMenu();
-    ASSERT_TRUE(isValidOID(menu));
-    const DVDOID button = DVDMenuInterface(project).newMenuButton(menu, -1);
+    const DVDOID button = textButtonInEditor(QStringLiteral("Button 4"));
     ASSERT_TRUE(isValidOID(button));
-    buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
-    buttons.setButtonText(button, QStringLiteral("Button 4"));
-    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
     const auto xdotool = [](const QStringList& arguments) {
         QProcess run;
         run.start(QStringLiteral("xdotool"), arguments);
@@ -1350,13 +1360,8 @@ TEST_F(ProgramMenuEditorTest, UndoKeysPressedInTheTextOpenInPlaceStepTheProjects
         GTEST_SKIP() << "xdotool is not installed";
     VEZIProject& project = *document->project();
     DVDButtonInterface buttons(project);
-    const DVDOID menu = palMenu();
-    ASSERT_TRUE(isValidOID(menu));
-    const DVDOID button = DVDMenuInterface(project).newMenuButton(menu, -1);
+    const DVDOID button = textButtonInEditor(QStringLiteral("Button 4"));
     ASSERT_TRUE(isValidOID(button));
-    buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
-    buttons.setButtonText(button, QStringLiteral("Button 4"));
-    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
     const auto xdotool = [](const QStringList& arguments) {
         ASSERT_TRUE(programXdotool(arguments));
         programRunUntilIdle();

@@ -357,6 +357,8 @@ VEZIAppDelegate::~VEZIAppDelegate()
     delete m_helpWindow.data();
     if (sharedDelegate() == this)
         sharedDelegate() = nullptr;
+    if (Glaze::attentionDelegate() == this)
+        Glaze::setAttentionDelegate(nullptr);
     if (m_titleSetQuestions && DVDVideoTitleSetQuestions::shared() == m_titleSetQuestions.get())
         DVDVideoTitleSetQuestions::setShared(nullptr);
 }
@@ -447,7 +449,10 @@ void VEZIAppDelegate::applicationDidFinishLaunching()
     VEZIProjectDocument* document = getCurrentProjectDocument();
     setProject(document ? document->project() : nullptr);
     m_launchSteps << QStringLiteral("didFinishLaunching:project");
+    // From here on the application asks for the user's attention (a build that ends while another
+    // application is in front) as the flag allows.
     m_doBouncyBouncy = true;
+    Glaze::setAttentionDelegate(this);
     m_launchSteps << QStringLiteral("didFinishLaunching:attention");
     if (!m_dropTargetManager)
         m_dropTargetManager = std::make_unique<VEZIDropTargetManager>();

@@ -14,6 +14,7 @@
 //   ... app.exec() ...                 // aboutToQuit runs applicationWillTerminate
 #pragma once
 
+#include "Glaze/GlazeAttention.h"
 #include "Runtime/NotificationCenter.h"
 #include "Utilities/QAVAdditions.h"
 #include "VEZIShellComponents.h"
@@ -89,7 +90,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-class VEZIAppDelegate : public NSObjectQAVAdditions {
+class VEZIAppDelegate : public NSObjectQAVAdditions, public Glaze::AttentionDelegate {
 public:
     VEZIAppDelegate();
     ~VEZIAppDelegate() override;
@@ -188,8 +189,8 @@ public:
     static void setLastProjectClosedHandler(std::function<void()> handler);
 
     // ---- Accessors ----
-    void setBouncyBouncy(bool on) { m_doBouncyBouncy = on; }
-    bool doBouncyBouncy() const { return m_doBouncyBouncy; }
+    void setBouncyBouncy(bool on) override { m_doBouncyBouncy = on; }
+    bool doBouncyBouncy() const override { return m_doBouncyBouncy; }
     bool isTimingTermination() const { return false; }
 
     // ---- Utilities ----

@@ -3,13 +3,13 @@
 
 #include "DVDUI/DVDPopupButton.h"
 #include "DataObjects/DVDUndoManager.h"
-#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
+#include "Utilities/QAVViewAdditions.h"
 #include "VEZIShellPanels.h"
 
 #include <QCloseEvent>
@@ -64,15 +64,9 @@ VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project,
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
     // The application's Edit menu is out of reach while the dialog runs: the dialog answers its keys.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
-    connect(undo, &QShortcut::activated, this, [this] {
-        if (KorrelUndoManager* steps = windowWillReturnUndoManager(); steps && steps->canUndo())
-            steps->undo();
-    });
+    connect(undo, &QShortcut::activated, this, [this] { QAVAdditions::takeUndoStep(windowWillReturnUndoManager(), false); });
     auto* redo = new QShortcut(QKeySequence::Redo, this);
-    connect(redo, &QShortcut::activated, this, [this] {
-        if (KorrelUndoManager* steps = windowWillReturnUndoManager(); steps && steps->canRedo())
-            steps->redo();
-    });
+    connect(redo, &QShortcut::activated, this, [this] { QAVAdditions::takeUndoStep(windowWillReturnUndoManager(), true); });
 
     if (!m_Project) {
         _TSAssertionToLog(TSAssertionObject(this), "initWithProject:", __func__, __FILE__, __LINE__,

@@ -2,8 +2,10 @@
 
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/VEZIProject.h"
+#include "Utilities/QAVViewAdditions.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <algorithm>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -83,6 +85,19 @@ void VEZIOverlayWindow::placeSubview()
 
 bool VEZIOverlayWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The field's own undo is off but it still claims the Undo and Redo keys, before any menu
+    // shortcut sees them: they take back and do again the project's steps, the delegate's.
+    if (watched == m_subview && m_delegate
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool redo = false;
+        if (QAVAdditions::isUndoKey(key, &redo)) {
+            if (event->type() == QEvent::KeyPress)
+                QAVAdditions::takeUndoStep(m_delegate->windowWillReturnUndoManager(), redo);
+            key->accept();
+            return true;
+        }
+    }
     // The renderer places and sizes its field in menu pixels (as the text grows, for one): take
     // what it changed as the field's menu rectangle and show that at the canvas's zoom.
     if (watched == m_subview && !m_placing) {

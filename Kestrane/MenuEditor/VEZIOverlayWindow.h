@@ -13,7 +13,8 @@ class KorrelUndoManager;
 class VEZIProject;
 class VEZIOverlayWindow;
 
-// Hands out the project's undo manager for what is typed in the overlay window.
+// Hands out the project's undo manager for what is typed in the overlay window: its Undo and Redo keys
+// step it.
 class VEZIOverlayWindowDelegate {
 public:
     void setOverlayWindow(VEZIOverlayWindow* window, VEZIProject* project)

@@ -1,5 +1,6 @@
 #include "QAVViewAdditions.h"
 
+#include "DataObjects/KorrelUndoManager.h"
 #include "GraphView/QAVLayoutManager.h"
 
 
@@ -34,7 +35,6 @@ constexpr char kCursorTimerName[] = "QAVCursorRectsTimer";
 // Views that must not make their window key; made when the first view joins, dropped when the last
 // one leaves.
 std::unique_ptr<QSet<const QWidget*>> s_viewsNotBecomingKey;
-QAVAttentionDelegate* s_attentionDelegate = nullptr;
 } // namespace
 
 // ---- Drag destinations ----
@@ -280,30 +280,24 @@ void setThemeImageSource(QAbstractButton* button, const QIcon& images)
     button->setIcon(images);
 }
 
-// ---- Application attention ----
+// ---- Undo keys ----
 
-void setAttentionDelegate(QAVAttentionDelegate* delegate)
+void takeUndoStep(KorrelUndoManager* steps, bool redo)
 {
-    s_attentionDelegate = delegate;
+    if (!steps)
+        return;
+    if (redo && steps->canRedo())
+        steps->redo();
+    else if (!redo && steps->canUndo())
+        steps->undo();
 }
 
-QAVAttentionDelegate* attentionDelegate()
+bool isUndoKey(const QKeyEvent* key, bool* redo)
 {
-    return s_attentionDelegate;
-}
-
-void doBouncyBouncy(bool flag)
-{
-    if (s_attentionDelegate)
-        s_attentionDelegate->setBouncyBouncy(flag);
-}
-
-int requestUserAttention(QWidget* window)
-{
-    if (!s_attentionDelegate || !s_attentionDelegate->doBouncyBouncy())
-        return 0;
-    QApplication::alert(window);
-    return 1;
+    const bool isRedo = key && key->matches(QKeySequence::Redo);
+    if (redo)
+        *redo = isRedo;
+    return isRedo || (key && key->matches(QKeySequence::Undo));
 }
 
 // ---- Panels ----

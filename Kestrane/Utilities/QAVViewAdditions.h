@@ -1,11 +1,13 @@
 // What the interface adds to Qt's views, windows, outlines, toolbars and the application: finding
 // the view a drag would land on, coalesced cursor updates, views that must not activate their
-// window, pixel-aligned rectangles in transformed views, outline selection aids, the attention
-// request gated by the application delegate, and a few panel and drawing helpers. Main thread only.
+// window, pixel-aligned rectangles in transformed views, outline selection aids, the Undo and
+// Redo keys of windows that answer them themselves, and a few panel and drawing helpers. Main thread only.
 //
 //   QAVAdditions::registerForDraggedTypes(dropZone, {"text/uri-list"});
 //   QWidget* target = QAVAdditions::hitTestForDrag(window, point, mime->formats());
 #pragma once
+
+#include "Glaze/GlazeAttention.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,6 +25,7 @@ class QAction;
 class QFileDialog;
 class QHeaderView;
 class QIcon;
+class KorrelUndoManager;
 class QKeyEvent;
 class QPainter;
 class QToolBar;
@@ -44,13 +47,9 @@ public:
     virtual void resetCursorRects() = 0;
 };
 
-// The application delegate's part in attention requests (whether the dock icon may bounce).
-class QAVAttentionDelegate {
-public:
-    virtual ~QAVAttentionDelegate() = default;
-    virtual void setBouncyBouncy(bool flag) = 0;
-    virtual bool doBouncyBouncy() const = 0;
-};
+// The application delegate's part in attention requests (whether the application may ask for the
+// user's attention).
+using QAVAttentionDelegate = Glaze::AttentionDelegate;
 
 namespace QAVAdditions {
 
@@ -111,12 +110,12 @@ QAction* itemForIdentifier(const QToolBar* toolbar, const QString& identifier);
 // A theme image button shows the images and no title.
 void setThemeImageSource(QAbstractButton* button, const QIcon& images);
 
-// ---- Application attention ----
-void setAttentionDelegate(QAVAttentionDelegate* delegate);
-QAVAttentionDelegate* attentionDelegate();
-void doBouncyBouncy(bool flag);
-// Passed on to the window system only when the delegate allows it; answers 1 when passed on, else 0.
-int requestUserAttention(QWidget* window);
+// ---- Undo keys ----
+// A window whose own keys must answer Undo and Redo (the Edit menu is out of reach, or its text field
+// would swallow them) takes back or does again the last of the steps, when there is one.
+void takeUndoStep(KorrelUndoManager* steps, bool redo);
+// Whether the key is Undo or Redo (redo tells which): such a key goes to takeUndoStep.
+bool isUndoKey(const QKeyEvent* key, bool* redo = nullptr);
 
 // ---- Panels ----
 // Whether the panel may make folders.

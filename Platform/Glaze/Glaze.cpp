@@ -1,4 +1,5 @@
 #include "Glaze/Glaze.h"
+#include "Glaze/GlazeAttention.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -395,6 +396,40 @@ QObject* observeMainWindow(std::function<void(QWidget*)> observer)
 
 // The abort code of a run whose window went away.
 constexpr int kModalAbortCode = -1000;
+
+namespace {
+AttentionDelegate* s_attentionDelegate = nullptr;
+} // namespace
+
+void setAttentionDelegate(AttentionDelegate* delegate)
+{
+    s_attentionDelegate = delegate;
+}
+
+AttentionDelegate* attentionDelegate()
+{
+    return s_attentionDelegate;
+}
+
+void doBouncyBouncy(bool flag)
+{
+    if (s_attentionDelegate)
+        s_attentionDelegate->setBouncyBouncy(flag);
+}
+
+int requestUserAttention(QWidget* window)
+{
+    if (!s_attentionDelegate || !s_attentionDelegate->doBouncyBouncy() || !window)
+        return 0;
+    // Nothing to ask while the user works with the application; the window system ends a request
+    // itself once the user activates the window. The application's own idea of its active window
+    // is not asked: a sheet that closes hands it to its parent while another application is in front.
+    QWindow* handle = window->window()->windowHandle();
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive || !handle)
+        return 0;
+    handle->alert(0);
+    return 1;
+}
 
 int runModalForWindow(QWidget* window)
 {

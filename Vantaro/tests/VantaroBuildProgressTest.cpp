@@ -8,6 +8,7 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIBuildCommands.h"
+#include "Glaze/GlazeAttention.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
@@ -496,4 +497,103 @@ TEST_F(ProgramBuildCancel, AClickOnCancelInEachPhaseStopsTheBuildThere)
                     qPrintable(run.trail.labels.mid(run.clickedAt - 1).join(QStringLiteral(" | "))));
     }
     document->setDocumentEdited(false);
+}
+
+namespace {
+
+// Whether the X window asks for attention, as a task bar reads it with xprop: the urgency bit of its
+// WM_HINTS or the demands-attention state of its _NET_WM_STATE.
+bool urgent(WId window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-id", QString::number(window), "WM_HINTS", "_NET_WM_STATE"});
+    if (!xprop.waitForFinished(10000))
+        return false;
+    const QString hints = QString::fromLatin1(xprop.readAllStandardOutput());
+    return hints.contains(QStringLiteral("urgency hint bit is set")) || hints.contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION"));
+}
+
+} // namespace
+
+// A build that ends while another application's window is in front asks for the user's attention: the
+// project window's urgency hint is set, and goes once the user comes back to the window. A build that
+// ends while the program is in front asks nothing.
+TEST_F(ProgramBuildProgress, ABuildEndingBehindAnotherApplicationAsksForTheUsersAttention)
+{
+    for (const char* tool : {"xdotool", "xprop", "xmessage"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    if (!programUnderWindowManager())
+        GTEST_SKIP() << "only a window manager moves the keyboard between applications";
+    ASSERT_TRUE(isValidOID(dissolvingSlideshow()));
+    const WId projectWindow = window->winId();
+    // Another application: a window of a program of its own on the same display.
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {"-title", "vantaro-stand-in", "another application"});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    QString found;
+    ASSERT_TRUE(programXdotool({"search", "--sync", "--name", "^vantaro-stand-in$"}, ProgramXdotoolWait::Blocking, &found));
+    const QString otherWindow = found.section(u'\n', 0, 0);
+    ASSERT_FALSE(otherWindow.isEmpty());
+
+    // While the sheet shows, the other application is brought to the front (once) when leaveDuringRun.
+    const auto buildInto = [&](const QString& name, bool leaveDuringRun) {
+        const QString target = home.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(target));
+        panels->chosenFiles = {target};
+        panels->alerts.clear();
+        bool leaving = false, leftWhileRunning = false;
+        int askedWhileRunning = -1;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!leaveDuringRun || leaving)
+                return;
+            for (ModalProgressSheet* sheet : window->findChildren<ModalProgressSheet*>())
+                if (QString focus; sheet->isVisible() && QApplication::applicationState() == Qt::ApplicationActive
+                                   && programXdotool({"getwindowfocus", "-f"}, ProgramXdotoolWait::Blocking, &focus)
+                                   && focus.toULongLong() == qulonglong(sheet->winId())) {
+                    // Once the program has seen the keyboard go (the build goes on meanwhile), nothing
+                    // may ask for attention while the run lasts: the sheet holds the flag off.
+                    leaving = true;
+                    leftWhileRunning = programXdotool({"windowactivate", "--sync", otherWindow})
+                                       && programWaitFor([] { return QApplication::applicationState() != Qt::ApplicationActive; })
+                                       && sheet->isVisible();
+                    if (leftWhileRunning)
+                        askedWhileRunning = Glaze::requestUserAttention(window);
+                    return;
+                }
+        });
+        watch.start();
+        VEZIBuildCommands(*document).build();
+        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+        watch.stop();
+        programRunUntilIdle();
+        ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";
+        if (leaveDuringRun) {
+            ASSERT_TRUE(leftWhileRunning) << "the build ended before the other application came to the front";
+            EXPECT_EQ(askedWhileRunning, 0) << "asked for attention while the build ran";
+        }
+    };
+
+    // The program has the X server's keyboard, taken from the other application as a user does.
+    const auto activate = [&](const QString& id, bool ours) {
+        ASSERT_TRUE(programXdotool({"windowactivate", "--sync", id}));
+        ASSERT_TRUE(programWaitFor([&] { return (QApplication::applicationState() == Qt::ApplicationActive) == ours; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(activate(otherWindow, false));
+    ASSERT_NO_FATAL_FAILURE(activate(QString::number(projectWindow), true));
+    ASSERT_NO_FATAL_FAILURE(buildInto(QStringLiteral("Behind"), true));
+    EXPECT_NE(QApplication::applicationState(), Qt::ApplicationActive);
+    EXPECT_TRUE(programWaitFor([&] { return urgent(projectWindow); })) << "the build's end asks for attention";
+    // The user comes back: the request ends.
+    ASSERT_NO_FATAL_FAILURE(activate(QString::number(projectWindow), true));
+    EXPECT_TRUE(programWaitFor([&] { return !urgent(projectWindow); })) << "coming back ends the request";
+
+    ASSERT_NO_FATAL_FAILURE(buildInto(QStringLiteral("InFront"), false));
+    ASSERT_TRUE(programWaitFor([&] { return QApplication::applicationState() == Qt::ApplicationActive; }));
+    programRunUntilIdle();
+    EXPECT_FALSE(urgent(projectWindow)) << "a build ending in front asks nothing";
+    other.kill();
+    other.waitForFinished(10000);
 }

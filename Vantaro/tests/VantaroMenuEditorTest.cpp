@@ -139,6 +139,21 @@ double menuEditorPictureShare(const QImage& picture)
         return QPoint(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 576.0));
     }
 
+    // A button of the PAL menu with the text, the menu open in the editor; 0 when either failed.
+    DVDOID textButtonInEditor(const QString& text)
+    {
+        VEZIProject& project = *document->project();
+        const DVDOID menu = palMenu();
+        const DVDOID button = isValidOID(menu) ? DVDMenuInterface(project).newMenuButton(menu, -1) : 0;
+        if (!isValidOID(button))
+            return 0;
+        DVDButtonInterface buttons(project);
+        buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
+        buttons.setButtonText(button, text);
+        openInEditor(menu);
+        return ::testing::Test::HasFatalFailure() ? 0 : button;
+    }
+
     // The disc made PAL and its first menu (a new one when it has none).
     DVDOID palMenu()
     {
@@ -956,13 +971,8 @@ TEST_F(ProgramMenuEditorTest, TextTypedInPlaceUndoesAsOneTypingStep)
         GTEST_SKIP() << "xdotool is not installed";
     VEZIProject& project = *document->project();
     DVDButtonInterface buttons(project);
-    const DVDOID menu = palMenu();
-    ASSERT_TRUE(isValidOID(menu));
-    const DVDOID button = DVDMenuInterface(project).newMenuButton(menu, -1);
+    const DVDOID button = textButtonInEditor(QStringLiteral("Button 4"));
     ASSERT_TRUE(isValidOID(button));
-    buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
-    buttons.setButtonText(button, QStringLiteral("Button 4"));
-    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
     const auto xdotool = [](const QStringList& arguments) {
         QProcess run;
         run.start(QStringLiteral("xdotool"), arguments);
@@ -1339,4 +1349,45 @@ TEST_F(ProgramMenuEditorFirstLook, ShowMenuInAWindowOfItsOwnShowsTheWholeMenu)
         const QString name = QString::fromLatin1(c.what).replace(u' ', u'-').replace(u':', u'x');
         shown->grab().save(programTestOutputFolder() + QStringLiteral("/show-menu-%1.png").arg(name));
     }
+}
+
+// While a button's text is open in place, the field has the keyboard: its Undo and Redo keys, pressed
+// through the window system, take back and bring back what was typed there (the project's step), and
+// the field shows the text they leave.
+TEST_F(ProgramMenuEditorTest, UndoKeysPressedInTheTextOpenInPlaceStepTheProjectsUndo)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    VEZIProject& project = *document->project();
+    DVDButtonInterface buttons(project);
+    const DVDOID button = textButtonInEditor(QStringLiteral("Button 4"));
+    ASSERT_TRUE(isValidOID(button));
+    const auto xdotool = [](const QStringList& arguments) {
+        ASSERT_TRUE(programXdotool(arguments));
+        programRunUntilIdle();
+    };
+    const auto text = [&] { return buttons.getButtonText(button).string(); };
+    const QPoint at = shown.canvas->mapToGlobal(labelPoint(button));
+    for (int click = 0; click < 2 && !shown.renderer->currentEditor(); ++click)
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep",
+                 QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)});
+    auto* field = qobject_cast<QTextEdit*>(shown.renderer->currentEditor());
+    ASSERT_NE(field, nullptr) << "the click opens the text in place";
+    ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "60", "Go"});
+    ASSERT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Go"); })) << text().toStdString();
+
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Button 4"); })) << "Undo in the field: "
+                                                                                      << text().toStdString();
+    EXPECT_EQ(field->toPlainText().toStdString(), "Button 4");
+    xdotool({"key", "ctrl+shift+z"});
+    EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Go"); })) << "Redo in the field: "
+                                                                                << text().toStdString();
+    EXPECT_EQ(field->toPlainText().toStdString(), "Go");
+    EXPECT_TRUE(field->hasFocus()) << "the keys leave the text open";
+    xdotool({"key", "KP_Enter"});
+    EXPECT_TRUE(programWaitFor([&] { return shown.renderer->currentEditor() == nullptr; }));
+    EXPECT_EQ(text().toStdString(), "Go");
 }

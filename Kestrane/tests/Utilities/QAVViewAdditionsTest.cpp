@@ -237,14 +237,16 @@ public:
 TEST(QAVViewAdditionsApplication, AttentionOnlyWhenTheDelegateAllows)
 {
     QWidget window;
-    EXPECT_EQ(requestUserAttention(&window), 0); // no delegate
+    window.winId(); // a window of the window system, never shown: the application is not active
+    EXPECT_EQ(Glaze::requestUserAttention(&window), 0); // no delegate
     Delegate delegate;
-    setAttentionDelegate(&delegate);
-    EXPECT_EQ(requestUserAttention(&window), 0);
-    doBouncyBouncy(true);
+    Glaze::setAttentionDelegate(&delegate);
+    EXPECT_EQ(Glaze::requestUserAttention(&window), 0);
+    Glaze::doBouncyBouncy(true);
     EXPECT_TRUE(delegate.bouncy);
-    EXPECT_EQ(requestUserAttention(&window), 1);
-    setAttentionDelegate(nullptr);
+    EXPECT_EQ(Glaze::requestUserAttention(&window), 1);
+    EXPECT_EQ(Glaze::requestUserAttention(nullptr), 0);
+    Glaze::setAttentionDelegate(nullptr);
 }
 
 TEST(QAVViewAdditionsControls, ToolbarButtonsAndPanels)

@@ -1,6 +1,7 @@
 #include "UDFBridge/UI/FormatterProgress.h"
 
 #include "DVDUtils/ModalProgress/ModalProgressController.h"
+#include "Glaze/GlazeAttention.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ QPushButton* FormatterProgress::cancelButton() const { return findChild<QPushBut
 void FormatterProgress::show(QWidget* window)
 {
     ModalProgressSheet::show(window);
+    Glaze::doBouncyBouncy(false);
     mShown = true;
     mLoaded = true;
 }
@@ -45,8 +47,8 @@ void FormatterProgress::closeProgress()
 {
     mShown = false;
     hide();
-    if (parentWindow())
-        QApplication::alert(parentWindow());
+    Glaze::doBouncyBouncy(true);
+    Glaze::requestUserAttention(parentWindow());
 }
 
 void FormatterProgress::cancelProgress(QObject* sender)

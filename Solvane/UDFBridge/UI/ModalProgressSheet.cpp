@@ -1,5 +1,7 @@
 #include "UDFBridge/UI/ModalProgressSheet.h"
 
+#include "Glaze/GlazeAttention.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -69,6 +71,8 @@ void ModalProgressSheet::show(QWidget* window)
 int ModalProgressSheet::runModalSession(QWidget* window)
 {
     show(window);
+    // No attention asked for while the work runs: only its end is worth drawing the user back.
+    Glaze::doBouncyBouncy(false);
     mTimer = new QTimer(this);
     mTimer->setInterval(kIdleIntervalMs);
     connect(mTimer, &QTimer::timeout, this, [this] { idleTimeCallback(); });
@@ -87,9 +91,10 @@ int ModalProgressSheet::runModalSession(QWidget* window)
     delete mTimer;
     mTimer = nullptr;
     hide();
-    // Tell the user that the work has ended (the window's entry asks for attention).
-    if (window)
-        QApplication::alert(window);
+    // Tell the user, when another application is in front, that the work has ended (the window's
+    // entry asks for attention until the user comes back to it).
+    Glaze::doBouncyBouncy(true);
+    Glaze::requestUserAttention(window);
     return result;
 }
 

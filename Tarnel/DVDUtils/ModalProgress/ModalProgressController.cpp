@@ -1,6 +1,7 @@
 #include "DVDUtils/ModalProgress/ModalProgressController.h"
 
 #include "Glaze/Glaze.h"
+#include "Glaze/GlazeAttention.h"
 #include "Runtime/MainThread.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ void ModalProgressController::setAttentionHandler(std::function<void(bool)> hand
 
 void ModalProgressController::askForAttention(bool allowed)
 {
+    Glaze::doBouncyBouncy(allowed);
     if (attentionHandler())
         attentionHandler()(allowed);
 }

@@ -79,7 +79,8 @@ public:
     double currentValue() const;
 
     // Whether the application may ask for the user's attention while the window is up (false when
-    // it opens, true when it closes); none when the application does not take part.
+    // it opens, true when it closes): the flag goes to the application's attention delegate, and the
+    // handler, when set, is told as well.
     static void setAttentionHandler(std::function<void(bool)> handler);
 
 private:

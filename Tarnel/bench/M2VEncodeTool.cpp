@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         std::printf("continuing at %u%%\n", percentBefore);
     const int16_t status = wrapper.encodeMPEG(
         [&](int32_t, int32_t done, int32_t total) -> int16_t {
-            if (!quiet)
+            if (!quiet && total > 0)
                 std::printf("\rframe %d of %d", done, total), std::fflush(stdout);
             return stopAt >= 0 && done >= stopAt ? int16_t(-128) : int16_t(0);
         },

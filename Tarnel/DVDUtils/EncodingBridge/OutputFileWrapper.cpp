@@ -323,6 +323,7 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
     }
 
     QAVVimoMovie movie = nullptr;
+    bool keepsNothing = false;
     mDamage = {};
     // Every reader of the source in this process (the encoder's own movie among them) reports the
     // frames it decodes to the watch.
@@ -336,7 +337,17 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
         const double partStart = mContinueEncoding && record.framesEncoded > 0
                                      ? record.framesEncoded / EncodedPictureRate(*mEncodingParams, movie)
                                      : 0;
-        status = MPEGEncodeCont(*mEncodingParams, mOutPath, movie, 0, duration, progress, mContinueEncoding, &record,
+        // Whether the caller asked for a stop: the encoder may meet it only after another failure (the
+        // end of a file cut short, a picture not decoded) or not at all (asked after its last report).
+        bool stopAsked = false;
+        MPEGProgressProc watched;
+        if (progress)
+            watched = [&](int32_t reserved, int32_t done, int32_t total) -> int16_t {
+                const int16_t answer = progress(reserved, done, total);
+                stopAsked = stopAsked || answer == -128;
+                return answer;
+            };
+        status = MPEGEncodeCont(*mEncodingParams, mOutPath, movie, 0, duration, watched, mContinueEncoding, &record,
                                 &state, mVEOPath, markers, markerCount, embedVersion);
         const DeclaredFrames declared = MovieDeclaredFramesFrom(movie, partStart);
         mDamage = watch.damage(declared.countedFrom);
@@ -356,6 +367,20 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
         const QString missing = QStringLiteral("%1 of the %2 frames its file declares decoded")
                                     .arg(mDamage.framesSeen)
                                     .arg(mDamage.framesExpected);
+        // An encode that ran out of pictures (the end of a file cut short) while a stop was asked was
+        // stopped, and what it decoded is judged by the next encode, not by this part of it. (A
+        // failure of its own, a full disc say, stays what it is.) One that failed keeps its complete
+        // groups of pictures for the next to continue; one that got to its end holds pictures made
+        // up for the frames missing, and keeps nothing.
+        const bool outOfPictures = status == kBridgePicturesNotDecoded || status == kBridgeNoPictureForWait ||
+                                   status == kBridgeNoPictureForRequest || (status == 0 && framesMissing);
+        if (outOfPictures && progress && !stopAsked)
+            stopAsked = progress(0, 0, 0) == -128;
+        if (outOfPictures && stopAsked) {
+            keepsNothing = status == 0;
+            record.completed = 0;
+            status = -128;
+        }
         if (status == kBridgePicturesNotDecoded && framesMissing && !declared.allHeld)
             refuse(kSourceVideoFramesMissing, missing);
         if (status == 0 && mDamage.exceeds(kDamagedFramesAllowedPercent))
@@ -367,7 +392,7 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
     } else if (status == 0) {
         status = -2010;
     }
-    if (status != 0 && (status != -128 || mEncodingParams->isTwoPass))
+    if (status != 0 && (status != -128 || mEncodingParams->isTwoPass || keepsNothing))
         removeOutput();
     if (status == 0) {
         status = processParsingInfo();

@@ -54,7 +54,9 @@ public:
     bool isValid() const { return mIsValid; }
     bool continuesEncoding() const { return mContinueEncoding; }
     // Encodes (or continues) the movie, stores the progress and, once complete, the parse-info record.
-    // -43 on an invalid wrapper; -128 when cancelled (a one-pass output stays for continuation);
+    // -43 on an invalid wrapper; -128 when cancelled (a one-pass output stays for continuation): an
+    // encode that runs out of the source's pictures while progress answers -128 is cancelled too
+    // (progress is asked once more, with a total of 0, when it ran out without having seen a stop);
     // kSourceVideoTooDamaged when too many of the source's frames did not decode cleanly;
     // kSourceVideoFramesMissing when too few of the frames its container declares could be decoded.
     virtual int16_t encodeMPEG(const MPEGProgressProc& progress, const MovieMarkerEntry* markers, uint32_t markerCount,

@@ -493,6 +493,48 @@ TEST_F(MovieEncode, CancelledOnePassEncodeIsContinued)
     EXPECT_EQ(QFileInfo(out("PAR/c.m2v.par")).size(), 1224 + 264 * kNtscFrames);
 }
 
+// A stop asked as the encode of a movie cut short reaches the cut (after the encoder's last report, so
+// the encoder itself never meets it): the encode was stopped, not refused for its missing frames.
+TEST_F(MovieEncode, StopAskedAsACutMovieRunsOutIsACancel)
+{
+    const QString movie = out("cut.mkv");
+    ASSERT_TRUE(ffmpeg(lavfi(QString("testsrc2=s=720x480:r=30000/1001:d=%1").arg(kNtscFrames * 1001 / 30000.0 + 0.001)) +
+                       QStringList{"-frames:v", QString::number(kNtscFrames), "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                   movie}));
+    {
+        QFile file(movie);
+        ASSERT_TRUE(file.resize(file.size() * 6 / 10));
+    }
+    EncodingParams params = assetParams(true);
+    const QString stream = out("cut.m2v");
+    // Unstopped, the encode is refused for the frames past the cut.
+    {
+        COutputFileWrapper wrapper(movie, out("whole.m2v"), QString(), &params);
+        ASSERT_EQ(wrapper.encodeMPEG([](int32_t, int32_t, int32_t) -> int16_t { return 0; }, nullptr, 0, true),
+                  kSourceVideoFramesMissing);
+    }
+    // The stop lands after the encoder's last report: each report is answered "go on", and only a
+    // question after them hears of the stop (as the encoder server's job answers once it is told).
+    int reports = 0;
+    COutputFileWrapper wrapper(movie, stream, QString(), &params);
+    ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t, int32_t total) -> int16_t {
+        if (total > 0) {
+            ++reports;
+            return 0;
+        }
+        return -128;
+    }, nullptr, 0, true),
+              -128);
+    EXPECT_GT(reports, 0);
+    // It got to its end with pictures made up for the frames past the cut: nothing of it is kept, and
+    // the next encode judges the frames.
+    EXPECT_FALSE(QFileInfo::exists(stream));
+    COutputFileWrapper again(movie, stream, QString(), &params);
+    EXPECT_FALSE(again.continuesEncoding());
+    EXPECT_EQ(again.encodeMPEG([](int32_t, int32_t, int32_t) -> int16_t { return 0; }, nullptr, 0, true),
+              kSourceVideoFramesMissing);
+}
+
 TEST_F(MovieEncode, CancelledTwoPassEncodeStartsOver)
 {
     EncodingParams params = assetParams(true);

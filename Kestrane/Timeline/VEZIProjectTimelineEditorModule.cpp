@@ -721,13 +721,12 @@ void VEZIProjectTimelineEditorModule::receiveAsynchImage(const Platform::Notific
         note.userInfo.value(kProjectKey).value<void*>() != static_cast<void*>(static_cast<DVDProject*>(proj)) ||
         !note.userInfo.value(kImageKey).isValid() || !isValidOID(note.userInfo.value(kObjectIDKey).toULongLong()))
         return;
-    constexpr int32_t kTrackClassID = 3, kVideoStreamClassID = 10;
     for (const QVariant& entry : note.userInfo.value(kConnectionDVDIDListKey).toList()) {
         const DVDOID clip = entry.toULongLong();
         const Tarnelobject* object = proj->getObjectByID(clip);
         const Tarnelobject* parent = object ? object->getParent() : nullptr;
-        const Tarnelobject* track = parent ? parent->getParentOfType(kTrackClassID) : nullptr;
-        const Tarnelobject* stream = parent ? parent->getParentOfType(kVideoStreamClassID) : nullptr;
+        const Tarnelobject* track = parent ? parent->getParentOfType(eDVDTrack_CLASSID) : nullptr;
+        const Tarnelobject* stream = parent ? parent->getParentOfType(eDVDVideoStream_CLASSID) : nullptr;
         if (!track || track->getID() != m_TrackOID || !stream)
             continue;
         // The primary row, or the first angle row of that stream.

@@ -139,8 +139,11 @@ void CMMCDevice::Eject(bool)
 uint32_t CMMCDevice::GetPerformanceInkBs()
 {
     uint8_t data[512] = {};
-    int32_t result = MMC()->GetPerformance(0, 0x04, 0, 40, data, sizeof data);
-    // The header is 8 bytes; write-speed descriptors give their write speed at bytes 12-15.
+    // Performance data (type 0) of writing, nominal figures: tolerance 10b (bits 4-3), Write (bit 2).
+    constexpr uint8_t kNominalWritePerformance = 0x10 | 0x04;
+    int32_t result = MMC()->GetPerformance(0, kNominalWritePerformance, 0, 40, data, sizeof data);
+    // The header is 8 bytes; a performance descriptor holds start LBA, start performance, end LBA
+    // and end performance (bytes 12-15, the speed the drive reaches).
     if (!Succeeded(result) || Get32(data) < 4 + 16)
         return 1200;
     uint32_t speed = Get32(data + 8 + 12);

@@ -614,6 +614,31 @@ TEST(MMCRecorder, BufferSpeedTrayAndProtection)
     }
 }
 
+TEST(MMCRecorder, WritePerformanceIsAskedAsNominalFigures)
+{
+    // Header (data length counts from byte 4), then one performance descriptor: start LBA,
+    // start performance, end LBA, end performance.
+    Reply performance;
+    performance.dataIn = {0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0xD2, 0, 0x22, 0x3C, 0x5F, 0, 0, 0x2B, 0x48};
+    struct Case {
+        Reply reply;
+        uint32_t expected;
+    } cases[] = {
+        {performance, 11080},                                 // the end performance, kB/s
+        {Reply{{}, {}, {0, 0, 0, 4, 0, 0, 0, 0}, 0}, 1200},   // no descriptor
+        {CheckCondition(0x05, 0x24, 0x00), 1200},             // refused
+    };
+    for (const Case& c : cases) {
+        Drive d;
+        CDVDRDevice recorder(&d.access);
+        d.s.script->replies = {c.reply};
+        EXPECT_EQ(recorder.GetPerformanceInkBs(), c.expected);
+        ASSERT_EQ(d.s.script->sent.size(), 1u);
+        // Type 0 (performance), data type: tolerance 10b (nominal), Write, no exceptions; 40 descriptors.
+        EXPECT_EQ(d.s.script->sent[0].cdb, std::vector<uint8_t>({0xAC, 0x14, 0, 0, 0, 0, 0, 0, 0, 40, 0x00, 0}));
+    }
+}
+
 TEST(MMCRecorder, BridgeHandsADVDRAMToItsDelegate)
 {
     // Not a DVD-RAM: refused, and nothing to hand over to.

@@ -1,7 +1,9 @@
 #include "Burning/Devices/CMMCDevice.h"
 
 #include "Burning/Devices/CBrennicOutputJob.h"
+#include "PowerPlant/Resources.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+#include "UDFBuilder/Utilities/PStringUtils.h"
 
 #include <algorithm>
 #include <chrono>
@@ -258,12 +260,14 @@ uint32_t CDVDRAMDevice::GetFreeSectors()
 
 void CMMCDevice::ThrowTooLittleSpace(uint32_t freeSectors, uint32_t neededSectors)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, "The disc has only %u free blocks; %u are needed.", freeSectors, neededSectors);
-    unsigned char message[256];
-    size_t n = std::strlen(text);
-    message[0] = uint8_t(n);
-    std::memcpy(message + 1, text, n);
+    // The general texts' "not enough space" entry, completed with the free and the needed sectors.
+    constexpr int16_t kNotEnoughSpaceEntry = 33;
+    unsigned char freeText[32] = {0}, neededText[32] = {0}, message[256];
+    PAddNum(freeText, long(freeSectors));
+    PAddNum(neededText, long(neededSectors));
+    OpenNimbrelResources();
+    PowerPlant::GetIndString(message, kGeneralTextsList, kNotEnoughSpaceEntry);
+    PPlugParams(message, freeText, neededText, nullptr, nullptr);
     NimbrelError_SetError(kTooLittleSpaceErr);
     throw CDeviceException(kTooLittleSpaceErr, message);
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace DeviceTest;
@@ -408,13 +409,17 @@ TEST(MMCRecorder, BeginWritingOfADVDR)
         ClockedRecorder recorder(&d.access);
         d.s.script->replies.assign(c.replies.begin(), c.replies.end());
         int32_t error = 0;
+        std::string message;
         try {
             recorder.BeginWriting(c.sectors, true, true, 0x00);
         } catch (const LException& e) {
             error = int32_t(e.GetErrorCode());
+            message.assign(reinterpret_cast<const char*>(e.GetErrorString() + 1), e.GetErrorString()[0]);
         }
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(NimbrelError_GetError(), c.error);
+        if (c.error == -2206) // the general texts' "not enough space" entry with both counts
+            EXPECT_EQ(message, "Not enough space on the medium: 999 sectors free, 1000 sectors needed.");
         if (c.error != 0)
             continue;
         // Mode select of the write parameters, time stamp, copyright byte, reservation.

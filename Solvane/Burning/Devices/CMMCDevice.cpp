@@ -224,7 +224,8 @@ uint32_t CMMCDevice::Write(unsigned long lba, long length, void* data)
 
 uint32_t CDVDRDevice::GetFreeSectors()
 {
-    if (TestUnitReady() != 0)
+    // A drive that is still becoming ready is waited for.
+    if (!IsReady())
         throw CDeviceException(kNoFreeSpaceInfoErr);
     uint8_t track[36] = {};
     ThrowIfErr(MMC()->ReadTrackRZone(0, 1, track));

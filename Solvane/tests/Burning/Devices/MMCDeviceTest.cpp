@@ -401,6 +401,8 @@ TEST(MMCRecorder, BeginWritingOfADVDR)
         {"used disc", {discInformation(1)}, 1000, -2008},
         {"too small", {discInformation(0), Reply(), blankTrack(999)}, 1000, -2206},
         {"room", {discInformation(0), Reply(), blankTrack(5000), writeParameters}, 1000, 0},
+        // A drive still becoming ready is waited for before its free space is read.
+        {"spinning up", {discInformation(0), CheckCondition(0x02, 0x04, 0x01), Reply(), blankTrack(999)}, 1000, -2206},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

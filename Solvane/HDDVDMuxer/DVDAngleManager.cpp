@@ -314,6 +314,18 @@ double CDVDAngleManager::GetDTSInCurrVOB(uint16_t stream)
     return dts;
 }
 
+double CDVDAngleManager::GetCurrFramePTSInCurrVOB(uint16_t stream)
+{
+    uint16_t index = 0;
+    CDVDInputStreamList* list = ListOf(stream, index);
+    CDVDInputStream* input = list ? list->GetStream(index) : nullptr;
+    double pts = input ? input->GetCurrFramePTS() : 0;
+    // A frame completed in the VOB before lies before this one's start.
+    if (m_nSCROffsetForNewVOB90kHz[0] != 0)
+        pts = pts > m_dPTSDTSOffsetForNewVOBIn27MHz ? pts - m_dPTSDTSOffsetForNewVOBIn27MHz : 0;
+    return pts;
+}
+
 uint64_t CDVDAngleManager::CalculateFrameGridTime(uint64_t t) const
 {
     return m_pVideoInput ? m_pVideoInput->CalculateFrameGridTime(t) : t;

@@ -95,6 +95,9 @@ public:
     uint32_t GetCurrSCRIn90kHz() const { return uint32_t(GetCurrVOBSCR() / 300.0); }
     double GetPTSInCurrVOB(uint16_t stream);
     double GetDTSInCurrVOB(uint16_t stream);
+    // The PTS of the audio or subpicture stream's frame in progress (its last completed frame while
+    // none has started), within the current VOB; 0 for other streams.
+    double GetCurrFramePTSInCurrVOB(uint16_t stream);
     uint64_t CalculateFrameGridTime(uint64_t t) const;
     uint64_t GetSCR() const { return m_nSCR; }
     void SetSCR(uint64_t scr) { m_nSCR = scr; }

@@ -875,8 +875,11 @@ void CDVDPacketizer::UpdateAudioSyncAddress(CDVDAngleManager* manager, uint16_t 
     const uint16_t n = uint16_t(code - kAudioBase);
     if (synci->GetAudioSyncAddr(n) != 0)
         return;
+    // Called after the payload was read: the frame in progress is the last one that started in this
+    // pack (or, when the pack ended with a frame, that completed frame), so the address goes to the
+    // first pack holding a frame that starts at or after the VOBU's start.
     const uint32_t vobuStart = nav->GetNavPCI().GetPciGi().GetVobuStartPTM();
-    const double pts = manager->GetPTSInCurrVOB(code) / 300.0;
+    const double pts = manager->GetCurrFramePTSInCurrVOB(code) / 300.0;
     if (pts >= double(vobuStart))
         synci->SetAudioSyncAddr(n, uint16_t(m_nTotalLBN - nav->GetLBN()), 1);
 }

@@ -13,6 +13,7 @@
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "HDDVDMuxer/NavPackFiles/NavPack.h"
 #include "HDMuxer/HDAuxDataFeed.h"
+#include "UDFBridge/ByteFields.h"
 #include "../Muxer/MuxerClipFixtures.h"
 #include "../Muxer/MuxerFakeAssets.h"
 #include "../ToolRunner.h"
@@ -224,12 +225,20 @@ TEST(HDMuxPacketizerRunTest, HandDrivenRunDecodesInFFmpegAndDumpsAlike)
     EXPECT_EQ(a.Elements().back()->m_nVOBUIndex + 1, first.vobus);
 
     // Audio sync addresses, read from the DSI as stored on disc (SYNCI 402 bytes into the DSI data at
-    // 1031): each VOBU's entry for a stream points at a time-stamped pack of that stream.
+    // 1031): each VOBU's entry for a stream points at a time-stamped pack of that stream. For the AC-3
+    // stream (frames of 1536 samples at 48 kHz: 2880 ticks at 90 kHz) it is the VOBU's first pack in
+    // which a frame starts at or after the VOBU's start (PCI VOBU_S_PTM, 12 bytes into the PCI data
+    // at 45): the pack's PTS plus its frame count less one, in frames.
+    constexpr uint64_t kAC3Frame90 = 2880;
+    auto lastFrameStart = [&](const uint8_t* pack) {
+        const uint8_t* priv = pack + 23 + pack[22];
+        return PackWalker::TimeStamp(pack + 23) + (priv[1] ? priv[1] - 1u : 0u) * kAC3Frame90;
+    };
     std::ifstream in(first.path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size() % 2048, 0u);
     const uint8_t subStreams[2] = {0x80, uint8_t(first.privatePTS.count(0xA0) ? 0xA0 : 0xA1)};
-    int checked = 0;
+    int checked = 0, ac3Checked = 0;
     for (size_t nav = 0; nav < bytes.size(); nav += 2048) {
         if (!(bytes[nav + 14] == 0 && bytes[nav + 17] == 0xBB))
             continue;
@@ -244,10 +253,22 @@ TEST(HDMuxPacketizerRunTest, HandDrivenRunDecodesInFFmpegAndDumpsAlike)
             EXPECT_EQ(pack[17], 0xBD) << nav / 2048 << " stream " << n;
             EXPECT_TRUE(pack[21] & 0x80) << nav / 2048 << " stream " << n;
             EXPECT_EQ(pack[23 + pack[22]], subStreams[n]) << nav / 2048 << " stream " << n;
+            if (n == 0) {
+                const uint8_t* pci = bytes.data() + nav + 45;
+                const uint64_t vobuStart = DiscBytes::GetBE32(pci + 12);
+                EXPECT_GE(lastFrameStart(pack), vobuStart) << "VOBU at " << nav / 2048;
+                for (size_t before = nav + 2048; before < at; before += 2048) {
+                    const uint8_t* p = bytes.data() + before;
+                    if (p[17] == 0xBD && (p[21] & 0x80) && p[23 + p[22]] == subStreams[0])
+                        EXPECT_LT(lastFrameStart(p), vobuStart) << "an earlier pack of VOBU " << nav / 2048;
+                }
+                ++ac3Checked;
+            }
             ++checked;
         }
     }
     EXPECT_GE(checked, 2);
+    EXPECT_GE(ac3Checked, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "DiscTestSupport.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "HDDVDMuxer/DVDAngleManager.h"
+#include "HDDVDMuxer/DVDAudioInput.h"
 #include "HDDVDMuxer/DVDPacketizer.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "HDDVDMuxer/MuxIOManager.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -481,6 +483,48 @@ TEST(HDMuxPacketizerTest, SubpictureAndHighlightSyncAddresses)
     nav->SetHLIStartPTM(95000);
     probe.UpdateHLISyncAddress(&manager);
     EXPECT_EQ(hd->GetHLISyncAddr(), 20u - 10u);
+}
+
+// Audio sync address: the first pack of the VOBU in which a frame starts at or after the VOBU's
+// start. A pack whose frames all start before it gets none, even when the next frame (the next
+// pack's first) starts after it.
+TEST(HDMuxPacketizerTest, AudioSyncAddressGoesToThePackWithTheFirstFrameAfterTheVOBUStart)
+{
+    Probe<CDVDSDPacketizer> probe;
+    CDVDAngleManager manager(false);
+    CDVDAudioInput audio(nullptr);
+    ASSERT_EQ(manager.AttachAudioInput(&audio), 0);
+    CNavPack* nav = manager.GetNavPack();
+    nav->SetLBN(10);
+    nav->SetVobuStartTime(87087);
+    for (uint64_t pts90 : {78621u, 81501u, 84381u, 87261u}) { // AC-3 frames, 2880 ticks apart
+        _AudioAccessUnitDescriptor frame;
+        frame.size = 768;
+        frame.duration = 2880 * 300;
+        frame.pts = pts90 * 300;
+        ASSERT_NE(audio.AddToVobuSequence(&frame), nullptr);
+    }
+    // Sends n bytes of the stream as a pack's payload read does, frame after frame.
+    auto send = [&](uint32_t n) {
+        while (n > 0) {
+            CAUDesc* frame = audio.GetCurrentAUDescInVOBU(true);
+            ASSERT_NE(frame, nullptr);
+            const uint32_t part = std::min(n, frame->GetCurrSize());
+            audio.UpdatePayloadReadAmount(part);
+            n -= part;
+        }
+        audio.GetCurrentAUDescInVOBU(true);
+    };
+    // The pack at block 13: frames 78621 and 81501 whole, 84381 begun; the next pack starts 87261.
+    send(768 * 2 + 100);
+    probe.SetTotalLBN(13);
+    probe.UpdateAudioSyncAddress(&manager, 16);
+    EXPECT_EQ(nav->GetAudioSyncAddr(0), 0u);
+    // The pack at block 14 ends 84381 and begins 87261, the VOBU's first frame after its start.
+    send(668 + 100);
+    probe.SetTotalLBN(14);
+    probe.UpdateAudioSyncAddress(&manager, 16);
+    EXPECT_EQ(nav->GetAudioSyncAddr(0), 4u);
 }
 
 TEST_F(HDMuxPacketizerFileTest, VOBUTableListingGoesToTheGivenPath)

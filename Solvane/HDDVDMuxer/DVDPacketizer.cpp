@@ -898,7 +898,8 @@ void CDVDPacketizer::UpdateSubPicSyncAddress(CDVDAngleManager* manager, uint16_t
         return;
     const uint64_t vobuStart = nav->GetNavPCI().GetPciGi().GetVobuStartPTM();
     const bool packAfter = (m_PackBuffer[21] & 0x80) && GetCurrPacketTimestamp() >= vobuStart;
-    const double last = manager->SubPicInputs().GetCurrPTS(n) / 300.0;
+    // The stream's frame time within the VOB, as the VOBU start is.
+    const double last = manager->GetCurrFramePTSInCurrVOB(code) / 300.0;
     if (packAfter || last >= double(vobuStart))
         synci->SetSubPicSyncAddr(n, m_nTotalLBN - nav->GetLBN(), 1); // this pack, not yet written
 }

@@ -7,6 +7,7 @@
 #include "HDDVDMuxer/DVDAngleManager.h"
 #include "HDDVDMuxer/DVDAudioInput.h"
 #include "HDDVDMuxer/DVDPacketizer.h"
+#include "HDDVDMuxer/DVDSubPicInput.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "HDDVDMuxer/MuxIOManager.h"
 #include "HDDVDMuxer/NavPackFiles/NavPack.h"
@@ -483,6 +484,30 @@ TEST(HDMuxPacketizerTest, SubpictureAndHighlightSyncAddresses)
     nav->SetHLIStartPTM(95000);
     probe.UpdateHLISyncAddress(&manager);
     EXPECT_EQ(hd->GetHLISyncAddr(), 20u - 10u);
+}
+
+// After a new VOB the VOBU start is a time within that VOB: a subpicture pack before it gets no sync
+// address, even though the stream's last frame, counted from the title's start, lies after it.
+TEST(HDMuxPacketizerTest, SubpictureSyncAddressComparesTimesWithinTheVOB)
+{
+    Probe<CDVDSDPacketizer> probe;
+    CDVDAngleManager manager(false);
+    manager.SetMuxRateBytes(1260000.0);
+    manager.SetSCROffsetForNewVOB(1260000); // the VOB starts 1 s (90000 ticks at 90 kHz) in
+    CDVDSubPicInput sub(nullptr);
+    ASSERT_EQ(manager.AttachSubPicInput(&sub, false), 0);
+    sub.GetReaderInfoObj()->SetCurrFramePTS(170000.0 * 300); // 80000 within the VOB
+    CNavPack* nav = manager.GetNavPack();
+    nav->SetLBN(10);
+    nav->SetVobuStartTime(90000);
+    CSynci* synci = nav->GetNavDSI().GetSynci();
+    probe.SetTotalLBN(13);
+    probe.SetBufferPTS(85000);
+    probe.UpdateSubPicSyncAddress(&manager, 32);
+    EXPECT_EQ(synci->GetSubPicSyncAddr(0), 0u);
+    probe.SetBufferPTS(90000);
+    probe.UpdateSubPicSyncAddress(&manager, 32);
+    EXPECT_EQ(synci->GetSubPicSyncAddr(0), 3u);
 }
 
 // Audio sync address: the first pack of the VOBU in which a frame starts at or after the VOBU's

@@ -44,6 +44,24 @@ QString transcript(VEZIProjectWorkspaceModule* workspace, bool encode)
 QString buildLog(VEZIProjectWorkspaceModule* workspace) { return transcript(workspace, false); }
 QString encodeLog(VEZIProjectWorkspaceModule* workspace) { return transcript(workspace, true); }
 
+// Whether the log holds the line an encode writes when a stop reaches it (what it kept, or that it kept
+// nothing), read from the encoder log's own texts; other lines that speak of a stop (a stalled
+// server's) are not it.
+bool holdsStoppedEncodeLine(const QString& log)
+{
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    for (const char* key : {"EncodingStoppedKept", "EncodingStoppedNothingKept"}) {
+        const QString marked = Platform::stringWithFormat(
+            bundle.localizedString(QString::fromLatin1(key), QStringLiteral(""), QStringLiteral("EncoderLog")),
+            QStringLiteral("939393"), 919191);
+        QString pattern = QRegularExpression::escape(marked);
+        pattern.replace(QStringLiteral("939393"), QStringLiteral("[^\"]*")).replace(QStringLiteral("919191"), QStringLiteral("\\d+"));
+        if (QRegularExpression(pattern).match(log).hasMatch())
+            return true;
+    }
+    return false;
+}
+
 class ProgramCancelledEncode : public ProgramWindowFixture {
 protected:
     bool needsXdotool() const override { return true; }
@@ -134,9 +152,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(build(first, cancelAt));
         ASSERT_TRUE(programWaitFor([&] {
             const QString log = encodeLog(workspace);
-            return log.contains(QStringLiteral("was stopped")) || log.contains(ended);
+            return holdsStoppedEncodeLine(log) || log.contains(ended);
         })) << encodeLog(workspace).toStdString();
-        if (!first.clicked || !encodeLog(workspace).contains(QStringLiteral("was stopped")))
+        if (!first.clicked || !holdsStoppedEncodeLine(encodeLog(workspace)))
             GTEST_SKIP() << "the encode ended before the Cancel reached it: nothing to judge";
         ASSERT_TRUE(first.cancelled) << first.log.toStdString();
     }

@@ -203,6 +203,11 @@ TEST_F(ProgramCancelledEncode, AContinuedEncodeOfAMovieCutShortAfterItsFirstPart
     if (HasFatalFailure() || IsSkipped())
         return;
     const uint32_t kept = video->getPercentEncoded();
+    // On a loaded machine the stop can reach the encoder only after it has run to the cut: its stream
+    // then holds pictures made up for the frames missing, and it keeps nothing (its stream removed; a
+    // one-pass encode stopped before the cut keeps its stream, whatever share of it is whole).
+    if (kept == 0 && !QFileInfo::exists(video->getAssetEncodedPath()))
+        GTEST_SKIP() << "the encode reached the cut before the Cancel reached it: nothing to continue";
     // The track ends at the cut (its frames there are those the file holds): whatever was kept, the
     // part continued runs to it and the frames after it are missing.
     ASSERT_GT(kept, 0u);

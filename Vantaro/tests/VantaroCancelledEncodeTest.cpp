@@ -81,6 +81,7 @@ protected:
         bool cancelled = false;
         bool clicked = false; // Cancel was clicked while the sheet showed the encode
         QString log;
+        QString alert; // the build's closing alert
     };
     void build(Build& run, double cancelAt = -1)
     {
@@ -114,7 +115,8 @@ protected:
         VEZIBuildCommands(*document).build();
         ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
         watch.stop();
-        run.cancelled = panels->alerts.back().message == OZRTextReporter::mapErrCodeToNSString(0x41030008);
+        run.alert = panels->alerts.back().message;
+        run.cancelled = run.alert == OZRTextReporter::mapErrCodeToNSString(0x41030008);
         run.log = buildLog(workspace).mid(logBefore);
         run.clicked = clicked;
     }
@@ -158,6 +160,12 @@ protected:
             GTEST_SKIP() << "the encode ended before the Cancel reached it: nothing to judge";
         ASSERT_TRUE(first.cancelled) << first.log.toStdString();
     }
+    // A build's alert, its log and the Encode transcript: what says why a build failed (an encoder's
+    // error, a server that went away, an encode not taken), for a failure's message.
+    std::string story(const Build& run) const
+    {
+        return ("alert: " + run.alert + "\nbuild log:\n" + run.log + "\nencode log:\n" + encodeLog(workspace)).toStdString();
+    }
     static std::string shares(const Build& run)
     {
         std::string all;
@@ -185,8 +193,8 @@ TEST_F(ProgramCancelledEncode, AOnePassEncodeCancelledWithItsBuildIsContinuedByT
     EXPECT_GT(video->getPercentEncoded(), 0u);
     Build second;
     ASSERT_NO_FATAL_FAILURE(build(second));
-    EXPECT_FALSE(second.cancelled) << second.log.toStdString();
-    EXPECT_TRUE(video->getAssetIsEncoded());
+    EXPECT_FALSE(second.cancelled) << story(second);
+    EXPECT_TRUE(video->getAssetIsEncoded()) << story(second);
 }
 
 // A Matroska movie cut short (its header's length kept) whose encode is cancelled before the cut: the
@@ -259,8 +267,8 @@ TEST_F(ProgramCancelledEncode, ATwoPassEncodeCancelledWithItsBuildStartsOverAndT
     EXPECT_EQ(video->getPercentEncoded(), 0u) << "nothing kept shows as nothing encoded";
     Build second;
     ASSERT_NO_FATAL_FAILURE(build(second));
-    EXPECT_FALSE(second.cancelled) << second.log.toStdString();
-    EXPECT_TRUE(video->getAssetIsEncoded());
+    EXPECT_FALSE(second.cancelled) << story(second);
+    EXPECT_TRUE(video->getAssetIsEncoded()) << story(second);
 }
 
 } // namespace

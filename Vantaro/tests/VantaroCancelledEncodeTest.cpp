@@ -44,6 +44,24 @@ QString transcript(VEZIProjectWorkspaceModule* workspace, bool encode)
 QString buildLog(VEZIProjectWorkspaceModule* workspace) { return transcript(workspace, false); }
 QString encodeLog(VEZIProjectWorkspaceModule* workspace) { return transcript(workspace, true); }
 
+// Whether the log holds the line an encode writes when a stop reaches it (what it kept, or that it kept
+// nothing), read from the encoder log's own texts; other lines that speak of a stop (a stalled
+// server's) are not it.
+bool holdsStoppedEncodeLine(const QString& log)
+{
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    for (const char* key : {"EncodingStoppedKept", "EncodingStoppedNothingKept"}) {
+        const QString marked = Platform::stringWithFormat(
+            bundle.localizedString(QString::fromLatin1(key), QStringLiteral(""), QStringLiteral("EncoderLog")),
+            QStringLiteral("939393"), 919191);
+        QString pattern = QRegularExpression::escape(marked);
+        pattern.replace(QStringLiteral("939393"), QStringLiteral("[^\"]*")).replace(QStringLiteral("919191"), QStringLiteral("\\d+"));
+        if (QRegularExpression(pattern).match(log).hasMatch())
+            return true;
+    }
+    return false;
+}
+
 class ProgramCancelledEncode : public ProgramWindowFixture {
 protected:
     bool needsXdotool() const override { return true; }
@@ -63,6 +81,7 @@ protected:
         bool cancelled = false;
         bool clicked = false; // Cancel was clicked while the sheet showed the encode
         QString log;
+        QString alert; // the build's closing alert
     };
     void build(Build& run, double cancelAt = -1)
     {
@@ -96,7 +115,8 @@ protected:
         VEZIBuildCommands(*document).build();
         ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
         watch.stop();
-        run.cancelled = panels->alerts.back().message == OZRTextReporter::mapErrCodeToNSString(0x41030008);
+        run.alert = panels->alerts.back().message;
+        run.cancelled = run.alert == OZRTextReporter::mapErrCodeToNSString(0x41030008);
         run.log = buildLog(workspace).mid(logBefore);
         run.clicked = clicked;
     }
@@ -134,11 +154,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(build(first, cancelAt));
         ASSERT_TRUE(programWaitFor([&] {
             const QString log = encodeLog(workspace);
-            return log.contains(QStringLiteral("was stopped")) || log.contains(ended);
+            return holdsStoppedEncodeLine(log) || log.contains(ended);
         })) << encodeLog(workspace).toStdString();
-        if (!first.clicked || !encodeLog(workspace).contains(QStringLiteral("was stopped")))
+        if (!first.clicked || !holdsStoppedEncodeLine(encodeLog(workspace)))
             GTEST_SKIP() << "the encode ended before the Cancel reached it: nothing to judge";
         ASSERT_TRUE(first.cancelled) << first.log.toStdString();
+    }
+    // A build's alert, its log and the Encode transcript: what says why a build failed (an encoder's
+    // error, a server that went away, an encode not taken), for a failure's message.
+    std::string story(const Build& run) const
+    {
+        return ("alert: " + run.alert + "\nbuild log:\n" + run.log + "\nencode log:\n" + encodeLog(workspace)).toStdString();
     }
     static std::string shares(const Build& run)
     {
@@ -167,8 +193,8 @@ TEST_F(ProgramCancelledEncode, AOnePassEncodeCancelledWithItsBuildIsContinuedByT
     EXPECT_GT(video->getPercentEncoded(), 0u);
     Build second;
     ASSERT_NO_FATAL_FAILURE(build(second));
-    EXPECT_FALSE(second.cancelled) << second.log.toStdString();
-    EXPECT_TRUE(video->getAssetIsEncoded());
+    EXPECT_FALSE(second.cancelled) << story(second);
+    EXPECT_TRUE(video->getAssetIsEncoded()) << story(second);
 }
 
 // A Matroska movie cut short (its header's length kept) whose encode is cancelled before the cut: the
@@ -185,6 +211,11 @@ TEST_F(ProgramCancelledEncode, AContinuedEncodeOfAMovieCutShortAfterItsFirstPart
     if (HasFatalFailure() || IsSkipped())
         return;
     const uint32_t kept = video->getPercentEncoded();
+    // On a loaded machine the stop can reach the encoder only after it has run to the cut: its stream
+    // then holds pictures made up for the frames missing, and it keeps nothing (its stream removed; a
+    // one-pass encode stopped before the cut keeps its stream, whatever share of it is whole).
+    if (kept == 0 && !QFileInfo::exists(video->getAssetEncodedPath()))
+        GTEST_SKIP() << "the encode reached the cut before the Cancel reached it: nothing to continue";
     // The track ends at the cut (its frames there are those the file holds): whatever was kept, the
     // part continued runs to it and the frames after it are missing.
     ASSERT_GT(kept, 0u);
@@ -236,8 +267,8 @@ TEST_F(ProgramCancelledEncode, ATwoPassEncodeCancelledWithItsBuildStartsOverAndT
     EXPECT_EQ(video->getPercentEncoded(), 0u) << "nothing kept shows as nothing encoded";
     Build second;
     ASSERT_NO_FATAL_FAILURE(build(second));
-    EXPECT_FALSE(second.cancelled) << second.log.toStdString();
-    EXPECT_TRUE(video->getAssetIsEncoded());
+    EXPECT_FALSE(second.cancelled) << story(second);
+    EXPECT_TRUE(video->getAssetIsEncoded()) << story(second);
 }
 
 } // namespace

@@ -68,12 +68,20 @@ protected:
                               QStringLiteral("testsrc2=size=%1:rate=%2").arg(QString::fromLatin1(m.size), QString::fromLatin1(m.rate))};
         if (m.sound)
             arguments << QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-c:a", "aac", "-b:a",
-                                     "128k", "-shortest"};
+                                     "128k"};
+        // The movie's length in time, its sound as long as its pictures: ended by a count of pictures
+        // (-frames:v), ffmpeg ends the output with libx264's first pictures and keeps a single sound
+        // frame (21 ms). A quarter picture short of the last picture's end, so that no rounding adds one.
+        const QStringList rate = QString::fromLatin1(m.rate).split('/');
+        const double seconds = (m.frames - 0.25) * rate.value(1, QStringLiteral("1")).toDouble() / rate[0].toDouble();
         // Closed groups of 12 pictures, as a disc takes H.264.
-        arguments << QStringList{"-frames:v", QString::number(m.frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf",
+        arguments << QStringList{"-t", QString::number(seconds, 'f', 6), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf",
                                  "16", "-x264-params", "keyint=12:min-keyint=12:scenecut=0", plain};
         const ToolRun made = runMerged(QStringLiteral("ffmpeg"), arguments);
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        EXPECT_EQ(pictureFlagsOf(plain).pictures, m.frames);
+        if (m.sound)
+            EXPECT_NEAR(decodedSeconds(plain, "a:0"), seconds, 0.03) << "the movie's sound as long as its pictures";
         const ToolRun tagged = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", plain, "-map", "0", "-c",
                                                                     "copy", "-metadata:s:v:0",
                                                                     QStringLiteral("rotate=%1").arg(m.rotateTag), path});
@@ -125,6 +133,17 @@ protected:
         EXPECT_EQ(video.value(QStringLiteral("display_aspect_ratio")), QString::fromLatin1(aspect));
         const PictureFlags flags = pictureFlagsOf(title);
         EXPECT_EQ(flags.pictures, m.frames) << "pictures of the title against the source's";
+        // The sources are progressive and no film: so is every picture, none repeating a field.
+        EXPECT_EQ(flags.interlaced, 0) << "interlaced pictures of " << flags.pictures;
+        EXPECT_EQ(flags.repeatFirst, 0) << "repeated first fields";
+        SoundLengths sound;
+        if (m.sound) {
+            const QStringList rate = streamEntries(title, "v:0", "r_frame_rate").value(QStringLiteral("r_frame_rate")).split('/');
+            ASSERT_EQ(rate.size(), 2);
+            ASSERT_GT(rate[1].toDouble(), 0);
+            sound = expectSoundToTheTitlesEnd(title, media.filePath(QString::fromLatin1(m.name)),
+                                              flags.pictures * rate[1].toDouble() / rate[0].toDouble());
+        }
         const QStringList parts = QString::fromLatin1(aspect).split(':');
         const double frameAspect = parts[0].toDouble() / parts[1].toDouble();
         const QString fit = fitting(m, width, height, frameAspect);
@@ -139,8 +158,8 @@ protected:
         const QString wrongFit = kTurnedWrongly + QLatin1Char(',') + fit;
         const Psnr turnedWrongly = titlePsnr(work.path(), title, source, wrongFit);
         EXPECT_LT(turnedWrongly.y, m.floorY / 1.5) << "the title matches the source turned wrongly";
-        std::printf("%s: Y/U/V %.2f/%.2f/%.2f dB over %d pictures (turned wrongly: Y %.2f)\n", m.name, psnr.y, psnr.u,
-                    psnr.v, psnr.frames, turnedWrongly.y);
+        std::printf("%s: Y/U/V %.2f/%.2f/%.2f dB over %d pictures (turned wrongly: Y %.2f); sound %.3f s of %.3f\n",
+                    m.name, psnr.y, psnr.u, psnr.v, psnr.frames, turnedWrongly.y, sound.title, sound.source);
     }
 
     // Each movie on a track of its own of an NTSC DVD, built, each title judged.

@@ -133,6 +133,29 @@ inline double decodedSeconds(const QString& file, const char* stream)
     return first < 0 ? 0 : last - first;
 }
 
+// How much shorter than its source a title's sound may decode: a sound frame and a picture, the
+// rounding of the title's end to its last picture and of the sound to whole frames.
+constexpr double kTitleEndSoundLossTolerance = 0.07;
+
+struct SoundLengths {
+    double title = -1;  // the title's sound, decoded
+    double source = -1; // the source's, up to the title's last picture
+};
+
+// The title's sound against its source's: as long as the source's up to the title's last picture
+// (`pictureSeconds`, the pictures' span as shown), less kTitleEndSoundLossTolerance, and nothing past
+// that picture. (A shorter sound may be followed by silence to the title's end: the sound matrix judges
+// that.)
+inline SoundLengths expectSoundToTheTitlesEnd(const QString& title, const QString& source, double pictureSeconds)
+{
+    SoundLengths lengths;
+    lengths.title = decodedSeconds(title, "a:0");
+    lengths.source = std::min(decodedSeconds(source, "a:0"), pictureSeconds);
+    EXPECT_LE(lengths.title, pictureSeconds + 0.05) << "the title's sound past its last picture";
+    EXPECT_GE(lengths.title, lengths.source - kTitleEndSoundLossTolerance) << "the title's sound against the source's";
+    return lengths;
+}
+
 // The internal checks that fail while it is in scope, of the code whose file name holds `file`
 // (TSAssert's log lines, from any thread), other log lines passed on as before. A build can go through
 // with a check failed on the way: a test that holds one keeps it from coming back in silence.

@@ -22,6 +22,7 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "HDCompiler/HDDVDCompilerInterface.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetImportError.h"
 #include "ErrorManagement/DVDErrorContext.h"
 
@@ -490,6 +491,12 @@ TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
     };
     for (const auto& file : refused) {
         SCOPED_TRACE(file.name);
+        // The import panel offers none of these kinds (a DTS file is offered: the disc takes some).
+        const QString extension = QFileInfo(QString::fromLatin1(file.name)).suffix().toLower();
+        if (extension != QLatin1String("dts")) {
+            EXPECT_FALSE(DVDAsset::importableSoundFileExtensions().contains(extension)) << "offered as sound";
+            EXPECT_FALSE(DVDAsset::importableMovieFileExtensions().contains(extension)) << "offered as a movie";
+        }
         const QString path = make(QString::fromLatin1(file.name), file.make);
         ASSERT_TRUE(QFileInfo(path).size() > 0);
         DVDErrorContext::currentErrorContext().clear();

@@ -116,8 +116,9 @@ protected:
             if (c.sound) {
                 const QMap<QString, QString> sound = streamEntries(vob, "a:0", "codec_name,channels");
                 EXPECT_FALSE(sound.value("codec_name").isEmpty()) << "the title has sound";
-                // The sound's length, less a sound frame and a picture at the title's end.
-                EXPECT_GE(decodedSeconds(vob, "a:0"), QString::fromLatin1(c.seconds).toDouble() - 0.07);
+                // The sound's length, to the title's last picture.
+                expectSoundToTheTitlesEnd(vob, media.filePath(QString::fromLatin1(c.file)),
+                                          flags.pictures / (pal ? 25.0 : 30000.0 / 1001));
             }
             QTemporaryDir work;
             const Psnr psnr = titlePsnr(work.path(), vob, media.filePath(QString::fromLatin1(c.file)),

@@ -102,6 +102,12 @@ TEST_F(UndeclaredFieldOrderBuild, EachTitleIsCodedAsItsPicturesAre)
         EXPECT_EQ(flags.interlaced, c.interlaced ? flags.pictures : 0) << "interlaced pictures of " << flags.pictures;
         if (c.interlaced)
             EXPECT_EQ(flags.topFirst, c.topFirst ? flags.pictures : 0) << "top-first pictures of " << flags.pictures;
+        EXPECT_EQ(flags.repeatFirst, 0) << "repeated first fields";
+        EXPECT_EQ(streamEntries(vob, "v:0", "display_aspect_ratio").value(QStringLiteral("display_aspect_ratio")),
+                  QStringLiteral("4:3"));
+        // The MP3 ends with the pictures (-shortest): heard to the title's last picture.
+        const SoundLengths sound = expectSoundToTheTitlesEnd(vob, media.filePath(QString::fromLatin1(c.name) + ".avi"),
+                                                             flags.pictures * 1001 / 30000.0);
 
         QTemporaryDir work;
         const Psnr psnr = titlePsnr(work.path(), vob, media.filePath(QString::fromLatin1(c.name) + ".avi"),
@@ -110,6 +116,7 @@ TEST_F(UndeclaredFieldOrderBuild, EachTitleIsCodedAsItsPicturesAre)
         EXPECT_GE(psnr.y, c.floorY);
         EXPECT_GE(psnr.u, c.floorU);
         EXPECT_GE(psnr.v, c.floorV);
-        std::printf("%s: Y/U/V %.2f/%.2f/%.2f dB over %d pictures\n", c.name, psnr.y, psnr.u, psnr.v, psnr.frames);
+        std::printf("%s: Y/U/V %.2f/%.2f/%.2f dB over %d pictures; sound %.3f s of %.3f\n", c.name, psnr.y, psnr.u,
+                    psnr.v, psnr.frames, sound.title, sound.source);
     }
 }

@@ -33,9 +33,6 @@ using namespace CompilerTest;
 
 namespace {
 
-// How much shorter than its source a title's sound may decode: a sound frame and a picture, the
-// rounding of the title's end to its last picture and of the sound to whole frames.
-constexpr double kTitleEndSoundLossTolerance = 0.07;
 // The first pictures of a title, judged on their own against the row's luma floor less a margin (an
 // encode's first group of pictures may be coded coarser than the rest; a black or a repeated picture
 // among them is tens of dB below).
@@ -203,19 +200,16 @@ protected:
                   QString::fromLatin1(r.aspect));
         double sound = -1, sourceSound = -1;
         if (!r.sound.isEmpty()) {
-            // The title ends with its last picture: sound that runs on past the pictures is not on it. (A
-            // shorter sound may be followed by silence to the title's end: the sound matrix judges that.)
-            sound = decodedSeconds(title, "a:0");
+            // The title ends with its last picture: sound that runs on past the pictures is not on it.
             // The pictures' span at the title's rate (its packets' times leave out the reordered last ones);
             // a film's pictures counted as the NTSC frames they are shown for.
             const QStringList rate = streamEntries(title, "v:0", "r_frame_rate").value(QStringLiteral("r_frame_rate")).split('/');
             const double fps = r.fields ? 30000.0 / 1001
                                : rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble()
                                                                             : 30000.0 / 1001;
-            const double pictures = shown / fps;
-            sourceSound = std::min(decodedSeconds(source, "a:0"), pictures);
-            EXPECT_LE(sound, pictures + 0.05);
-            EXPECT_GE(sound, sourceSound - kTitleEndSoundLossTolerance) << "the title's sound against the source's";
+            const SoundLengths lengths = expectSoundToTheTitlesEnd(title, source, shown / fps);
+            sound = lengths.title;
+            sourceSound = lengths.source;
         }
         const QString reference = QString::fromLatin1(r.fields ? r.fields : r.shown);
         const QString titleShown = r.fields ? QStringLiteral("repeatfields") : QStringLiteral("null");

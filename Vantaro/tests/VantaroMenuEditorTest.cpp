@@ -924,13 +924,8 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
 TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButtonEditsItInPlace)
 {
     DVDButtonInterface buttons(*document->project());
-    const DVDOID menu = palMenu();
-    ASSERT_TRUE(isValidOID(menu));
-    const DVDOID button = DVDMenuInterface(*document->project()).newMenuButton(menu, -1);
+    const DVDOID button = textButtonInEditor(QStringLiteral("Button 4"));
     ASSERT_TRUE(isValidOID(button));
-    buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
-    buttons.setButtonText(button, QStringLiteral("Button 4"));
-    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
     VEZIInspectorMainCategoryViewModule* main = showInspector();
     ASSERT_NE(main, nullptr);
     QWidget* inspectorWindow = VEZIInspectorControllerModule::sharedInstance().window();

@@ -1,39 +1,29 @@
 // The VOBUs of one multiplexed program stream: first block (2048-byte blocks from the stream's
 // start), start SCR (27 MHz, from the stream's first SCR), VOB, cell and program of each. The VOB
 // writer fills it; the cell, address-map and time-map builders read it; the VOB data cache keeps it
-// in its archive ("VOB_DATA.LAY") as a chunk 'TBOV' of 18-byte entries.
+// in its archive ("VOB_DATA.LAY") as a chunk 'TBOV' of 18-byte entries. The entries, their lookups
+// and the chunk are the ones the HD DVD table has too (Compiler/VobuTableChunk.h); the frame rates
+// (30000/1001 for 29.97) and the answers to an index past the count are this table's.
 //
 // In a multi-angle stream the angles' VOBUs are interleaved: several entries may share a start SCR,
 // so a VOBU ends at the first later entry with a greater start SCR (or at the table's end SCR).
 #pragma once
 
+#include "Compiler/VobuTableChunk.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 
 #include <cstdint>
-#include <tuple>
 
 class CArchiver;
 
 class CVobuTable {
 public:
-    static constexpr uint32_t kArchiveChunkID = 0x54424F56; // "TBOV", see Compiler/VobuTableChunk.h
-    static constexpr uint32_t kArchiveError = 0xC10C0007;  // ARCHIVE_ERROR
+    static constexpr uint32_t kArchiveChunkID = VobuTableChunk::kChunkID;
+    static constexpr uint32_t kArchiveError = 0xC10C0007; // ARCHIVE_ERROR
     static constexpr uint32_t kOutOfMemory = 8;
-    static constexpr uint32_t kInitialCapacity = 128;
+    static constexpr uint32_t kInitialCapacity = VobuTableChunk::kInitialCapacity;
 
-    struct Entry {
-        uint32_t startBlock = 0;
-        uint64_t startSCR = 0;
-        uint16_t vobID = 0;
-        uint16_t cellID = 0;
-        uint16_t programNum = 0;
-        // The fields in the order of the archive chunk (Compiler/VobuTableChunk.h).
-        friend auto VobuChunkFields(Entry& e) { return std::tie(e.startBlock, e.startSCR, e.vobID, e.cellID, e.programNum); }
-        friend auto VobuChunkFields(const Entry& e)
-        {
-            return std::tie(e.startBlock, e.startSCR, e.vobID, e.cellID, e.programNum);
-        }
-    };
+    using Entry = VobuEntry;
 
     // Drop-frame formats are kept as their non-drop twins (same rate).
     explicit CVobuTable(ETimeCodeFormat format);
@@ -46,19 +36,19 @@ public:
                                uint16_t program);
     void SetTotalFrames(uint32_t frames);
 
-    uint32_t GetNumVobus() const { return mNumVobus; }
-    uint32_t GetCapacity() const { return mCapacity; }
-    uint64_t GetEndSCR() const { return mEndSCR; }
-    void SetEndSCR(uint64_t scr) { mEndSCR = scr; }
-    uint32_t GetTotalBlocks() const { return mTotalBlocks; }
-    void SetTotalBlocks(uint32_t blocks) { mTotalBlocks = blocks; }
+    uint32_t GetNumVobus() const { return mEntries.Count(); }
+    uint32_t GetCapacity() const { return mEntries.Capacity(); }
+    uint64_t GetEndSCR() const { return mEntries.EndSCR(); }
+    void SetEndSCR(uint64_t scr) { mEntries.SetEndSCR(scr); }
+    uint32_t GetTotalBlocks() const { return mEntries.TotalBlocks(); }
+    void SetTotalBlocks(uint32_t blocks) { mEntries.SetTotalBlocks(blocks); }
     ETimeCodeFormat GetTimeCodeFormat() const { return mFormat; }
 
-    uint32_t GetVobuStartBlock(uint32_t i) const { return entry(i).startBlock; }
-    uint64_t GetVobuStartSCR(uint32_t i) const { return entry(i).startSCR; }
-    uint16_t GetVobuVobID(uint32_t i) const { return entry(i).vobID; }
-    uint16_t GetVobuCellID(uint32_t i) const { return entry(i).cellID; }
-    uint16_t GetVobuProgramNum(uint32_t i) const { return entry(i).programNum; }
+    uint32_t GetVobuStartBlock(uint32_t i) const { return entry(i).nStartBlock; }
+    uint64_t GetVobuStartSCR(uint32_t i) const { return entry(i).nStartSCR; }
+    uint16_t GetVobuVobID(uint32_t i) const { return entry(i).nVobID; }
+    uint16_t GetVobuCellID(uint32_t i) const { return entry(i).nCellID; }
+    uint16_t GetVobuProgramNum(uint32_t i) const { return entry(i).nProgramNum; }
     uint32_t GetVobuEndBlock(uint32_t i) const;
     // The SCR at which VOBU i ends.
     uint64_t GetVobuEndSCR(uint32_t i) const;
@@ -88,14 +78,11 @@ public:
     static int64_t WholeSeconds(uint64_t scr, ETimeCodeFormat format);
 
 private:
+    // False, after an assertion, for an index at or past the count.
+    bool checked(uint32_t i) const;
     const Entry& entry(uint32_t i) const;
-    bool Reserve(uint32_t count);
 
-    uint32_t mNumVobus = 0;
-    uint32_t mCapacity = 0;
-    Entry* mEntries = nullptr;
-    uint64_t mEndSCR = 0;
-    uint32_t mTotalBlocks = 0;
+    VobuEntries mEntries;
     ETimeCodeFormat mFormat;
 };
 

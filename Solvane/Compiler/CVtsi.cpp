@@ -1,6 +1,7 @@
 #include "Compiler/CVtsi.h"
 
 #include "Compiler/CVobuTable.h"
+#include "Compiler/TitleSetTimeMaps.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "HDCompiler/CHDVtsiMat.h"
@@ -100,17 +101,7 @@ template class TTitleSetFile<CHDVtsiMat>;
 
 uint32_t CVtsi::SetupVobuAdmap(const CVobuTable* vobuTable)
 {
-    if (!vobuTable || vobuTable->GetNumVobus() == 0)
-        return kOutOfMemory;
-    std::vector<suint32> sectors;
-    try {
-        sectors.resize(vobuTable->GetNumVobus());
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-    }
-    for (uint32_t i = 0; i < sectors.size(); ++i)
-        sectors[i] = suint32::From(vobuTable->GetVobuStartBlock(i));
-    return mVtsVobuAdmap.SetVobuMap(sectors.data(), uint32_t(sectors.size()));
+    return vobuTable ? TitleSetTimeMaps::SetupVobuAdmap(mVtsVobuAdmap, *vobuTable) : kOutOfMemory;
 }
 
 void CVtsi::SetupPlaceholderMenu(bool pal, const PGC_SP_PLTSET_STRUCT& palette)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -259,6 +260,23 @@ uint32_t CVtsi::SetupTMap(CCellManager* cells, const DVDCompileProject* client, 
 }
 
 template <class VobuTable>
+uint32_t TitleSetTimeMaps::SetupVobuAdmap(CVobuAdmapBase& map, const VobuTable& vobuTable)
+{
+    const uint32_t count = vobuTable.GetNumVobus();
+    if (count == 0)
+        return CDVDClass::kOutOfMemory;
+    std::vector<suint32> sectors;
+    try {
+        sectors.resize(count);
+    } catch (const std::bad_alloc&) {
+        return CDVDClass::kOutOfMemory;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        sectors[i] = suint32::From(vobuTable.GetVobuStartBlock(i));
+    return map.SetVobuMap(sectors.data(), count);
+}
+
+template <class VobuTable>
 void TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase& vobus, const CVtsTmapt& maps, VobuTable& table)
 {
     const uint32_t count = vobus.mNumVobus;
@@ -312,6 +330,7 @@ void CVtsi::GenerateVobuTable(CVobuTable& table)
     template uint32_t TitleSetTimeMaps::SetupPlaylistTMap(CVtsTmapt&, const DVDCompileProject*, CCellManager&,     \
                                                           unsigned long, const CDVDMapper*, ETimeCodeFormat,       \
                                                           const Table*, bool);                                     \
+    template uint32_t TitleSetTimeMaps::SetupVobuAdmap(CVobuAdmapBase&, const Table&);                             \
     template void TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase&, const CVtsTmapt&, Table&);
 VANTARO_TITLE_SET_TIME_MAPS(CVobuTable)
 VANTARO_TITLE_SET_TIME_MAPS(CHDVobuTable)

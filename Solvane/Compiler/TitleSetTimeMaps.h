@@ -4,6 +4,7 @@
 // sector of the VOBU that plays then; an entry whose successor lies in another cell, and the last
 // entry, carry the discontinuity flag. secondsFormat says what a second is (its nominal frame rate);
 // with countPartSecond a playlist a part of a second longer than whole seconds gets one entry more.
+// The title set's VOBU address map is made from the same tables, and a coarse table from the map.
 #pragma once
 
 #include "CoreUtils/ToolSupport/CTimeCode.h"
@@ -33,6 +34,10 @@ template <class VobuTable>
 uint32_t SetupPlaylistTMap(CVtsTmapt& maps, const DVDCompileProject* client, CCellManager& cells,
                            unsigned long vtsIndex, const CDVDMapper* mapper, ETimeCodeFormat secondsFormat,
                            const VobuTable* vobuTable, bool countPartSecond = false);
+// The VOBU address map of the table: the start sector of every VOBU; 8 for an empty table or when
+// memory runs out.
+template <class VobuTable>
+uint32_t SetupVobuAdmap(CVobuAdmapBase& map, const VobuTable& vobuTable);
 // A coarse VOBU table from a title set read back: one VOBU per VOBU-map entry, 15 frames apart.
 template <class VobuTable>
 void GenerateVobuTable(const CVobuAdmapBase& vobus, const CVtsTmapt& maps, VobuTable& table);

@@ -35,18 +35,7 @@ uint32_t CHDVtsi::WriteFiles(const QString& directory, uint32_t titleSetNumber)
 
 uint32_t CHDVtsi::SetupVobuAdmap(const CHDVobuTable& vobuTable)
 {
-    const uint32_t count = vobuTable.GetNumVobus();
-    if (count == 0)
-        return kOutOfMemory;
-    std::vector<suint32> sectors;
-    try {
-        sectors.resize(count);
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        sectors[i] = suint32::From(vobuTable.GetVobuStartBlock(i));
-    return mVtsVobuAdmap.SetVobuMap(sectors.data(), count);
+    return TitleSetTimeMaps::SetupVobuAdmap(mVtsVobuAdmap, vobuTable);
 }
 
 void CHDVtsi::FillSeamBits(uint8_t cellIndex, std::vector<unsigned long long>& bits, unsigned long long base)

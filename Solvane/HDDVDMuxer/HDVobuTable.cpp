@@ -5,21 +5,12 @@
 #include "HDDVDMuxer/HDMuxAlloc.h"
 #include "HDDVDMuxer/HDMuxerDefs.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-ETimeCodeFormat WithoutDropFrame(ETimeCodeFormat format)
-{
-    switch (format) {
-    case kTimeCode2997Drop: return kTimeCode2997;
-    case kTimeCode30Drop: return kTimeCode30;
-    case kTimeCode5994Drop: return kTimeCode5994;
-    case kTimeCode60Drop: return kTimeCode60;
-    default: return format;
-    }
-}
+using VobuTableChunk::ThroughTimeCode;
+using VobuTableChunk::WithoutDropFrame;
 
 // The exact rate of a format as the table computes it (30 / 1.001, not 30000 / 1001).
 double ExactRate(ETimeCodeFormat format)
@@ -38,33 +29,19 @@ double ExactRate(ETimeCodeFormat format)
     }
 }
 
-// A frame count through a time code of the format and back (drop-frame formats lose their dropped
-// labels on the way).
-int64_t ThroughTimeCode(int64_t frames, ETimeCodeFormat format)
+// Room for n entries from the engine's allocation (which tests can make fail).
+VobuEntry* GrowEngineEntries(VobuEntry* old, size_t n)
 {
-    if (format < kTimeCode2997 || format > kTimeCode50)
-        return frames < 0 ? 0 : frames;
-    CTimeCode code(format);
-    code.SetFromTotalFrames(frames);
-    return code.GetTotalFrames();
-}
-
-// Room for n entries; null when it cannot be had.
-HD_VOBU_INFO_STRUCT* Reallocate(HD_VOBU_INFO_STRUCT* old, uint64_t n)
-{
-    if (n > UINT32_MAX || n > SIZE_MAX / sizeof(HD_VOBU_INFO_STRUCT) || HDMuxAlloc::TakeFailure())
+    if (HDMuxAlloc::TakeFailure())
         return nullptr;
-    return static_cast<HD_VOBU_INFO_STRUCT*>(std::realloc(old, size_t(n) * sizeof(HD_VOBU_INFO_STRUCT)));
+    return static_cast<VobuEntry*>(std::realloc(old, n * sizeof(VobuEntry)));
 }
 
 } // namespace
 
-CHDVobuTable::CHDVobuTable(ETimeCodeFormat format) : mTCFormat(WithoutDropFrame(format)) {}
+CHDVobuTable::CHDVobuTable(ETimeCodeFormat format) : mVobuInfo(&GrowEngineEntries), mTCFormat(WithoutDropFrame(format)) {}
 
-CHDVobuTable::~CHDVobuTable()
-{
-    std::free(mVobuInfo);
-}
+CHDVobuTable::~CHDVobuTable() = default;
 
 void CHDVobuTable::SetTCFormat(ETimeCodeFormat format)
 {
@@ -73,7 +50,7 @@ void CHDVobuTable::SetTCFormat(ETimeCodeFormat format)
 
 uint64_t CHDVobuTable::FramesToSCR(uint32_t frames) const
 {
-    const int64_t count = ThroughTimeCode(frames, mTCFormat);
+    const uint64_t count = ThroughTimeCode(frames, mTCFormat);
     return uint64_t(double(count) / ExactRate(mTCFormat) * 27000000.0 + 0.5);
 }
 
@@ -89,28 +66,13 @@ uint32_t CHDVobuTable::SCRToFrames(uint64_t scr) const
 
 uint32_t CHDVobuTable::ReallocSpace()
 {
-    if (mNumVobus > mAllocVobus) {
-        HDMuxAssertText("mNumVobus<=mAllocVobus");
-        return kFailedCheck;
-    }
-    if (mNumVobus < mAllocVobus)
-        return 0;
-    const uint64_t capacity = mVobuInfo ? uint64_t(mAllocVobus) * 2 : std::max<uint64_t>(mNumVobus, 128);
-    HD_VOBU_INFO_STRUCT* grown = Reallocate(mVobuInfo, capacity);
-    if (!grown)
-        return kOutOfMemory;
-    mVobuInfo = grown;
-    mAllocVobus = uint32_t(capacity);
-    return 0;
+    return mVobuInfo.Reserve(uint64_t(mVobuInfo.Count()) + 1) ? 0 : kOutOfMemory;
 }
 
 uint32_t CHDVobuTable::AppendVobu(uint32_t startBlock, uint64_t startSCR, uint16_t vobID, uint16_t cellID,
                                   uint16_t program)
 {
-    if (const uint32_t result = ReallocSpace())
-        return result;
-    mVobuInfo[mNumVobus++] = HD_VOBU_INFO_STRUCT{startBlock, startSCR, vobID, cellID, program};
-    return 0;
+    return mVobuInfo.Append(HD_VOBU_INFO_STRUCT{startBlock, startSCR, vobID, cellID, program}) ? 0 : kOutOfMemory;
 }
 
 uint32_t CHDVobuTable::AppendVobu(uint32_t startBlock, uint32_t startFrame, uint16_t vobID, uint16_t cellID,
@@ -141,15 +103,13 @@ const HD_VOBU_INFO_STRUCT* CHDVobuTable::GetVobuInfo(uint32_t n) const
 
 uint32_t CHDVobuTable::Clear()
 {
-    std::free(mVobuInfo);
-    mVobuInfo = nullptr;
-    mNumVobus = mAllocVobus = 0;
+    mVobuInfo.Free();
     return 0;
 }
 
 bool CHDVobuTable::CheckIndex(uint32_t n) const
 {
-    if (n < mNumVobus)
+    if (n < mVobuInfo.Count())
         return true;
     HDMuxAssertText("vobuNum<mNumVobus");
     return false;
@@ -163,48 +123,32 @@ const HD_VOBU_INFO_STRUCT& CHDVobuTable::Entry(uint32_t n) const
 
 uint32_t CHDVobuTable::GetVobuEndBlock(uint32_t n) const
 {
-    if (!CheckIndex(n))
-        return 0;
-    return n + 1 < mNumVobus ? mVobuInfo[n + 1].nStartBlock - 1 : mTotalBlocks - 1;
+    return CheckIndex(n) ? mVobuInfo.EndBlock(n) : 0;
 }
 
 uint32_t CHDVobuTable::GetNumVobuBlocks(uint32_t n) const
 {
-    if (!CheckIndex(n))
-        return 0;
-    const uint32_t end = n + 1 < mNumVobus ? mVobuInfo[n + 1].nStartBlock : mTotalBlocks;
-    return end - mVobuInfo[n].nStartBlock;
+    return CheckIndex(n) ? mVobuInfo.EndBlock(n) + 1 - mVobuInfo[n].nStartBlock : 0;
 }
 
 uint64_t CHDVobuTable::GetNumVobuSCRs(uint32_t n) const
 {
     if (!CheckIndex(n))
         return 0;
-    const uint64_t end = n + 1 < mNumVobus ? mVobuInfo[n + 1].nStartSCR : mEndSCR;
+    const uint64_t end = n + 1 < mVobuInfo.Count() ? mVobuInfo[n + 1].nStartSCR : mVobuInfo.EndSCR();
     return end - mVobuInfo[n].nStartSCR;
-}
-
-uint64_t CHDVobuTable::RangeEnd(uint32_t n) const
-{
-    const uint64_t start = mVobuInfo[n].nStartSCR;
-    for (uint32_t k = n + 1; k < mNumVobus; ++k)
-        if (mVobuInfo[k].nStartSCR > start)
-            return mVobuInfo[k].nStartSCR;
-    return mEndSCR;
 }
 
 uint64_t CHDVobuTable::GetVobuSCRLength(uint32_t n) const
 {
-    if (!CheckIndex(n))
-        return 0;
-    return RangeEnd(n) - mVobuInfo[n].nStartSCR;
+    return CheckIndex(n) ? mVobuInfo.RangeEnd(n) - mVobuInfo[n].nStartSCR : 0;
 }
 
 uint64_t CHDVobuTable::GetVobuEndSCR(uint32_t n) const
 {
     if (!CheckIndex(n))
         return 0;
-    const uint64_t next = n + 1 < mNumVobus ? mVobuInfo[n + 1].nStartSCR : mEndSCR;
+    const uint64_t next = n + 1 < mVobuInfo.Count() ? mVobuInfo[n + 1].nStartSCR : mVobuInfo.EndSCR();
     return next - FramesToSCR(1);
 }
 
@@ -212,10 +156,11 @@ uint64_t CHDVobuTable::GetVobuEndSCR(uint32_t n) const
 
 uint32_t CHDVobuTable::GetIndexAtBlock(uint32_t block) const
 {
-    if (mNumVobus == 0 || block < mVobuInfo[0].nStartBlock)
+    const uint32_t count = mVobuInfo.Count();
+    if (count == 0 || block < mVobuInfo[0].nStartBlock)
         return 0;
     // The start blocks rise: the last entry that starts at or before the block.
-    uint32_t low = 0, high = mNumVobus; // entry low starts at or before the block, high is past it
+    uint32_t low = 0, high = count; // entry low starts at or before the block, high is past it
     while (high - low > 1) {
         const uint32_t mid = low + (high - low) / 2;
         if (mVobuInfo[mid].nStartBlock == block)
@@ -230,30 +175,21 @@ uint32_t CHDVobuTable::GetIndexAtBlock(uint32_t block) const
 
 uint32_t CHDVobuTable::GetIndexAtSCR(uint64_t scr) const
 {
-    // As the DVD-Video table: a VOB appended where the one before it ends with VOBUs of its audio after
-    // its video starts with the VOBU that plays at that time.
-    const auto startsVob = [this](uint32_t k) { return k == 0 || mVobuInfo[k - 1].nVobID != mVobuInfo[k].nVobID; };
-    for (uint32_t i = 0; i < mNumVobus; ++i) {
-        if (mVobuInfo[i].nStartSCR > scr || scr >= RangeEnd(i))
-            continue;
-        if (mVobuInfo[i].nStartSCR == scr && !startsVob(i))
-            for (uint32_t k = i + 1; k < mNumVobus && mVobuInfo[k].nStartSCR == scr; ++k)
-                if (startsVob(k))
-                    return k;
+    const uint32_t i = mVobuInfo.IndexAtSCR(scr);
+    if (i < mVobuInfo.Count())
         return i;
-    }
     HDMuxAssertText("curIndex<GetNumVobus()");
     return kNoIndex;
 }
 
 uint32_t CHDVobuTable::GetStopIndexAtSCR(uint64_t scr) const
 {
-    if (mNumVobus == 0) {
+    if (mVobuInfo.Count() == 0) {
         HDMuxAssertText("curIndex<GetNumVobus()");
         return kNoIndex;
     }
-    if (scr >= mEndSCR)
-        return mNumVobus - 1;
+    if (scr >= mVobuInfo.EndSCR())
+        return mVobuInfo.Count() - 1;
     const uint32_t i = GetIndexAtSCR(scr);
     if (i == kNoIndex)
         return kNoIndex;
@@ -268,27 +204,15 @@ uint32_t CHDVobuTable::AppendVobuTable(const CHDVobuTable& other)
         HDMuxAssertText("&other != this");
         return kFailedCheck;
     }
-    const uint32_t blocks = mTotalBlocks;
-    const uint64_t scr = mEndSCR;
-    for (uint32_t i = 0; i < other.mNumVobus; ++i) {
-        const HD_VOBU_INFO_STRUCT& e = other.mVobuInfo[i];
-        if (AppendVobu(blocks + e.nStartBlock, scr + e.nStartSCR, e.nVobID, e.nCellID, e.nProgramNum) != 0)
-            HDMuxAssertText("AppendVobu()==0");
-    }
-    mTotalBlocks = blocks + other.mTotalBlocks;
-    mEndSCR = scr + other.mEndSCR;
-    return 0;
+    return mVobuInfo.AppendShifted(other.mVobuInfo) ? 0 : kOutOfMemory;
 }
 
 uint32_t CHDVobuTable::CopyFrom(const CHDVobuTable& other)
 {
     if (&other == this)
         return 0;
-    Clear();
-    mEndSCR = 0;
-    mTotalBlocks = 0;
     mTCFormat = other.mTCFormat;
-    return AppendVobuTable(other);
+    return mVobuInfo.CopyFrom(other.mVobuInfo) ? 0 : kOutOfMemory;
 }
 
 uint32_t CHDVobuTable::CopyToSingleAngleVobuTable(CHDVobuTable& destination) const
@@ -298,43 +222,39 @@ uint32_t CHDVobuTable::CopyToSingleAngleVobuTable(CHDVobuTable& destination) con
         return kFailedCheck;
     }
     destination.Clear();
-    if (mNumVobus == 0)
+    const uint32_t count = mVobuInfo.Count();
+    if (count == 0)
         return 0;
     uint64_t last = mVobuInfo[0].nStartSCR;
-    for (uint32_t i = 0; i < mNumVobus; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         const HD_VOBU_INFO_STRUCT& e = mVobuInfo[i];
         if (i != 0 && e.nStartSCR <= last)
             continue;
-        if (destination.AppendVobu(e.nStartBlock, e.nStartSCR, e.nVobID, e.nCellID, e.nProgramNum) != 0)
+        if (!destination.mVobuInfo.Append(e))
             HDMuxAssertText("AppendVobu()==0");
         last = e.nStartSCR;
     }
-    destination.mTotalBlocks = mTotalBlocks;
-    destination.mEndSCR = mEndSCR;
+    destination.SetTotalBlocks(GetTotalBlocks());
+    destination.SetEndSCR(GetEndSCR());
     return 0;
 }
 
 uint32_t CHDVobuTable::Save(CArchiver& archiver) const
 {
-    VobuTableChunk::Save(archiver, {mNumVobus, mEndSCR, mTotalBlocks, uint16_t(mTCFormat)}, mVobuInfo);
+    mVobuInfo.Save(archiver, uint16_t(mTCFormat));
     return 0;
 }
 
 uint32_t CHDVobuTable::Load(CArchiver& archiver)
 {
-    auto loaded = VobuTableChunk::Load<HD_VOBU_INFO_STRUCT>(
-        archiver, [](uint32_t n) { return Reallocate(nullptr, n); });
+    const VobuEntries::Loaded loaded = mVobuInfo.Load(archiver);
     if (!loaded.ownChunk)
         return kArchiveError;
-    // The old entries go whatever the chunk holds; a chunk that cannot be read whole leaves none.
-    Clear();
-    if (loaded.result != 0)
+    if (loaded.result != 0) {
+        // A chunk that cannot be read whole leaves no entries.
+        Clear();
         return loaded.result;
-    mVobuInfo = loaded.entries;
-    mNumVobus = loaded.header.count;
-    mAllocVobus = loaded.capacity;
-    mEndSCR = loaded.header.endSCR;
-    mTotalBlocks = loaded.header.totalBlocks;
-    mTCFormat = ETimeCodeFormat(loaded.header.format);
+    }
+    mTCFormat = ETimeCodeFormat(loaded.format);
     return 0;
 }

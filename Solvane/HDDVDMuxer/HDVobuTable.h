@@ -5,40 +5,28 @@
 //
 // The multiplexer fills it while it writes; the HD DVD compiler owns it, reads it afterwards for the
 // cell, time-map and address-map tables, joins and copies tables and keeps them in its checksum
-// records as archive chunks ('TBOV', shared with the DVD-Video table: Compiler/VobuTableChunk.h).
+// records as archive chunks ('TBOV'). The entries, their growth, the lookup by time, joining, copying
+// and the chunk are the DVD-Video table's (Compiler/VobuTableChunk.h); the frame rates (30 / 1.001 for
+// 29.97), the end of a VOBU's last frame and the answers to a broken precondition are this table's.
 //
 // In a multi-angle stream the angles' VOBUs are interleaved in disc order, so start times repeat: a
 // VOBU lasts until the first later entry that starts later. The lookups by time are built for that.
 //
-// A failed check (an entry index at or past the count, an append when the count exceeds the capacity,
-// a time that no entry covers) is logged as an assertion and answered without touching memory outside
-// the entries: an empty entry (all 0) for an index, kFailedCheck for an append, kNoIndex for a lookup.
+// A failed check (an entry index at or past the count, a table appended to itself, a time that no entry
+// covers) is logged as an assertion and answered without touching memory outside the entries: an empty
+// entry (all 0) for an index, kFailedCheck for the append, kNoIndex for a lookup.
 // One thread uses a table at a time.
 #pragma once
 
+#include "Compiler/VobuTableChunk.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 
 #include <cstdint>
-#include <tuple>
 
 class CArchiver;
 
-struct HD_VOBU_INFO_STRUCT {
-    uint32_t nStartBlock = 0;
-    uint64_t nStartSCR = 0;
-    uint16_t nVobID = 0;
-    uint16_t nCellID = 0;
-    uint16_t nProgramNum = 0;
-
-    friend auto VobuChunkFields(HD_VOBU_INFO_STRUCT& e)
-    {
-        return std::tie(e.nStartBlock, e.nStartSCR, e.nVobID, e.nCellID, e.nProgramNum);
-    }
-    friend auto VobuChunkFields(const HD_VOBU_INFO_STRUCT& e)
-    {
-        return std::tie(e.nStartBlock, e.nStartSCR, e.nVobID, e.nCellID, e.nProgramNum);
-    }
-};
+// One VOBU (Compiler/VobuTableChunk.h: the entry of the DVD-Video table too).
+using HD_VOBU_INFO_STRUCT = VobuEntry;
 
 class CHDVobuTable {
 public:
@@ -67,14 +55,14 @@ public:
     // Entry n, valid until the table next grows or is emptied; null for n at or past the count.
     const HD_VOBU_INFO_STRUCT* GetVobuInfo(uint32_t n) const;
 
-    uint32_t GetNumVobus() const { return mNumVobus; }
-    uint32_t GetAllocVobus() const { return mAllocVobus; }
-    uint32_t GetTotalBlocks() const { return mTotalBlocks; }
-    void SetTotalBlocks(uint32_t blocks) { mTotalBlocks = blocks; }
-    uint64_t GetEndSCR() const { return mEndSCR; }
-    void SetEndSCR(uint64_t scr) { mEndSCR = scr; }
-    void SetTotalFrames(uint32_t frames) { mEndSCR = FramesToSCR(frames); }
-    uint32_t GetTotalFrames() const { return SCRToFrames(mEndSCR); }
+    uint32_t GetNumVobus() const { return mVobuInfo.Count(); }
+    uint32_t GetAllocVobus() const { return mVobuInfo.Capacity(); }
+    uint32_t GetTotalBlocks() const { return mVobuInfo.TotalBlocks(); }
+    void SetTotalBlocks(uint32_t blocks) { mVobuInfo.SetTotalBlocks(blocks); }
+    uint64_t GetEndSCR() const { return mVobuInfo.EndSCR(); }
+    void SetEndSCR(uint64_t scr) { mVobuInfo.SetEndSCR(scr); }
+    void SetTotalFrames(uint32_t frames) { mVobuInfo.SetEndSCR(FramesToSCR(frames)); }
+    uint32_t GetTotalFrames() const { return SCRToFrames(mVobuInfo.EndSCR()); }
 
     // Free the entries (count and capacity 0); the totals and the format stay. Answer 0.
     uint32_t Clear();
@@ -114,7 +102,7 @@ public:
 
     // ---- Whole tables ----
     // Appends the other's entries shifted by this table's blocks and end time, then adds the totals.
-    // 0; an entry that cannot be stored for lack of memory is left out (logged).
+    // 0, or 8 (the table unchanged) when the entries cannot grow.
     uint32_t AppendVobuTable(const CHDVobuTable& other);
     uint32_t CopyFrom(const CHDVobuTable& other);
     // The entries of the first angle (each that starts later than the one taken before) and the totals.
@@ -132,13 +120,7 @@ public:
 private:
     const HD_VOBU_INFO_STRUCT& Entry(uint32_t n) const;
     bool CheckIndex(uint32_t n) const;
-    // The end of entry n's time range.
-    uint64_t RangeEnd(uint32_t n) const;
 
-    uint32_t mNumVobus = 0;
-    uint32_t mAllocVobus = 0;
-    HD_VOBU_INFO_STRUCT* mVobuInfo = nullptr;
-    uint64_t mEndSCR = 0;
-    uint32_t mTotalBlocks = 0;
+    VobuEntries mVobuInfo; // with the totals
     ETimeCodeFormat mTCFormat = kTimeCode2997;
 };

@@ -14,16 +14,21 @@ void BreakDown1904(long long seconds, timestamp& ts)
     time_t t = time_t(seconds - 2082844800LL);
     struct tm parts;
     gmtime_r(&t, &parts);
-    ts.year = int16_t(parts.tm_year + 1900);
-    ts.month = uint8_t(parts.tm_mon + 1);
-    ts.day = uint8_t(parts.tm_mday);
-    ts.hour = uint8_t(parts.tm_hour);
-    ts.minute = uint8_t(parts.tm_min);
-    ts.second = uint8_t(parts.tm_sec);
+    ts.SetCalendar(parts);
     ts.centiseconds = ts.hundredsOfMicroseconds = ts.microseconds = 0;
 }
 
 } // namespace
+
+void timestamp::SetCalendar(const struct tm& parts)
+{
+    year = int16_t(parts.tm_year + 1900);
+    month = uint8_t(parts.tm_mon + 1);
+    day = uint8_t(parts.tm_mday);
+    hour = uint8_t(parts.tm_hour);
+    minute = uint8_t(parts.tm_min);
+    second = uint8_t(parts.tm_sec);
+}
 
 void timestamp::Store(uint8_t* out) const
 {
@@ -78,12 +83,7 @@ void CRecordingDate::StampWithCurrentLocalTime()
     localtime_r(&now, &parts);
     mTimestamp = timestamp();
     mTimestamp.typeAndTimezone = uint16_t(0x1000 + mTimezone);
-    mTimestamp.year = int16_t(parts.tm_year + 1900);
-    mTimestamp.month = uint8_t(parts.tm_mon + 1);
-    mTimestamp.day = uint8_t(parts.tm_mday);
-    mTimestamp.hour = uint8_t(parts.tm_hour);
-    mTimestamp.minute = uint8_t(parts.tm_min);
-    mTimestamp.second = uint8_t(parts.tm_sec);
+    mTimestamp.SetCalendar(parts);
 }
 
 CRecordingDate* CRecordingDate::GetRecordingDate()
@@ -112,12 +112,7 @@ void CRecordingDate::SetRecordingDateAndTime(long secondsSince1970)
     timestamp& ts = date->mTimestamp;
     ts = timestamp();
     ts.typeAndTimezone = uint16_t(0x1000 + date->mTimezone);
-    ts.year = int16_t(parts.tm_year + 1900);
-    ts.month = uint8_t(parts.tm_mon + 1);
-    ts.day = uint8_t(parts.tm_mday);
-    ts.hour = uint8_t(parts.tm_hour);
-    ts.minute = uint8_t(parts.tm_min);
-    ts.second = uint8_t(parts.tm_sec);
+    ts.SetCalendar(parts);
 }
 
 void CRecordingDate::LongDateRec2Timestamp(long long secondsSince1904, short zone, timestamp* out)

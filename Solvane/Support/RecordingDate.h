@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 // ECMA-167 1/7.3 timestamp (12 bytes on disc, little-endian). Type in bits 12-15 of the first word,
 // the time zone in bits 0-11 as signed minutes; 0x801 (-2047) means no zone is given.
@@ -19,6 +20,8 @@ struct timestamp {
     uint8_t hundredsOfMicroseconds = 0;
     uint8_t microseconds = 0;
 
+    // Year to second from a broken-down time (gmtime_r, localtime_r); the type, zone and fractions stay.
+    void SetCalendar(const struct tm& parts);
     // The 12 bytes as they lie on disc, and back.
     void Store(uint8_t* out) const;
     static timestamp Load(const uint8_t* in);

@@ -182,12 +182,7 @@ timestamp CUDFParameter::TimeValueToTimestamp(long t)
     time_t value = time_t(t);
     struct tm parts;
     gmtime_r(&value, &parts);
-    ts.year = int16_t(parts.tm_year + 1900);
-    ts.month = uint8_t(parts.tm_mon + 1);
-    ts.day = uint8_t(parts.tm_mday);
-    ts.hour = uint8_t(parts.tm_hour);
-    ts.minute = uint8_t(parts.tm_min);
-    ts.second = uint8_t(parts.tm_sec);
+    ts.SetCalendar(parts);
     ts.typeAndTimezone = uint16_t(CRecordingDate::GetTimezone() + 4096);
     return ts;
 }
@@ -325,12 +320,7 @@ timestamp LongToTimestamp(uint32_t secondsSince1904)
     time_t t = time_t((long long)secondsSince1904 - 2082844800LL);
     struct tm parts;
     gmtime_r(&t, &parts); // the seconds already count local time
-    ts.year = int16_t(parts.tm_year + 1900);
-    ts.month = uint8_t(parts.tm_mon + 1);
-    ts.day = uint8_t(parts.tm_mday);
-    ts.hour = uint8_t(parts.tm_hour);
-    ts.minute = uint8_t(parts.tm_min);
-    ts.second = uint8_t(parts.tm_sec);
+    ts.SetCalendar(parts);
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);

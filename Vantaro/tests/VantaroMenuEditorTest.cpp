@@ -206,6 +206,22 @@ double menuEditorPictureShare(const QImage& picture)
         QTest::mouseClick(shown.canvas, Qt::LeftButton, {}, point);
         programRunUntilIdle();
     }
+    // One xdotool command through the window system; then the program takes what it did.
+    static void xdotoolStep(const QStringList& arguments)
+    {
+        ASSERT_TRUE(programXdotool(arguments));
+        programRunUntilIdle();
+    }
+    // Clicks the button's text through the window system until the text opens in place (the first click
+    // may only select the button); the user's pause after each click keeps the next from being a double
+    // click.
+    void clickTextOpenInPlace(DVDOID button)
+    {
+        const QPoint at = shown.canvas->mapToGlobal(labelPoint(button));
+        for (int click = 0; click < 2 && !shown.renderer->currentEditor(); ++click)
+            xdotoolStep({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep",
+                         QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)});
+    }
 
     // The editor that openInEditor opened, its canvas and the renderer behind it.
     struct {
@@ -908,13 +924,8 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
 TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButtonEditsItInPlace)
 {
     DVDButtonInterface buttons(*document->project());
-    const DVDOID menu = palMenu();
-    ASSERT_TRUE(isValidOID(menu));
-    const DVDOID button = DVDMenuInterface(*document->project()).newMenuButton(menu, -1);
+    const DVDOID button = textButtonInEditor(QStringLiteral("Button 4"));
     ASSERT_TRUE(isValidOID(button));
-    buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
-    buttons.setButtonText(button, QStringLiteral("Button 4"));
-    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
     VEZIInspectorMainCategoryViewModule* main = showInspector();
     ASSERT_NE(main, nullptr);
     QWidget* inspectorWindow = VEZIInspectorControllerModule::sharedInstance().window();
@@ -973,29 +984,18 @@ TEST_F(ProgramMenuEditorTest, TextTypedInPlaceUndoesAsOneTypingStep)
     DVDButtonInterface buttons(project);
     const DVDOID button = textButtonInEditor(QStringLiteral("Button 4"));
     ASSERT_TRUE(isValidOID(button));
-    const auto xdotool = [](const QStringList& arguments) {
-        QProcess run;
-        run.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(run.waitForFinished(10000));
-        programRunUntilIdle();
-    };
     KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
     const auto text = [&] { return buttons.getButtonText(button).string(); };
     // A click on the text of the button, once it is selected, opens the text in place; the keys select
     // it all and type a word.
     const auto typeInPlace = [&](const QString& word) {
-        const QPoint at = shown.canvas->mapToGlobal(labelPoint(button));
-        for (int click = 0; click < 2 && !shown.renderer->currentEditor(); ++click) {
-            // The user's pause after each click keeps the next from being a double click.
-            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep",
-                     QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)});
-        }
+        clickTextOpenInPlace(button);
         ASSERT_TRUE(programWaitFor([&] { return shown.renderer->currentEditor() && shown.renderer->currentEditor()->hasFocus(); }))
             << "the click opens the text in place";
-        xdotool({"key", "ctrl+a"});
-        xdotool({"type", "--delay", "60", word});
+        xdotoolStep({"key", "ctrl+a"});
+        xdotoolStep({"type", "--delay", "60", word});
         ASSERT_TRUE(programWaitFor([&] { return text() == word; })) << text().toStdString();
-        xdotool({"key", "KP_Enter"});
+        xdotoolStep({"key", "KP_Enter"});
         ASSERT_TRUE(programWaitFor([&] { return shown.renderer->currentEditor() == nullptr; })) << "Enter ends the edit";
     };
     programRunUntilIdle();
@@ -1007,12 +1007,12 @@ TEST_F(ProgramMenuEditorTest, TextTypedInPlaceUndoesAsOneTypingStep)
     EXPECT_EQ(undo->undoCount(), before + 2) << "a second session is a step of its own";
 
     ASSERT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); }));
-    xdotool({"key", "ctrl+z"});
+    xdotoolStep({"key", "ctrl+z"});
     EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Play"); })) << text().toStdString();
-    xdotool({"key", "ctrl+z"});
+    xdotoolStep({"key", "ctrl+z"});
     EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Button 4"); })) << "one Undo takes the word back: "
                                                                                       << text().toStdString();
-    xdotool({"key", "ctrl+shift+z"});
+    xdotoolStep({"key", "ctrl+shift+z"});
     EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Play"); })) << "and Redo brings it back: "
                                                                                   << text().toStdString();
 }
@@ -1362,32 +1362,25 @@ TEST_F(ProgramMenuEditorTest, UndoKeysPressedInTheTextOpenInPlaceStepTheProjects
     DVDButtonInterface buttons(project);
     const DVDOID button = textButtonInEditor(QStringLiteral("Button 4"));
     ASSERT_TRUE(isValidOID(button));
-    const auto xdotool = [](const QStringList& arguments) {
-        ASSERT_TRUE(programXdotool(arguments));
-        programRunUntilIdle();
-    };
     const auto text = [&] { return buttons.getButtonText(button).string(); };
-    const QPoint at = shown.canvas->mapToGlobal(labelPoint(button));
-    for (int click = 0; click < 2 && !shown.renderer->currentEditor(); ++click)
-        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep",
-                 QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)});
+    clickTextOpenInPlace(button);
     auto* field = qobject_cast<QTextEdit*>(shown.renderer->currentEditor());
     ASSERT_NE(field, nullptr) << "the click opens the text in place";
     ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
-    xdotool({"key", "ctrl+a"});
-    xdotool({"type", "--delay", "60", "Go"});
+    xdotoolStep({"key", "ctrl+a"});
+    xdotoolStep({"type", "--delay", "60", "Go"});
     ASSERT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Go"); })) << text().toStdString();
 
-    xdotool({"key", "ctrl+z"});
+    xdotoolStep({"key", "ctrl+z"});
     EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Button 4"); })) << "Undo in the field: "
                                                                                       << text().toStdString();
     EXPECT_EQ(field->toPlainText().toStdString(), "Button 4");
-    xdotool({"key", "ctrl+shift+z"});
+    xdotoolStep({"key", "ctrl+shift+z"});
     EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Go"); })) << "Redo in the field: "
                                                                                 << text().toStdString();
     EXPECT_EQ(field->toPlainText().toStdString(), "Go");
     EXPECT_TRUE(field->hasFocus()) << "the keys leave the text open";
-    xdotool({"key", "KP_Enter"});
+    xdotoolStep({"key", "KP_Enter"});
     EXPECT_TRUE(programWaitFor([&] { return shown.renderer->currentEditor() == nullptr; }));
     EXPECT_EQ(text().toStdString(), "Go");
 }

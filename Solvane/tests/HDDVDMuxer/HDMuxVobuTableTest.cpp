@@ -216,6 +216,23 @@ TEST(HDMuxVobuTableTest, AppendAndCopyTables)
     EXPECT_EQ(first.GetTotalBlocks(), 126u);
     EXPECT_EQ(first.GetEndSCR(), 81081200u);
 
+    // A table whose entries cannot grow for the appended ones takes none of them, nor their totals.
+    CHDVobuTable full(kTimeCode2997);
+    for (uint32_t i = 0; i < 128; ++i)
+        ASSERT_EQ(full.AppendVobu(i, uint64_t(i) * 1000, 1, 1, 1), 0u);
+    full.SetTotalBlocks(128);
+    full.SetEndSCR(128000);
+    {
+        HDMuxTest::FailingAllocation fail(1);
+        EXPECT_EQ(full.AppendVobuTable(second), CHDVobuTable::kOutOfMemory);
+    }
+    EXPECT_EQ(full.GetNumVobus(), 128u);
+    EXPECT_EQ(full.GetTotalBlocks(), 128u);
+    EXPECT_EQ(full.GetEndSCR(), 128000u);
+    ASSERT_EQ(full.AppendVobuTable(second), 0u);
+    EXPECT_EQ(full.GetNumVobus(), 133u);
+    EXPECT_EQ(full.GetVobuStartBlock(132), 128u + 40);
+
     CHDVobuTable copy(kTimeCode25);
     copy.SetTotalBlocks(1000);
     copy.SetEndSCR(1000);

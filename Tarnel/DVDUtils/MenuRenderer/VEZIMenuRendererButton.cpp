@@ -281,9 +281,7 @@ void VEZIMenuRendererButton::_readFromDO()
     if (m_ShapeOID != 0)
         m_IsPatchBasedButton = assets.getClassID(m_ShapeOID) != kShapeAssetClassID;
     m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
-    // The name is the editor's label beside the outline, unless the picture shows it already as the
-    // button's caption (or shows the text that replaced it there): one caption per button.
-    m_InfoText = m_IsTextOnlyButton || buttons.getButtonDrawsNameAsCaption(b) ? QString() : buttons.getButtonName(b);
+    _updateInfoText();
     m_TextPositionID = buttons.getTextPosition(b);
     const QPointF textShift = buttons.getButtonTextPosition(b);
     m_TextShift = {float(textShift.x()), float(textShift.y())};
@@ -1099,9 +1097,20 @@ void VEZIMenuRendererButton::_adjustTextLayer()
 
 // ---- Model messages -----------------------------------------------------------------------------------
 
+void VEZIMenuRendererButton::_updateInfoText()
+{
+    // The name is the editor's label beside the outline, unless the picture shows it already as the
+    // button's caption (or shows the text that replaced it there): one caption per button.
+    const DVDButtonInterface buttons(*m_Project);
+    m_InfoText = m_IsTextOnlyButton || buttons.getButtonDrawsNameAsCaption(m_ButtonOID)
+                     ? QString()
+                     : buttons.getButtonName(m_ButtonOID);
+}
+
 namespace {
 enum ButtonProperty : int32_t {
     kPropButtonShape = 26,
+    kPropJumpWhenActivated = 82,
     kPropName = 101,
     kPropSelectedState = 116,
     kPropInvisibleButton = 265,
@@ -1257,8 +1266,14 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
                 m_MenuRenderer->compositeOverlay();
             } else {
                 // The name is the label drawn with the outline.
-                m_InfoText = m_IsTextOnlyButton ? QString() : buttons.getButtonName(b);
+                _updateInfoText();
             }
+            if (Aligner* aligner = m_MenuRenderer->getAlignmentController())
+                aligner->alignedObjectChangedName(this);
+            break;
+        case kPropJumpWhenActivated:
+            // The outline's label is asked again for the button's new link.
+            _updateInfoText();
             if (Aligner* aligner = m_MenuRenderer->getAlignmentController())
                 aligner->alignedObjectChangedName(this);
             break;

@@ -173,6 +173,7 @@ private:
     VEZIMenuRendererButton() = default;
 
     void _readFromDO();
+    void _updateInfoText();
     void _setContentAsset(uint64_t assetOID);
     void _createShapeLayers();
     void _deleteShapeLayers();

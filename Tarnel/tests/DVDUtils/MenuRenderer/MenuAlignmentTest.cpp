@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -396,6 +397,43 @@ TEST_F(MenuAlignment, AResizeAndANewButtonSnapTheirCornersToTheGuides)
     const uint64_t created = DVDMenuInterface(*disc.project).getMenuButtonID(menu.menu, before);
     // Anchor (360, 180); the corner (420, 238) snaps to the horizontal centre line (240).
     EXPECT_EQ(rectOf(created), QRectF(360, 180, 61, 61));
+}
+
+// Counts the names the buttons tell the controller again.
+class NameCountingAligner : public Aligner {
+public:
+    void alignedObjectChangedName(VEZIAlignedObject* object) override
+    {
+        ++names[object];
+        Aligner::alignedObjectChangedName(object);
+    }
+    std::map<const VEZIAlignedObject*, int> names;
+};
+
+TEST_F(MenuAlignment, ANewLinkOrNameOfAButtonTellsTheControllerItsNameAgain)
+{
+    const auto counting = std::make_shared<NameCountingAligner>();
+    renderer->setAlignmentController(counting);
+    VEZIMenuRendererButton* first = button(menu.buttons[0]);
+    VEZIMenuRendererButton* second = button(menu.buttons[1]);
+    ASSERT_TRUE(first && second);
+    DVDButtonInterface buttons(*disc.project);
+    const auto settle = [] {
+        Platform::EndOfTurnQueue::instance().drain();
+        QCoreApplication::processEvents();
+    };
+
+    buttons.setButtonTarget(menu.buttons[0], menu.menu);
+    settle();
+    ASSERT_EQ(buttons.getButtonTarget(menu.buttons[0]), menu.menu);
+    EXPECT_EQ(counting->names[first], 1) << "the new link";
+    EXPECT_EQ(counting->names[second], 0) << "another button's link";
+
+    buttons.setButtonName(menu.buttons[1], QStringLiteral("Chapters"));
+    settle();
+    EXPECT_EQ(counting->names[second], 1) << "the new name";
+    EXPECT_EQ(second->getButtonDescription(), QStringLiteral("Chapters"));
+    EXPECT_EQ(counting->names[first], 1);
 }
 
 TEST_F(MenuAlignment, HandlesAndSocketsAreTheControllersAndATextObjectHasNone)

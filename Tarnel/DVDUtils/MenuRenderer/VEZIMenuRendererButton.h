@@ -333,6 +333,9 @@ private:
                    VEZIMenuButtonResizeGesture& resize);
     Qt::Alignment _setupTextFieldAlignment();
     void _adjustEditField(const QAVRect& textRect);
+    QVariantMap _getScaledButtonTextAttributes() const;
+    // An empty field types in the button's text attributes.
+    void _setEditFieldTypingAttributes();
     QAVRect fromModelBounds() const;
 
     bool m_IsInLiveResize = false;

@@ -611,6 +611,47 @@ TEST_F(MenuAlignment, WhileATextIsEditedItsShadowIsDrawnLiveUnderTheField)
     EXPECT_LT(text->textShadowImage().width(), 720);
 }
 
+// A text emptied and typed into again keeps the button's text style: the field types in the attributes
+// the model gives the button's text, whether it was empty as the session began or became empty in it.
+TEST_F(MenuAlignment, TypingIntoAnEmptyTextWritesItInTheButtonsTextAttributes)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        GTEST_SKIP() << "another application object without widgets is running";
+    DVDButtonInterface buttons(*disc.project);
+    const QColor colour(200, 30, 40);
+    QVariantMap attributes = buttons.getButtonTextAttributes(menu.text);
+    QFont font = attributes.value(kDVDFontAttribute).value<QFont>();
+    font.setItalic(true);
+    attributes.insert(kDVDFontAttribute, font);
+    attributes.insert(kDVDForegroundColorAttribute, colour);
+    buttons.setButtonTextAttributes(menu.text, attributes);
+    const auto typedAs = [&](const QString& typed) {
+        const DVDStyledText text = buttons.getButtonText(menu.text);
+        EXPECT_EQ(text.string(), typed);
+        const QVariantMap a = text.attributesAt(0);
+        EXPECT_EQ(a.value(kDVDForegroundColorAttribute).value<QColor>(), colour) << typed.toStdString();
+        EXPECT_TRUE(a.value(kDVDFontAttribute).value<QFont>().italic()) << typed.toStdString();
+    };
+
+    buttons.setButtonText(menu.text, DVDStyledText());
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIMenuRendererButton* text = button(menu.text);
+    ASSERT_TRUE(text);
+    ASSERT_NE(text->beginTextEditSessionWithSelection(false), nullptr);
+    auto* field = qobject_cast<QTextEdit*>(renderer->currentEditor());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("Go"));
+    typedAs(QStringLiteral("Go"));
+
+    // Emptied from elsewhere while the field is open (an undo of the typing, say).
+    buttons.setButtonText(menu.text, DVDStyledText());
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(renderer->currentEditor(), field);
+    QTest::keyClicks(field, QStringLiteral("Up"));
+    typedAs(QStringLiteral("Up"));
+    EXPECT_TRUE(renderer->endCurrentTextEditSession());
+}
+
 } // namespace
 
 namespace {

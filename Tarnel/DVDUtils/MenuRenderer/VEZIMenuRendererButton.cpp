@@ -1234,6 +1234,12 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
         m_NeedsReRead = true;
     } else if (message && message->getMessageType() == kMessagePropertyChanged) {
         const uint64_t b = m_ButtonOID;
+        // The editor's outline and the cursor over the button follow a change of its place or state.
+        Aligner* const aligner = m_MenuRenderer->getAlignmentController();
+        const auto tellBounds = [this, aligner] {
+            if (aligner)
+                aligner->alignedObjectChangedBounds(this);
+        };
         switch (message->getPropertyNameNr()) {
         case kPropButtonShape: {
             // A new shape rebuilds the shape, mask and highlight bitmaps and asks the decoder for the
@@ -1268,13 +1274,13 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
                 // The name is the label drawn with the outline.
                 _updateInfoText();
             }
-            if (Aligner* aligner = m_MenuRenderer->getAlignmentController())
+            if (aligner)
                 aligner->alignedObjectChangedName(this);
             break;
         case kPropJumpWhenActivated:
             // The outline's label is asked again for the button's new link.
             _updateInfoText();
-            if (Aligner* aligner = m_MenuRenderer->getAlignmentController())
+            if (aligner)
                 aligner->alignedObjectChangedName(this);
             break;
         case kPropSelectedState:
@@ -1283,6 +1289,10 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             // A layered menu's picture shows the layers of the state each button is in.
             if (m_IsLayeredMenu)
                 m_MenuRenderer->refreshPhotoShopLayer();
+            if (aligner)
+                aligner->alignedObjectChangedStatus(this);
+            // A selected button's knobs take the cursor where the mouse rests.
+            m_MenuRenderer->resetCursorRects();
             break;
         case kPropButtonNormalState:
         case kPropButtonSelectedState:
@@ -1315,6 +1325,9 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
                 _restartingPlaybackAround([&] { _setContentAsset(buttons.getButtonContentAsset(b)); });
             if (!m_IsTextOnlyButton)
                 m_MenuRenderer->compositeOverlay();
+            m_MenuRenderer->resetTooltipRects();
+            tellBounds();
+            m_MenuRenderer->resetCursorRects();
             break;
         }
         case kPropText: {
@@ -1326,6 +1339,9 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             _adjustTextLayer();
             if (m_TextIsPartOfHighlight && !m_IsTextOnlyButton)
                 m_MenuRenderer->compositeOverlay();
+            tellBounds();
+            if (!m_InTextDidChangeNotification)
+                m_MenuRenderer->resetCursorRects();
             break;
         }
         case kPropTextPosition: {
@@ -1337,6 +1353,9 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
                 _adjustTextObjectsBounds();
             if (m_TextIsPartOfHighlight)
                 m_MenuRenderer->compositeOverlay();
+            m_MenuRenderer->resetTooltipRects();
+            tellBounds();
+            m_MenuRenderer->resetCursorRects();
             break;
         }
         case kPropTextboxAllignment:
@@ -1344,10 +1363,15 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             DVDButtonInterface writer(*m_Project);
             textAlignmentChanged(writer);
         }
+            m_MenuRenderer->resetTooltipRects();
+            tellBounds();
+            m_MenuRenderer->resetCursorRects();
             break;
         case kPropTextIsPartOfHighlight:
             m_TextIsPartOfHighlight = buttons.getIsTextPartOfHighlight(b);
             m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+            m_MenuRenderer->resetTooltipRects();
+            tellBounds();
             m_MenuRenderer->compositeOverlay();
             break;
         case kPropTextHighlightColorCode:

@@ -449,6 +449,33 @@ TEST_F(MenuEditorAids, TheWidgetsCursorFollowsTheRegionsAsTheMouseMoves)
     EXPECT_EQ(widget.cursor().shape(), Qt::OpenHandCursor);
 }
 
+// A button selected or moved through the model (the outline, the inspector, an undo) takes the cursor
+// where the mouse rests at once, as a change made with the mouse does.
+TEST_F(MenuEditorAids, TheCursorFollowsAButtonSelectedOrMovedThroughTheModelUnderAMouseAtRest)
+{
+    QWidget& widget = canvas->widget;
+    widget.move(0, 0);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    const uint64_t b0 = menu.buttons[0];
+    const auto settle = [] {
+        Platform::EndOfTurnQueue::instance().drain();
+        QCoreApplication::processEvents();
+    };
+    QTest::mouseMove(&widget, {61, 301}); // the first button's corner, unselected
+    ASSERT_EQ(widget.cursor().shape(), Qt::OpenHandCursor);
+
+    ASSERT_TRUE(MethodsFromInterfaceLayer(*disc.project).setSelected(b0, true));
+    settle();
+    ASSERT_TRUE(button(b0)->isSelected());
+    EXPECT_EQ(widget.cursor().shape(), Qt::SizeFDiagCursor) << "the selected button's knob";
+
+    DVDButtonInterface buttons(*disc.project);
+    buttons.setButtonRect(b0, buttons.getButtonRect(b0).translated(0, 60));
+    settle();
+    EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor) << "the button went from under the mouse";
+}
+
 // ---- Pixels --------------------------------------------------------------------------------------------------
 
 const QColor kBackground(0x30, 0x60, 0xa0);

@@ -1320,8 +1320,10 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             if (m_IsTextOnlyButton)
                 _adjustTextObjectsBounds();
             _adjustTextLayer();
-            // A new size rebuilds the shape and content bitmaps; a move only moves the layers.
-            if (sizeChanged && !m_IsLayeredMenu && !m_IsTextOnlyButton)
+            // A new size rebuilds the shape and content bitmaps; a move only moves the layers. A live resize
+            // only stretches them until the mouse goes up, and a size the edit field's typing gave rebuilds nothing.
+            if (sizeChanged && !m_IsInLiveResize && !m_InTextDidChangeNotification && !m_IsLayeredMenu
+                && !m_IsTextOnlyButton)
                 _restartingPlaybackAround([&] { _setContentAsset(buttons.getButtonContentAsset(b)); });
             if (!m_IsTextOnlyButton)
                 m_MenuRenderer->compositeOverlay();

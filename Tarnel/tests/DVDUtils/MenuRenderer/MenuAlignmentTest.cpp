@@ -366,6 +366,27 @@ TEST_F(MenuAlignment, ADraggedButtonSnapsToItsNeighboursEdgeWithinTheSnapDistanc
     EXPECT_EQ(rectOf(b[0]), QRectF(114, 300, 160, 100));
 }
 
+// Pulling a handle only stretches the button's layers; its content bitmap is rebuilt once, at the
+// new size, as the mouse goes up.
+TEST_F(MenuAlignment, ALiveResizeRebuildsTheContentOnlyAsTheMouseGoesUp)
+{
+    const uint64_t b0 = menu.buttons[0];
+    press({140, 350});
+    release({140, 350});
+    ASSERT_TRUE(button(b0)->isSelected());
+    const qint64 before = button(b0)->contentImage().cacheKey();
+    press({219, 350});
+    bool rebuiltWhileDragging = false;
+    for (int x : {240, 260, 277}) {
+        move({x, 350});
+        rebuiltWhileDragging = rebuiltWhileDragging || button(b0)->contentImage().cacheKey() != before;
+    }
+    EXPECT_EQ(rectOf(b0).width(), 217) << "the drag resized the button";
+    EXPECT_FALSE(rebuiltWhileDragging);
+    release({277, 350});
+    EXPECT_NE(button(b0)->contentImage().cacheKey(), before) << "rebuilt at the new size";
+}
+
 TEST_F(MenuAlignment, AResizeAndANewButtonSnapTheirCornersToTheGuides)
 {
     const auto b = menu.buttons;

@@ -47,6 +47,7 @@
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZITemplatesDialogs.h"
+#include "UDFBridge/Utils/OCThreadCommunicator.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
@@ -359,6 +360,8 @@ VEZIAppDelegate::~VEZIAppDelegate()
         sharedDelegate() = nullptr;
     if (Glaze::attentionDelegate() == this)
         Glaze::setAttentionDelegate(nullptr);
+    if (m_threadCommunicatorStarted)
+        OCThreadCommunicator::stop();
     if (m_titleSetQuestions && DVDVideoTitleSetQuestions::shared() == m_titleSetQuestions.get())
         DVDVideoTitleSetQuestions::setShared(nullptr);
 }
@@ -454,6 +457,12 @@ void VEZIAppDelegate::applicationDidFinishLaunching()
     m_doBouncyBouncy = true;
     Glaze::setAttentionDelegate(this);
     m_launchSteps << QStringLiteral("didFinishLaunching:attention");
+    // Worker threads hand their calls on windows to this thread, which every progress sheet serves
+    // while its run lasts, whichever run (a build, a format, a burn, a tape read) it shows.
+    if (!m_threadCommunicatorStarted) {
+        OCThreadCommunicator::start();
+        m_threadCommunicatorStarted = true;
+    }
     if (!m_dropTargetManager)
         m_dropTargetManager = std::make_unique<VEZIDropTargetManager>();
     m_launchSteps << QStringLiteral("didFinishLaunching:dropTargetManager");
@@ -498,6 +507,10 @@ void VEZIAppDelegate::applicationWillTerminate()
     m_launchSteps << QStringLiteral("willTerminate:dropTargetManager");
     hostServices()->hostWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:hostServices");
+    if (m_threadCommunicatorStarted) {
+        OCThreadCommunicator::stop();
+        m_threadCommunicatorStarted = false;
+    }
     OZR::stop();
     DVDAssetArray::setOpenPanel(nullptr);
     CFormatterDevice::SetDestinationChooser(nullptr);

@@ -238,6 +238,7 @@ private:
     QStringList m_launchSteps;
     std::optional<QString> m_versionCredits;
     bool m_terminated = false;
+    bool m_threadCommunicatorStarted = false; // from the end of launch to termination
     VEZIWindowCloseFilter m_windowCloseFilter;
     Platform::ObserverGroup m_projectObservers{this};
 };

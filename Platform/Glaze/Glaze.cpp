@@ -399,6 +399,8 @@ constexpr int kModalAbortCode = -1000;
 
 namespace {
 AttentionDelegate* s_attentionDelegate = nullptr;
+// How many progress windows are up holding the flag off.
+int s_attentionHolds = 0;
 } // namespace
 
 void setAttentionDelegate(AttentionDelegate* delegate)
@@ -413,6 +415,12 @@ AttentionDelegate* attentionDelegate()
 
 void doBouncyBouncy(bool flag)
 {
+    // Progress windows nest (a build's over an import's, a format's over a preparation's): each one
+    // holds the flag off while it is up, and the flag comes back only as the last of them goes.
+    if (!flag)
+        ++s_attentionHolds;
+    else if (s_attentionHolds > 0 && --s_attentionHolds > 0)
+        return;
     if (s_attentionDelegate)
         s_attentionDelegate->setBouncyBouncy(flag);
 }

@@ -17,7 +17,9 @@ public:
 };
 void setAttentionDelegate(AttentionDelegate* delegate);
 AttentionDelegate* attentionDelegate();
-// Passes the flag to the delegate (nothing without one).
+// Passes the flag to the delegate (nothing without one). Each false is one progress window more up
+// and each true one gone: while windows nest the flag stays off, and it is passed on as true only
+// when the last one goes. A window calls each once.
 void doBouncyBouncy(bool flag);
 // Asks the window system to draw the user to the window (its entry in the task bar, its urgency hint
 // under X11) while the application is not active, until the user comes back to the window: only when

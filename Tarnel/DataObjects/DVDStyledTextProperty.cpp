@@ -270,18 +270,24 @@ void DVDStyledText::normalize()
     m_runs = std::move(out);
 }
 
+QTextCharFormat DVDStyledText::charFormat(const QVariantMap& attributes)
+{
+    QTextCharFormat cf;
+    if (attributes.contains(kDVDFontAttribute))
+        cf.setFont(attributes.value(kDVDFontAttribute).value<QFont>());
+    if (attributes.contains(kDVDForegroundColorAttribute))
+        cf.setForeground(attributes.value(kDVDForegroundColorAttribute).value<QColor>());
+    if (attributes.contains(kDVDBackgroundColorAttribute))
+        cf.setBackground(attributes.value(kDVDBackgroundColorAttribute).value<QColor>());
+    return cf;
+}
+
 std::unique_ptr<QTextDocument> DVDStyledText::toTextDocument() const
 {
     auto doc = std::make_unique<QTextDocument>();
     QTextCursor cursor(doc.get());
     for (const Run& r : m_runs) {
-        QTextCharFormat cf;
-        if (r.attributes.contains(kDVDFontAttribute))
-            cf.setFont(r.attributes.value(kDVDFontAttribute).value<QFont>());
-        if (r.attributes.contains(kDVDForegroundColorAttribute))
-            cf.setForeground(r.attributes.value(kDVDForegroundColorAttribute).value<QColor>());
-        if (r.attributes.contains(kDVDBackgroundColorAttribute))
-            cf.setBackground(r.attributes.value(kDVDBackgroundColorAttribute).value<QColor>());
+        const QTextCharFormat cf = charFormat(r.attributes);
         if (r.attributes.contains(kDVDParagraphAlignmentAttribute)) {
             QTextBlockFormat bf = cursor.blockFormat();
             bf.setAlignment(qtAlignment(r.attributes.value(kDVDParagraphAlignmentAttribute).toInt()));

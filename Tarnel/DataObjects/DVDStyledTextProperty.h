@@ -24,6 +24,7 @@
 #include <vector>
 
 class QTextDocument;
+class QTextCharFormat;
 
 inline const QString kDVDFontAttribute = QStringLiteral("Font");
 inline const QString kDVDForegroundColorAttribute = QStringLiteral("ForegroundColor");
@@ -57,6 +58,8 @@ public:
 
     // Qt's rich text.
     std::unique_ptr<QTextDocument> toTextDocument() const;
+    // The character format of a run's attributes (font and colours; the paragraph's alignment is the block's).
+    static QTextCharFormat charFormat(const QVariantMap& attributes);
     static DVDStyledText fromTextDocument(const QTextDocument& document);
 
     // Byte forms (binary property lists).

@@ -20,6 +20,7 @@
 #include "ShellTestSupport.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBridge/Utils/OCThreadCommunicator.h"
 
 #include <QDialog>
 #include <QDir>
@@ -34,6 +35,9 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -95,6 +99,46 @@ TEST_F(DelegateTest, LaunchAndTerminationRunInOrder)
     EXPECT_TRUE(delegate->doBouncyBouncy());
     // The defaults of "InterfaceDefaults" are registered.
     EXPECT_TRUE(Platform::UserDefaults::standard().registeredDefaults().contains("LaunchAction"));
+}
+
+// From launch to termination a worker's call on a window runs on the main thread, served there as a
+// progress sheet's idle turn serves it, whichever run started the worker.
+TEST_F(DelegateTest, FromLaunchToTerminationAWorkersCallsOnWindowsRunOnTheMainThread)
+{
+    const int32_t before = OCThreadCommunicator::startCount();
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(OCThreadCommunicator::startCount(), before + 1);
+    EXPECT_TRUE(OCThreadCommunicator::isMainThread());
+
+    struct Window : OCThreadCommunicatorClient {
+        int32_t threadCommunicatorClient(uint32_t selector, void*) override
+        {
+            ranOn = std::this_thread::get_id();
+            return int32_t(selector);
+        }
+        std::thread::id ranOn;
+    } window;
+    std::atomic<int32_t> answer{0};
+    std::atomic<bool> workerOnMain{true};
+    std::thread worker([&] {
+        workerOnMain = OCThreadCommunicator::isMainThread();
+        answer = OCThreadCommunicator::callClient(&window, 7, nullptr);
+    });
+    // The main thread serves the parked call as a progress sheet's idle turn does, until it is answered.
+    while (answer.load() == 0) {
+        OCThreadCommunicator::idle();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_FALSE(workerOnMain.load());
+    EXPECT_EQ(answer.load(), 7);
+    EXPECT_EQ(window.ranOn, std::this_thread::get_id());
+
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(OCThreadCommunicator::startCount(), before);
+    delegate.reset();
+    EXPECT_EQ(OCThreadCommunicator::startCount(), before) << "stopped once only";
 }
 
 // From launch to termination the model's services are in place: a change that leaves a locked menu

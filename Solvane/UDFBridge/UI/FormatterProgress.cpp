@@ -20,12 +20,20 @@ FormatterProgress::FormatterProgress(QWidget* parent) : ModalProgressSheet(paren
     }
 }
 
+FormatterProgress::~FormatterProgress()
+{
+    if (mHoldsAttention)
+        Glaze::doBouncyBouncy(true);
+}
+
 QPushButton* FormatterProgress::cancelButton() const { return findChild<QPushButton*>(); }
 
 void FormatterProgress::show(QWidget* window)
 {
     ModalProgressSheet::show(window);
-    Glaze::doBouncyBouncy(false);
+    if (!mHoldsAttention)
+        Glaze::doBouncyBouncy(false);
+    mHoldsAttention = true;
     mShown = true;
     mLoaded = true;
 }
@@ -47,6 +55,9 @@ void FormatterProgress::closeProgress()
 {
     mShown = false;
     hide();
+    if (!mHoldsAttention)
+        return;
+    mHoldsAttention = false;
     Glaze::doBouncyBouncy(true);
     Glaze::requestUserAttention(parentWindow());
 }

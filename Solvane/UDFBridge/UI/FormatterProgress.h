@@ -26,6 +26,7 @@ public:
     static constexpr int kRunContinues = -1002;
 
     explicit FormatterProgress(QWidget* parent = nullptr);
+    ~FormatterProgress() override;
 
     // Shows the sheet on window and begins its modal run; runSession turns the run once.
     void show(QWidget* window);
@@ -44,6 +45,7 @@ private:
     bool mUserCanceled = false;
     bool mShown = false;
     bool mLoaded = false;
+    bool mHoldsAttention = false; // up, with the attention flag held off
 };
 
 // The preparation's stages as the text and bar of its progress window (total 6).

@@ -1,5 +1,9 @@
 #include "UDFBridge/UI/ModalProgressSheet.h"
 
+#include "DVDUtils/ModalProgress/ModalProgressController.h"
+#include "Glaze/GlazeAttention.h"
+#include "UDFBridge/UI/FormatterProgress.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QThread>
@@ -31,7 +35,67 @@ public:
     int32_t answer = 0;
 };
 
+// The application delegate's attention flag.
+class AttentionFlag : public Glaze::AttentionDelegate {
+public:
+    AttentionFlag() { Glaze::setAttentionDelegate(this); }
+    ~AttentionFlag() override { Glaze::setAttentionDelegate(nullptr); }
+    void setBouncyBouncy(bool flag) override { on = flag; }
+    bool doBouncyBouncy() const override { return on; }
+    bool on = true;
+};
+
 } // namespace
+
+TEST(ModalProgressSheet, NestedProgressWindowsGiveTheAttentionFlagBackOnlyAsTheLastGoes)
+{
+    AttentionFlag flag;
+    QWidget window;
+    window.show();
+
+    // A long run's progress over another's: an import's sheet stays up under a build's session and a
+    // tape read's sheet (closed twice, as a cancelled read may).
+    ModalProgressController import(nullptr);
+    import.openBarberPoleSheet(&window, QStringLiteral("Importing"));
+    ASSERT_TRUE(import.window() && import.window()->isVisible());
+    EXPECT_FALSE(flag.on);
+    ModalProgressSheet build;
+    Callback callback;
+    callback.sheet = &build;
+    callback.stopAfter = 1;
+    build.setCallback(&callback);
+    build.runModalSession(&window);
+    EXPECT_FALSE(flag.on) << "the build's end gave the flag back under the import's sheet";
+    {
+        FormatterProgress tape;
+        tape.show(&window);
+        tape.closeProgress();
+        tape.closeProgress();
+    }
+    EXPECT_FALSE(flag.on) << "the tape read's end gave the flag back under the import's sheet";
+    EXPECT_EQ(Glaze::requestUserAttention(&window), 0);
+    import.closeSheet();
+    EXPECT_TRUE(flag.on) << "the last window's end gives the flag back";
+
+    // A sheet opened while another is up takes its place; the one replaced holds nothing more.
+    {
+        ModalProgressController first(nullptr), second(nullptr);
+        first.openBarberPoleSheet(&window, QStringLiteral("First"));
+        second.openBarberPoleSheet(&window, QStringLiteral("Second"));
+        EXPECT_FALSE(flag.on);
+        second.closeSheet();
+        EXPECT_TRUE(flag.on);
+        first.closeSheet();
+        EXPECT_TRUE(flag.on);
+    }
+    // A window that goes without being closed gives its hold back with it.
+    {
+        ModalProgressController dropped(nullptr);
+        dropped.openBarberPoleSheet(&window, QStringLiteral("Dropped"));
+        EXPECT_FALSE(flag.on);
+    }
+    EXPECT_TRUE(flag.on);
+}
 
 TEST(ModalProgressSheet, ShowsPartOfTotalCutToOneDecimal)
 {

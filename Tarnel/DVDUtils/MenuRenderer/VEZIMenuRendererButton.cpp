@@ -281,9 +281,7 @@ void VEZIMenuRendererButton::_readFromDO()
     if (m_ShapeOID != 0)
         m_IsPatchBasedButton = assets.getClassID(m_ShapeOID) != kShapeAssetClassID;
     m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
-    // The name is the editor's label beside the outline, unless the picture shows it already as the
-    // button's caption (or shows the text that replaced it there): one caption per button.
-    m_InfoText = m_IsTextOnlyButton || buttons.getButtonDrawsNameAsCaption(b) ? QString() : buttons.getButtonName(b);
+    _updateInfoText();
     m_TextPositionID = buttons.getTextPosition(b);
     const QPointF textShift = buttons.getButtonTextPosition(b);
     m_TextShift = {float(textShift.x()), float(textShift.y())};
@@ -1099,9 +1097,20 @@ void VEZIMenuRendererButton::_adjustTextLayer()
 
 // ---- Model messages -----------------------------------------------------------------------------------
 
+void VEZIMenuRendererButton::_updateInfoText()
+{
+    // The name is the editor's label beside the outline, unless the picture shows it already as the
+    // button's caption (or shows the text that replaced it there): one caption per button.
+    const DVDButtonInterface buttons(*m_Project);
+    m_InfoText = m_IsTextOnlyButton || buttons.getButtonDrawsNameAsCaption(m_ButtonOID)
+                     ? QString()
+                     : buttons.getButtonName(m_ButtonOID);
+}
+
 namespace {
 enum ButtonProperty : int32_t {
     kPropButtonShape = 26,
+    kPropJumpWhenActivated = 82,
     kPropName = 101,
     kPropSelectedState = 116,
     kPropInvisibleButton = 265,
@@ -1225,6 +1234,12 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
         m_NeedsReRead = true;
     } else if (message && message->getMessageType() == kMessagePropertyChanged) {
         const uint64_t b = m_ButtonOID;
+        // The editor's outline and the cursor over the button follow a change of its place or state.
+        Aligner* const aligner = m_MenuRenderer->getAlignmentController();
+        const auto tellBounds = [this, aligner] {
+            if (aligner)
+                aligner->alignedObjectChangedBounds(this);
+        };
         switch (message->getPropertyNameNr()) {
         case kPropButtonShape: {
             // A new shape rebuilds the shape, mask and highlight bitmaps and asks the decoder for the
@@ -1257,9 +1272,15 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
                 m_MenuRenderer->compositeOverlay();
             } else {
                 // The name is the label drawn with the outline.
-                m_InfoText = m_IsTextOnlyButton ? QString() : buttons.getButtonName(b);
+                _updateInfoText();
             }
-            if (Aligner* aligner = m_MenuRenderer->getAlignmentController())
+            if (aligner)
+                aligner->alignedObjectChangedName(this);
+            break;
+        case kPropJumpWhenActivated:
+            // The outline's label is asked again for the button's new link.
+            _updateInfoText();
+            if (aligner)
                 aligner->alignedObjectChangedName(this);
             break;
         case kPropSelectedState:
@@ -1268,6 +1289,10 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             // A layered menu's picture shows the layers of the state each button is in.
             if (m_IsLayeredMenu)
                 m_MenuRenderer->refreshPhotoShopLayer();
+            if (aligner)
+                aligner->alignedObjectChangedStatus(this);
+            // A selected button's knobs take the cursor where the mouse rests.
+            m_MenuRenderer->resetCursorRects();
             break;
         case kPropButtonNormalState:
         case kPropButtonSelectedState:
@@ -1295,11 +1320,16 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             if (m_IsTextOnlyButton)
                 _adjustTextObjectsBounds();
             _adjustTextLayer();
-            // A new size rebuilds the shape and content bitmaps; a move only moves the layers.
-            if (sizeChanged && !m_IsLayeredMenu && !m_IsTextOnlyButton)
+            // A new size rebuilds the shape and content bitmaps; a move only moves the layers. A live resize
+            // only stretches them until the mouse goes up, and a size the edit field's typing gave rebuilds nothing.
+            if (sizeChanged && !m_IsInLiveResize && !m_InTextDidChangeNotification && !m_IsLayeredMenu
+                && !m_IsTextOnlyButton)
                 _restartingPlaybackAround([&] { _setContentAsset(buttons.getButtonContentAsset(b)); });
             if (!m_IsTextOnlyButton)
                 m_MenuRenderer->compositeOverlay();
+            m_MenuRenderer->resetTooltipRects();
+            tellBounds();
+            m_MenuRenderer->resetCursorRects();
             break;
         }
         case kPropText: {
@@ -1311,6 +1341,9 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             _adjustTextLayer();
             if (m_TextIsPartOfHighlight && !m_IsTextOnlyButton)
                 m_MenuRenderer->compositeOverlay();
+            tellBounds();
+            if (!m_InTextDidChangeNotification)
+                m_MenuRenderer->resetCursorRects();
             break;
         }
         case kPropTextPosition: {
@@ -1322,6 +1355,9 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
                 _adjustTextObjectsBounds();
             if (m_TextIsPartOfHighlight)
                 m_MenuRenderer->compositeOverlay();
+            m_MenuRenderer->resetTooltipRects();
+            tellBounds();
+            m_MenuRenderer->resetCursorRects();
             break;
         }
         case kPropTextboxAllignment:
@@ -1329,10 +1365,15 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             DVDButtonInterface writer(*m_Project);
             textAlignmentChanged(writer);
         }
+            m_MenuRenderer->resetTooltipRects();
+            tellBounds();
+            m_MenuRenderer->resetCursorRects();
             break;
         case kPropTextIsPartOfHighlight:
             m_TextIsPartOfHighlight = buttons.getIsTextPartOfHighlight(b);
             m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+            m_MenuRenderer->resetTooltipRects();
+            tellBounds();
             m_MenuRenderer->compositeOverlay();
             break;
         case kPropTextHighlightColorCode:

@@ -173,6 +173,7 @@ private:
     VEZIMenuRendererButton() = default;
 
     void _readFromDO();
+    void _updateInfoText();
     void _setContentAsset(uint64_t assetOID);
     void _createShapeLayers();
     void _deleteShapeLayers();
@@ -332,6 +333,9 @@ private:
                    VEZIMenuButtonResizeGesture& resize);
     Qt::Alignment _setupTextFieldAlignment();
     void _adjustEditField(const QAVRect& textRect);
+    QVariantMap _getScaledButtonTextAttributes() const;
+    // An empty field types in the button's text attributes.
+    void _setEditFieldTypingAttributes();
     QAVRect fromModelBounds() const;
 
     bool m_IsInLiveResize = false;

@@ -9,7 +9,9 @@
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/QAVPaneloftVersionChecker.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <QCoreApplication>
 #include <QSignalBlocker>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -276,17 +279,14 @@ QAVXNSTextView* VEZIMenuRendererButton::beginTextEditSessionWithSelection(bool s
     m_EditField->setDelegate(m_EditDelegate.get());
     // The view's coordinates run down as the menu's do.
     m_EditField->setGeometry(editFieldGeometry(r, _setupTextFieldAlignment()));
-    if (m_Text.isEmpty()) {
-        const QVariant font = DVDButtonInterface(*m_Project).getButtonTextAttributes(m_ButtonOID).value(kDVDFontAttribute);
-        if (font.canConvert<QFont>())
-            m_EditField->setCurrentFont(font.value<QFont>());
-    }
     QTextCursor cursor(m_EditDocument.get());
     if (selectAll)
         cursor.select(QTextCursor::Document);
     else
         cursor.movePosition(QTextCursor::End);
     m_EditField->setTextCursor(cursor);
+    if (m_Text.isEmpty())
+        _setEditFieldTypingAttributes();
     if (m_TextIsPartOfHighlight)
         m_MenuRenderer->compositeOverlay();
     canvas->showSubviewInOverlayWindow(m_EditField.get());
@@ -415,6 +415,22 @@ void VEZIMenuRendererButton::_adjustEditField(const QAVRect& r)
             cursor.setPosition(position, QTextCursor::KeepAnchor);
         }
         m_EditField->setTextCursor(cursor);
+        if (m_Text.isEmpty())
+            _setEditFieldTypingAttributes();
     }
     m_EditField->setGeometry(editFieldGeometry(r, m_EditField->alignment()));
+}
+
+QVariantMap VEZIMenuRendererButton::_getScaledButtonTextAttributes() const
+{
+    // The plain attributes under an old text system, as the text read for editing; else those for rendering.
+    const DVDButtonInterface buttons(*m_Project);
+    return QAVPaneloftVersionChecker::isKeswoldPaneloft() ? buttons.getButtonTextAttributes(m_ButtonOID)
+                                                          : buttons.getButtonTextAttributesForRendering(m_ButtonOID);
+}
+
+void VEZIMenuRendererButton::_setEditFieldTypingAttributes()
+{
+    if (m_EditField)
+        m_EditField->setCurrentCharFormat(DVDStyledText::charFormat(_getScaledButtonTextAttributes()));
 }

@@ -43,6 +43,7 @@ ModalProgressController::~ModalProgressController()
 {
     if (modalSession() == this)
         modalSession() = nullptr;
+    askForAttention(true);
     delete m_window;
 }
 
@@ -53,6 +54,9 @@ void ModalProgressController::setAttentionHandler(std::function<void(bool)> hand
 
 void ModalProgressController::askForAttention(bool allowed)
 {
+    if (m_holdsAttention == !allowed)
+        return;
+    m_holdsAttention = !allowed;
     Glaze::doBouncyBouncy(allowed);
     if (attentionHandler())
         attentionHandler()(allowed);
@@ -284,6 +288,7 @@ void ModalProgressController::openSheetProgress(QWidget* parentWindow)
         modalSession() = nullptr;
         if (old->m_window)
             old->m_window->hide();
+        old->askForAttention(true);
     }
     m_inRunLoop = true;
     pause(kOpeningPauseMicroseconds);

@@ -92,7 +92,8 @@ private:
     void pause(int microseconds);
     bool loadInterface();
     void fillWindow();
-    static void askForAttention(bool allowed);
+    // Switches the flag as this window opens (false) and goes (true), once each.
+    void askForAttention(bool allowed);
 
     // Outlets.
     QPointer<QDialog> m_window;
@@ -118,5 +119,6 @@ private:
     std::atomic<float> m_granularity{1.0f};
     std::atomic<uint32_t> m_scheduledRedraws{0};
     bool m_modalRunning = false;
+    bool m_holdsAttention = false; // the window is up holding the attention flag off
     bool m_barberPole = false;
 };

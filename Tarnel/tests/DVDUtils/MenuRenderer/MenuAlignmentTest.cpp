@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -365,6 +366,27 @@ TEST_F(MenuAlignment, ADraggedButtonSnapsToItsNeighboursEdgeWithinTheSnapDistanc
     EXPECT_EQ(rectOf(b[0]), QRectF(114, 300, 160, 100));
 }
 
+// Pulling a handle only stretches the button's layers; its content bitmap is rebuilt once, at the
+// new size, as the mouse goes up.
+TEST_F(MenuAlignment, ALiveResizeRebuildsTheContentOnlyAsTheMouseGoesUp)
+{
+    const uint64_t b0 = menu.buttons[0];
+    press({140, 350});
+    release({140, 350});
+    ASSERT_TRUE(button(b0)->isSelected());
+    const qint64 before = button(b0)->contentImage().cacheKey();
+    press({219, 350});
+    bool rebuiltWhileDragging = false;
+    for (int x : {240, 260, 277}) {
+        move({x, 350});
+        rebuiltWhileDragging = rebuiltWhileDragging || button(b0)->contentImage().cacheKey() != before;
+    }
+    EXPECT_EQ(rectOf(b0).width(), 217) << "the drag resized the button";
+    EXPECT_FALSE(rebuiltWhileDragging);
+    release({277, 350});
+    EXPECT_NE(button(b0)->contentImage().cacheKey(), before) << "rebuilt at the new size";
+}
+
 TEST_F(MenuAlignment, AResizeAndANewButtonSnapTheirCornersToTheGuides)
 {
     const auto b = menu.buttons;
@@ -396,6 +418,43 @@ TEST_F(MenuAlignment, AResizeAndANewButtonSnapTheirCornersToTheGuides)
     const uint64_t created = DVDMenuInterface(*disc.project).getMenuButtonID(menu.menu, before);
     // Anchor (360, 180); the corner (420, 238) snaps to the horizontal centre line (240).
     EXPECT_EQ(rectOf(created), QRectF(360, 180, 61, 61));
+}
+
+// Counts the names the buttons tell the controller again.
+class NameCountingAligner : public Aligner {
+public:
+    void alignedObjectChangedName(VEZIAlignedObject* object) override
+    {
+        ++names[object];
+        Aligner::alignedObjectChangedName(object);
+    }
+    std::map<const VEZIAlignedObject*, int> names;
+};
+
+TEST_F(MenuAlignment, ANewLinkOrNameOfAButtonTellsTheControllerItsNameAgain)
+{
+    const auto counting = std::make_shared<NameCountingAligner>();
+    renderer->setAlignmentController(counting);
+    VEZIMenuRendererButton* first = button(menu.buttons[0]);
+    VEZIMenuRendererButton* second = button(menu.buttons[1]);
+    ASSERT_TRUE(first && second);
+    DVDButtonInterface buttons(*disc.project);
+    const auto settle = [] {
+        Platform::EndOfTurnQueue::instance().drain();
+        QCoreApplication::processEvents();
+    };
+
+    buttons.setButtonTarget(menu.buttons[0], menu.menu);
+    settle();
+    ASSERT_EQ(buttons.getButtonTarget(menu.buttons[0]), menu.menu);
+    EXPECT_EQ(counting->names[first], 1) << "the new link";
+    EXPECT_EQ(counting->names[second], 0) << "another button's link";
+
+    buttons.setButtonName(menu.buttons[1], QStringLiteral("Chapters"));
+    settle();
+    EXPECT_EQ(counting->names[second], 1) << "the new name";
+    EXPECT_EQ(second->getButtonDescription(), QStringLiteral("Chapters"));
+    EXPECT_EQ(counting->names[first], 1);
 }
 
 TEST_F(MenuAlignment, HandlesAndSocketsAreTheControllersAndATextObjectHasNone)
@@ -571,6 +630,47 @@ TEST_F(MenuAlignment, WhileATextIsEditedItsShadowIsDrawnLiveUnderTheField)
     EXPECT_NE(text->textImageLayer(), nullptr);
     ASSERT_NE(text->textShadowLayer(), nullptr);
     EXPECT_LT(text->textShadowImage().width(), 720);
+}
+
+// A text emptied and typed into again keeps the button's text style: the field types in the attributes
+// the model gives the button's text, whether it was empty as the session began or became empty in it.
+TEST_F(MenuAlignment, TypingIntoAnEmptyTextWritesItInTheButtonsTextAttributes)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        GTEST_SKIP() << "another application object without widgets is running";
+    DVDButtonInterface buttons(*disc.project);
+    const QColor colour(200, 30, 40);
+    QVariantMap attributes = buttons.getButtonTextAttributes(menu.text);
+    QFont font = attributes.value(kDVDFontAttribute).value<QFont>();
+    font.setItalic(true);
+    attributes.insert(kDVDFontAttribute, font);
+    attributes.insert(kDVDForegroundColorAttribute, colour);
+    buttons.setButtonTextAttributes(menu.text, attributes);
+    const auto typedAs = [&](const QString& typed) {
+        const DVDStyledText text = buttons.getButtonText(menu.text);
+        EXPECT_EQ(text.string(), typed);
+        const QVariantMap a = text.attributesAt(0);
+        EXPECT_EQ(a.value(kDVDForegroundColorAttribute).value<QColor>(), colour) << typed.toStdString();
+        EXPECT_TRUE(a.value(kDVDFontAttribute).value<QFont>().italic()) << typed.toStdString();
+    };
+
+    buttons.setButtonText(menu.text, DVDStyledText());
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIMenuRendererButton* text = button(menu.text);
+    ASSERT_TRUE(text);
+    ASSERT_NE(text->beginTextEditSessionWithSelection(false), nullptr);
+    auto* field = qobject_cast<QTextEdit*>(renderer->currentEditor());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("Go"));
+    typedAs(QStringLiteral("Go"));
+
+    // Emptied from elsewhere while the field is open (an undo of the typing, say).
+    buttons.setButtonText(menu.text, DVDStyledText());
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(renderer->currentEditor(), field);
+    QTest::keyClicks(field, QStringLiteral("Up"));
+    typedAs(QStringLiteral("Up"));
+    EXPECT_TRUE(renderer->endCurrentTextEditSession());
 }
 
 } // namespace

@@ -266,6 +266,13 @@ protected:
     // position it knows comes with a move there first, which would count as one more drag.
     void move(QPoint p) { QTest::mouseMove(view.get(), p); }
     void release(QPoint p) { QTest::mouseRelease(view.get(), Qt::LeftButton, {}, p); }
+    // The canvas's widget shown at the screen's corner, so that QTest's moves reach it.
+    bool showWidget()
+    {
+        canvas->widget.move(0, 0);
+        canvas->widget.show();
+        return QTest::qWaitForWindowExposed(&canvas->widget);
+    }
 
     ScopedWidgetApplication app;
     ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
@@ -381,9 +388,7 @@ TEST_F(MenuEditorAids, EveryObjectHasAnOverlayWhoseKnobsFollowTheSelectionAndThe
 TEST_F(MenuEditorAids, AButtonsToolTipNamesItAndWhereItJumps)
 {
     QWidget& widget = canvas->widget;
-    widget.move(0, 0);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(showWidget());
     const uint64_t b0 = menu.buttons[0];
     DVDButtonInterface(*disc.project).setButtonName(b0, QStringLiteral("Play"));
     const QString target = MethodsFromInterfaceLayer(*disc.project)
@@ -405,9 +410,7 @@ TEST_F(MenuEditorAids, TheWidgetsCursorFollowsTheRegionsAsTheMouseMoves)
     EXPECT_EQ(renderer->cursorTracker()->view(), &widget);
     EXPECT_TRUE(widget.hasMouseTracking());
     // QTest moves the pointer over a shown widget (the platform then sends the moves).
-    widget.move(0, 0);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(showWidget());
 
     QTest::mouseMove(&widget, {20, 20});
     EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
@@ -447,6 +450,31 @@ TEST_F(MenuEditorAids, TheWidgetsCursorFollowsTheRegionsAsTheMouseMoves)
     EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
     QTest::mouseMove(&widget, {70, 175});
     EXPECT_EQ(widget.cursor().shape(), Qt::OpenHandCursor);
+}
+
+// A button selected or moved through the model (the outline, the inspector, an undo) takes the cursor
+// where the mouse rests at once, as a change made with the mouse does.
+TEST_F(MenuEditorAids, TheCursorFollowsAButtonSelectedOrMovedThroughTheModelUnderAMouseAtRest)
+{
+    QWidget& widget = canvas->widget;
+    ASSERT_TRUE(showWidget());
+    const uint64_t b0 = menu.buttons[0];
+    const auto settle = [] {
+        Platform::EndOfTurnQueue::instance().drain();
+        QCoreApplication::processEvents();
+    };
+    QTest::mouseMove(&widget, {61, 301}); // the first button's corner, unselected
+    ASSERT_EQ(widget.cursor().shape(), Qt::OpenHandCursor);
+
+    ASSERT_TRUE(MethodsFromInterfaceLayer(*disc.project).setSelected(b0, true));
+    settle();
+    ASSERT_TRUE(button(b0)->isSelected());
+    EXPECT_EQ(widget.cursor().shape(), Qt::SizeFDiagCursor) << "the selected button's knob";
+
+    DVDButtonInterface buttons(*disc.project);
+    buttons.setButtonRect(b0, buttons.getButtonRect(b0).translated(0, 60));
+    settle();
+    EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor) << "the button went from under the mouse";
 }
 
 // ---- Pixels --------------------------------------------------------------------------------------------------

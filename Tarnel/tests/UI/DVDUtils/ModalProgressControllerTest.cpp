@@ -73,14 +73,22 @@ TEST(ModalProgressController, LongWorkShowsTheWindowAndCancelReachesTheWorker)
     });
     bool shown = false;
     QString mainText;
-    QTimer::singleShot(1600, [&] {
-        shown = progress.window() && progress.window()->isVisible();
+    // Once the window is up (after its opening pause, however long the machine takes), it is looked at
+    // and cancelled.
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!progress.window() || !progress.window()->isVisible())
+            return;
+        look.stop();
+        shown = true;
         mainText = progress.mainTextField() ? progress.mainTextField()->text() : QString();
         if (const QString dir = qEnvironmentVariable("VANTARO_SCREENSHOT_DIR"); !dir.isEmpty() && progress.window())
             progress.window()->grab().save(dir + QStringLiteral("/progress.png"));
         if (progress.cancelButton())
             progress.cancelButton()->click();
     });
+    look.start();
     progress.doProgress(QStringLiteral("Build"), 0);
     worker.join();
     EXPECT_TRUE(shown);

@@ -1365,6 +1365,29 @@ void VEZIProjectTimelineEditorModule::invalidatePreviewVirtualAssetsForOID(DVDOI
     }
 }
 
+void VEZIProjectTimelineEditorModule::previewViewWillStartPlaying(VEZIPreviewView* view)
+{
+    VEZIProject* proj = project();
+    VEZIPreviewViewer* viewer = currentPreviewModule();
+    if (!view || !viewer || !proj || !m_StreamProjectItemAssetsNeedsUpdate || !isViewLoaded() || !this->view()->isVisible())
+        return;
+    DVDTrackInterface tracks(*proj);
+    if (tracks.getTrackSelectedVideoStreamIndex(m_TrackOID) == -1)
+        return;
+    const struct {
+        int bit;
+        int32_t index;
+        DVDOID (DVDTrackInterface::*stream)(DVDOID, uint32_t) const;
+    } kinds[] = {{22, tracks.getTrackSelectedVideoStreamIndex(m_TrackOID), &DVDTrackInterface::getTrackVideoStreamID},
+                 {23, tracks.getTrackSelectedAudioStreamIndex(m_TrackOID), &DVDTrackInterface::getTrackAudioStreamID},
+                 {24, tracks.getTrackSelectedSubtitleStreamIndex(m_TrackOID), &DVDTrackInterface::getTrackSubtitleStreamID}};
+    for (const auto& kind : kinds)
+        if ((m_StreamProjectItemAssetsNeedsUpdate & (uint64_t(1) << kind.bit)) && kind.index >= 0)
+            if (const DVDOID stream = (tracks.*kind.stream)(m_TrackOID, uint32_t(kind.index)); isValidOID(stream))
+                viewer->streamChanged(stream);
+    m_StreamProjectItemAssetsNeedsUpdate = 0;
+}
+
 void VEZIProjectTimelineEditorModule::handlePropertyChanges(const Platform::Notification& note)
 {
     VEZIProject* proj = project();

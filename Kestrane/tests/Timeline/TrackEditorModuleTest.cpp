@@ -36,6 +36,7 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "Viewer/QAVPreviewSubmodule.h"
 #include "Viewer/VEZIPreviewView.h"
+#include "Utilities/VEZIProjectItem.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QAbstractButton>
@@ -455,6 +456,47 @@ TEST_F(TrackEditorTest, SpaceOnTheSubtitleCanvasPlaysTheTrackFromTheClip)
     EXPECT_GE(uint64_t(e->currentTime()), 2 * second) << "from the clip's start";
     e->playFromStartOfMediaClip(0, 2);
     EXPECT_TRUE(spinUntil([&] { return !e->isPlaying(); }));
+}
+
+// A stream whose picture material changed while no viewer previewed for the track editor is
+// remembered by its kind; when the viewer then starts playing the track, the kinds remembered reach
+// its view and are cleared. With a viewer previewing for the editor the change reaches it at once.
+TEST_F(TrackEditorTest, AStreamChangedWithoutAViewerReachesItWhenPlaybackStarts)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the test X server";
+    ASSERT_NO_FATAL_FAILURE(newDocument());
+    const DVDOID track = palMovieTrack(50);
+    Platform::EndOfTurnQueue::instance().drain();
+    showWindow();
+    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    DVDTrackInterface tracks(*project);
+    const int32_t selected = tracks.getTrackSelectedVideoStreamIndex(track);
+    ASSERT_GE(selected, 0);
+    const DVDOID video = tracks.getTrackVideoStreamID(track, uint32_t(selected));
+    const auto contentChanged = [&](DVDOID stream) {
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            VEZIStreamContentDidChangeNotification, nullptr,
+            {{VEZISelectionArrayKey, VEZIProjectItem::propertyListRepresentationFromOIDs({stream}, *project)}});
+    };
+    constexpr uint64_t kVideoStreamBit = uint64_t(1) << 22;
+
+    e->releasePreviewModule();
+    ASSERT_EQ(e->currentPreviewModule(), nullptr);
+    contentChanged(video);
+    EXPECT_EQ(e->streamAssetsNeedingUpdate(), kVideoStreamBit) << "remembered while no viewer previews the track";
+
+    e->performAction(QStringLiteral("play:"));
+    EXPECT_TRUE(spinUntil([&] { return e->isPlaying(); })) << "the track plays";
+    EXPECT_EQ(e->streamAssetsNeedingUpdate(), 0u) << "playback took the remembered change";
+    e->playFromStartOfMediaClip(0, 2);
+    EXPECT_TRUE(spinUntil([&] { return !e->isPlaying(); }));
+
+    ASSERT_NE(e->currentPreviewModule(), nullptr);
+    contentChanged(video);
+    EXPECT_EQ(e->streamAssetsNeedingUpdate(), 0u) << "the viewer took it at once";
 }
 
 TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)

@@ -212,6 +212,7 @@ public:
     // The viewer starts playing the track: the kinds of stream whose material changed meanwhile
     // reach its view (the track's selected stream of each), and the remembered kinds are cleared.
     void previewViewWillStartPlaying(VEZIPreviewView* view) override;
+    void windowDidChangeFirstResponder(const Platform::Notification& note);
 
     // ---- Selection and locks of streams ----
     void handleStreamSelectionChanged(QAbstractButton* toggle);

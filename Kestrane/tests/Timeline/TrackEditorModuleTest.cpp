@@ -36,6 +36,7 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "Viewer/QAVPreviewSubmodule.h"
 #include "Viewer/VEZIPreviewView.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "Utilities/VEZIProjectItem.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
@@ -497,6 +498,39 @@ TEST_F(TrackEditorTest, AStreamChangedWithoutAViewerReachesItWhenPlaybackStarts)
     ASSERT_NE(e->currentPreviewModule(), nullptr);
     contentChanged(video);
     EXPECT_EQ(e->streamAssetsNeedingUpdate(), 0u) << "the viewer took it at once";
+}
+
+// The keyboard coming back to the track's video row brings the track back into the viewer, which
+// showed another object meanwhile.
+TEST_F(TrackEditorTest, TheKeyboardComingToTheVideoRowShowsTheTrackInTheViewer)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the test X server";
+    ASSERT_NO_FATAL_FAILURE(newDocument());
+    const DVDOID track = palMovieTrack(50);
+    const DVDOID menu = DVDMenuInterface(*project).newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    Platform::EndOfTurnQueue::instance().drain();
+    QWidget* window = showWindow();
+    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIPreviewViewer* viewer = e->currentPreviewModule();
+    ASSERT_NE(viewer, nullptr) << "the editor's viewer";
+    ASSERT_TRUE(spinUntil([&] { return viewer->shownObject() == track; }));
+
+    VEZIProjectHierarchyModule* hierarchy = outline();
+    ASSERT_NE(hierarchy, nullptr);
+    hierarchy->outlineView()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return window->focusWidget() == hierarchy->outlineView(); }));
+    Platform::EndOfTurnQueue::instance().drain();
+    viewer->previewObject(menu, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return viewer->shownObject() == menu; }));
+
+    e->primaryRow()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return window->focusWidget() == e->primaryRow(); }));
+    Platform::EndOfTurnQueue::instance().drain(); // the window tells of its new focus at the end of the turn
+    EXPECT_TRUE(spinUntil([&] { return viewer->shownObject() == track; })) << "the viewer shows the track again";
 }
 
 TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)

@@ -116,8 +116,12 @@ bool VEZIProjectLogModule::loadView()
     accessoryLayout->addWidget(m_LogResultsTabSelector);
     QObject::connect(m_LogResultsTabSelector, QOverload<int>::of(&QComboBox::activated), m_LogResultsTabSelector,
                      [this](int index) {
-                         if (index >= 0)
-                             selectLogResultsTabByIndex(index);
+                         if (index < 0)
+                             return;
+                         // The transcript the author chose takes the keyboard: selecting, copying and
+                         // finding work on the text shown.
+                         selectLogResultsTabByIndex(index);
+                         becomeActive();
                      });
     setView(view);
     return true;

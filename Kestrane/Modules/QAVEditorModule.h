@@ -173,7 +173,7 @@ public:
 
     // ---- Auto-selection (off while "VEZIStartPreventingSelectionChanges" holds) ----
     void enableAutoselection() { m_autoselectAddedItems = true; }
-    void disableAutoselection() { m_autoselectAddedItems = false; }
+    virtual void disableAutoselection() { m_autoselectAddedItems = false; }
     bool isAutoselectionEnabled() const { return m_autoselectAddedItems; }
 
     // ---- Facts of the project the masks depend on (the adapter does not answer them yet) ----

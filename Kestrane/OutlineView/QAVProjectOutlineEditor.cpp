@@ -19,6 +19,7 @@
 #include "Runtime/NotificationCenter.h"
 #include "Utilities/KestraneTheme.h"
 #include "Utilities/QAVAdditionsObjects.h"
+#include "Utilities/QAVViewAdditions.h"
 #include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIShellPanels.h"
@@ -39,7 +40,6 @@ namespace {
 
 // Model messages that change what an outline shows.
 constexpr int32_t kMsgPropertyChanged = 4;
-constexpr int kOutlineReloadOrder = 10000;
 
 // Runs its action when the view it watches is shown or resized.
 class PutOffReloadTrigger : public QObject {
@@ -392,6 +392,7 @@ QAVProjectOutlineEditor::QAVProjectOutlineEditor(const QString& moduleNibName) :
 QAVProjectOutlineEditor::~QAVProjectOutlineEditor()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
+    VEZISelectionCollector::cancelDeliveries(this);
     observeProject(nullptr, false);
     m_observers.clear();
     if (m_outlineView) {
@@ -669,23 +670,10 @@ void QAVProjectOutlineEditor::deleteSelection()
     const QList<DVDOID> oids = selectedObjects();
     if (!p || oids.isEmpty())
         return;
-    // The row after the first selected one takes the selection when the rows are gone.
-    DVDOID next = 0;
-    if (m_outlineView) {
-        QList<int> rows;
-        for (const QModelIndex& i : m_outlineView->selectedItems())
-            rows << m_outlineView->rowForItem(i);
-        std::sort(rows.begin(), rows.end());
-        for (int r = rows.last() + 1; r < m_outlineView->numberOfRows(); ++r) {
-            const QAVOutlineNode* n = m_model->nodeForIndex(m_outlineView->itemAtRow(r));
-            if (n && !oids.contains(n->dataOID) && n->label.isEmpty()) {
-                next = n->dataOID;
-                break;
-            }
-        }
-        if (m_outlineView->isEditing())
-            m_outlineView->closePersistentEditor(m_outlineView->currentIndex());
-    }
+    // The batch is seeded before the rows go: the row that follows them takes the selection.
+    selectionCollector();
+    if (m_outlineView && m_outlineView->isEditing())
+        m_outlineView->closePersistentEditor(m_outlineView->currentIndex());
     DVDUndoManager* undo = p->getUndoManager();
     const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"), QStringLiteral("DeleteItemsAction"))) : 0;
     const int deleted = deleteObjects(oids);
@@ -695,11 +683,9 @@ void QAVProjectOutlineEditor::deleteSelection()
         beep();
         return;
     }
+    m_deletingSelection = true;
     reloadNow();
-    if (isValidOID(next) && p->getObjectByID(next))
-        selectOIDs({next});
-    else if (m_outlineView && m_outlineView->selectedItems().isEmpty() && m_outlineView->numberOfRows() > 0)
-        m_outlineView->selectRows({0}, false, true);
+    m_deletingSelection = false;
 }
 
 bool QAVProjectOutlineEditor::deleteObject(DVDOID oid)
@@ -737,14 +723,50 @@ bool QAVProjectOutlineEditor::dragStartedHere(const QMimeData& data) const
 
 // ---- Rebuilding ----
 
+VEZISelectionCollector& QAVProjectOutlineEditor::selectionCollector()
+{
+    if (m_collector)
+        return *m_collector;
+    m_collector = VEZISelectionCollector::collectorWithParent(this);
+    if (m_outlineView && !m_reloadPutOff) {
+        QList<DVDOID> selected;
+        for (const QModelIndex& i : m_outlineView->selectedItems())
+            if (const QAVOutlineNode* n = m_model->nodeForIndex(i); n && isValidOID(n->dataOID))
+                selected << n->dataOID;
+        m_collector->addSelectedItemArray(selected);
+        const auto allowed = [this](const QModelIndex& i) {
+            const QAVOutlineNode* n = m_model->nodeForIndex(i);
+            return n && shouldSelectItem(*n);
+        };
+        if (const QAVOutlineNode* next =
+                m_model->nodeForIndex(QAVAdditions::itemToSelectAfterDeletingSelection(m_outlineView, allowed)))
+            m_collector->setItemToSelectAfterDeleting(next->dataOID);
+    }
+    if (!isAutoselectionEnabled())
+        m_collector->preventSelectionChanges(true);
+    return *m_collector;
+}
+
+void QAVProjectOutlineEditor::updateWithSelectionCollector(VEZISelectionCollector& collector)
+{
+    // A batch the outline applied already (a reload asked for at once) is not applied twice.
+    if (&collector == m_collector.get())
+        reloadNow();
+}
+
+void QAVProjectOutlineEditor::disableAutoselection()
+{
+    QAVProjectEditorModule::disableAutoselection();
+    selectionCollector().preventSelectionChanges(true);
+}
+
 void QAVProjectOutlineEditor::setNeedsReload(DVDOID changed)
 {
+    VEZISelectionCollector& collector = selectionCollector();
     if (isValidOID(changed))
-        m_changed.insert(changed);
+        collector.addReloadItem(changed);
     else
         m_everyChanged = true;
-    Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
-    Platform::EndOfTurnQueue::instance().perform([this] { reloadNow(); }, kOutlineReloadOrder, this, QStringLiteral("reload"));
 }
 
 bool QAVProjectOutlineEditor::isCollapsedInShownWindow() const
@@ -756,9 +778,10 @@ bool QAVProjectOutlineEditor::isCollapsedInShownWindow() const
 
 void QAVProjectOutlineEditor::reloadNow()
 {
-    Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
-    if (!m_outlineView)
+    if (!m_outlineView) {
+        m_collector.reset();
         return;
+    }
     // Nobody sees the rows of a collapsed outline: they are made when it opens (what changed meanwhile
     // is kept), so a disc of many menus does not rebuild them at every change.
     if (isCollapsedInShownWindow()) {
@@ -776,13 +799,12 @@ void QAVProjectOutlineEditor::reloadIfPutOff()
 
 void QAVProjectOutlineEditor::reload()
 {
-    Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
     m_reloadPutOff = false;
+    const std::shared_ptr<VEZISelectionCollector> collector = std::exchange(m_collector, nullptr);
     const QSet<DVDOID> expanded = m_expanded;
     m_ignoreOutlineSelection = true;
     const QList<DVDOID> selection = selectedObjects();
-    const QSet<DVDOID> changed = std::exchange(m_changed, {});
-    m_model->rebuild(changed, std::exchange(m_everyChanged, false));
+    m_model->rebuild(collector ? collector->reloadItems() : QSet<DVDOID>(), std::exchange(m_everyChanged, false));
     std::function<void(const QAVOutlineNode&)> expand = [&](const QAVOutlineNode& n) {
         for (const auto& c : n.children) {
             if (expanded.contains(c->oid))
@@ -795,28 +817,63 @@ void QAVProjectOutlineEditor::reload()
     // The project's selection heard while the rows were put off, followed now that they are there.
     if (auto note = std::exchange(m_putOffProjectSelection, std::nullopt))
         projectSelectionDidChange(*note);
-    // What the turn added is selected (unless a burst of changes holds the selection) in the outline
-    // the author works in, the one with its window's keyboard, and the project hears of it; an
-    // addition made in another editor leaves the outline's selection, and the program's, as they are.
+    if (!collector) {
+        if (m_outlineView->selectedItems().isEmpty() && !selection.isEmpty())
+            selectOIDs(selection);
+        m_ignoreOutlineSelection = false;
+        return;
+    }
+    // The selection after the batch, in the outline the author works in (the one with its window's
+    // keyboard, or whose own delete ran): what the turn added (unless a burst of changes holds the
+    // selection), else the selection the turn began with less what it deleted, else the row that
+    // followed the deleted ones, else the first row. An outline that only watched the changes keeps
+    // what it shows selected. The project hears of a selection that differs from the one the turn
+    // began with.
+    const bool working = m_deletingSelection ||
+                         (isActiveOutlineEditor() && m_outlineView->window()->focusWidget() == m_outlineView.data());
+    const auto shown = [this](DVDOID oid) {
+        const QAVOutlineNode* n = m_model->nodeForIndex(m_model->indexForOID(oid));
+        return n && shouldSelectItem(*n);
+    };
+    const bool held = collector->selectionChangesPrevented();
     QList<DVDOID> added;
-    const bool working = isActiveOutlineEditor() && m_outlineView->window()->focusWidget() == m_outlineView.data();
-    for (DVDOID oid : std::exchange(m_addedItems, {}))
-        if (const QAVOutlineNode* n = working ? m_model->nodeForIndex(m_model->indexForOID(oid)) : nullptr;
-            n && shouldSelectItem(*n))
-            added << oid;
-    if (!added.isEmpty())
+    if (working && !held)
+        for (DVDOID oid : collector->addedItems())
+            if (shown(oid))
+                added << oid;
+    if (!added.isEmpty()) {
+        std::sort(added.begin(), added.end(), [this](DVDOID a, DVDOID b) {
+            return m_outlineView->rowForItem(m_model->indexForOID(a)) < m_outlineView->rowForItem(m_model->indexForOID(b));
+        });
         selectOIDs(added);
-    if (m_outlineView->selectedItems().isEmpty() && !selection.isEmpty())
-        selectOIDs(selection);
+    }
+    if (m_outlineView->selectedItems().isEmpty()) {
+        // The rows made again (a folder reordered) lose their selection in the view: it is put back.
+        QList<DVDOID> kept;
+        for (DVDOID oid : selection)
+            if (!collector->deletedItems().contains(oid))
+                kept << oid;
+        for (DVDOID oid : collector->selectedItems())
+            if (!kept.contains(oid) && shown(oid))
+                kept << oid;
+        selectOIDs(kept);
+    }
+    if (working && m_outlineView->selectedItems().isEmpty()) {
+        if (const DVDOID next = collector->itemToSelectAfterDeleting(); shown(next))
+            selectOIDs({next});
+        else if (m_outlineView->numberOfRows() > 0)
+            m_outlineView->selectRows({0}, false, true);
+    }
     m_ignoreOutlineSelection = false;
-    if (added.isEmpty())
+    if (!working || held)
         return;
     const QList<DVDOID> now = selectedObjects();
-    if (QSet<DVDOID>(now.begin(), now.end()) == QSet<DVDOID>(selection.begin(), selection.end()))
+    if (QSet<DVDOID>(now.begin(), now.end()) == collector->originalSelectedItems())
         return;
     selectionDidChange(false);
-    if (const QModelIndex row = m_model->indexForOID(now.last()); row.isValid())
-        m_outlineView->scrollTo(row, QAbstractItemView::PositionAtCenter);
+    if (!now.isEmpty())
+        if (const QModelIndex row = m_model->indexForOID(now.last()); row.isValid())
+            m_outlineView->scrollTo(row, QAbstractItemView::PositionAtCenter);
 }
 
 bool QAVProjectOutlineEditor::isExpandedOID(DVDOID oid) const
@@ -1002,6 +1059,18 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
         const DVDOID source = DVDMessageHelper::getSourceInNotification(note);
         setNeedsReload(isValidOID(source) ? source : DVDOID(0));
     };
+    // A child deleted from, or moved within, a folder: the batch learns of it (an object deleted and
+    // put back in one turn, as a drag within the outline does, was moved, not added).
+    const auto childChanged = [this, changed](const Platform::Notification& note, bool moved) {
+        changed(note);
+        if (DVDMessageHelper::notificationHasChildPropertyType(note))
+            if (const DVDOID child = DVDMessageHelper::getOIDFromChildPropertyInNotification(note); isValidOID(child)) {
+                if (moved)
+                    selectionCollector().itemWasMoved(child);
+                else
+                    selectionCollector().itemWasDeleted(child);
+            }
+    };
     // What is added to a folder shows: the folder (and what holds it) opens at the reload.
     const auto added = [this](const Platform::Notification& note) {
         VEZIProject* p = m_observed;
@@ -1011,14 +1080,18 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
             for (DVDOID at = folder; isValidOID(at); at = ui.getParentID(at))
                 m_expanded.insert(at);
         }
-        if (isAutoselectionEnabled() && DVDMessageHelper::notificationHasChildPropertyType(note))
-            if (const DVDOID child = DVDMessageHelper::getOIDFromChildPropertyInNotification(note); isValidOID(child))
-                m_addedItems << child;
         setNeedsReload(isValidOID(folder) ? folder : DVDOID(0));
+        if (DVDMessageHelper::notificationHasChildPropertyType(note))
+            if (const DVDOID child = DVDMessageHelper::getOIDFromChildPropertyInNotification(note); isValidOID(child))
+                selectionCollector().itemWasAdded(child);
     };
     for (int32_t cls : observedClassIDs()) {
-        for (int32_t msg : std::initializer_list<int32_t>{kMsgPropertyChanged, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED, eMESSAGE_VALIDITY_CHANGED})
+        for (int32_t msg : std::initializer_list<int32_t>{kMsgPropertyChanged, eMESSAGE_VALIDITY_CHANGED})
             ui.addDVDClassObserver(m_projectObservers, changed, msg, cls);
+        ui.addDVDClassObserver(m_projectObservers, [childChanged](const Platform::Notification& note) { childChanged(note, true); },
+                               eMESSAGE_CHILD_MOVED, cls);
+        ui.addDVDClassObserver(m_projectObservers, [childChanged](const Platform::Notification& note) { childChanged(note, false); },
+                               eMESSAGE_CHILD_DELETED, cls);
         ui.addDVDClassObserver(m_projectObservers, added, eMESSAGE_CHILD_ADDED, cls);
     }
 }

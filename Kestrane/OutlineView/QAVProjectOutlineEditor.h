@@ -3,6 +3,11 @@
 // builds from the project again whenever the model tells of a change (the view keeps its selection
 // and the module its expanded rows across the rebuild, both by object id).
 //
+// What a turn of model changes does to the rows (objects added, deleted, moved, rows to read again)
+// and the selection it found are gathered in a selection collector, which the outline applies once
+// at the end of the turn: the rows are made again, what was added is selected, else the selection
+// less what was deleted, else the row that followed the deleted ones.
+//
 // The base translates rows into object ids and project items, renames (slow click, Return, the
 // "renameItem:" command), posts the selection through the document and follows the project's
 // selection notification, gives tool tips by class and row icons from the theme's outline image
@@ -20,6 +25,7 @@
 #include <optional>
 #include "Runtime/NotificationCenter.h"
 #include "Utilities/VEZIProjectItem.h"
+#include "Utilities/VEZISelectionCollector.h"
 #include <memory>
 #include <vector>
 
@@ -90,7 +96,8 @@ class QAVProjectOutlineEditor : public QAVProjectEditorModule,
                                 public NorvOutlineViewDataSource,
                                 public NorvOutlineViewDelegate,
                                 public NorvOutlineReturnKeyHandler,
-                                public NorvOutlineItemDeleter {
+                                public NorvOutlineItemDeleter,
+                                public VEZISelectionCollectorParent {
 public:
     explicit QAVProjectOutlineEditor(const QString& moduleNibName);
     ~QAVProjectOutlineEditor() override;
@@ -154,7 +161,12 @@ public:
     bool dragStartedHere(const QMimeData& data) const;
 
     // ---- Rebuilding ----
-    // Rebuilds at the end of the turn (once for many changes).
+    // The batch of this turn's changes, made on first use and seeded with the selected rows and the
+    // row to select once they are deleted; it reaches updateWithSelectionCollector at the turn's end.
+    VEZISelectionCollector& selectionCollector();
+    void updateWithSelectionCollector(VEZISelectionCollector& collector) override;
+    // A held selection (a drop's burst) also holds the batch of this turn.
+    void disableAutoselection() override;
     // A reload at the end of the turn; with an object, only that object's rows (and what the rows'
     // structure changes) are told to the views, otherwise every row is read again.
     void setNeedsReload(DVDOID changed = 0);
@@ -199,8 +211,8 @@ private:
     DVDOID m_contextClickedOID = 0;
     std::unique_ptr<QAVOutlineTreeModel> m_model;
     QSet<DVDOID> m_expanded;
-    QSet<DVDOID> m_changed;     // objects changed since the last reload
-    QList<DVDOID> m_addedItems; // objects added since the last reload, selected by it
+    std::shared_ptr<VEZISelectionCollector> m_collector; // the batch of this turn; none when none
+    bool m_deletingSelection = false; // the outline's own delete runs
     bool m_everyChanged = true; // a reload that reads every row again
     bool m_ignoreProjectSelection = false;
     bool m_reloadPutOff = false;

@@ -1,6 +1,7 @@
 // The track editor module: its views, the binding of the rows to the track's streams, the row
 // headers, the timecode fields, the track pop-up and what it follows of the model and the rows.
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "Controls/VEZIRefillingPopUpButton.h"
@@ -622,6 +623,8 @@ bool VEZIProjectTimelineEditorModule::loadView()
     observe(VEZILanguageChangedNotification, nullptr, [this](const auto& n) { handleLanguageChanged(n); });
     observe(VEZITrackZoomChangedNotification, nullptr, [this](const auto& n) { handleTrackZoomChanged(n); });
     observe(VEZIPlayCursorLocationChangedNotification, nullptr, [this](const auto& n) { handlePlayCursorChanged(n); });
+    observe(NorvWindowDidChangeFirstResponderNotification, nullptr,
+            [this](const Platform::Notification& n) { windowDidChangeFirstResponder(n); });
     observe(VEZICursorChangedNotification, nullptr, [this](const auto& n) { handleCursorChanged(n); });
     observe(VEZIMarkerChangedNotification, m_VideoStreamView, [this](const auto& n) { handleMarkerChanged(n); });
     observe(VEZIBeginTrackScrubbingNotification, nullptr, [this](const auto& n) { handleScrubbing(n, true); });
@@ -1363,6 +1366,42 @@ void VEZIProjectTimelineEditorModule::invalidatePreviewVirtualAssetsForOID(DVDOI
     } else {
         m_StreamProjectItemAssetsNeedsUpdate |= uint64_t(1) << bit;
     }
+}
+
+void VEZIProjectTimelineEditorModule::previewViewWillStartPlaying(VEZIPreviewView* view)
+{
+    VEZIProject* proj = project();
+    VEZIPreviewViewer* viewer = currentPreviewModule();
+    if (!view || !viewer || !proj || !m_StreamProjectItemAssetsNeedsUpdate || !isViewLoaded() || !this->view()->isVisible())
+        return;
+    DVDTrackInterface tracks(*proj);
+    if (tracks.getTrackSelectedVideoStreamIndex(m_TrackOID) == -1)
+        return;
+    const struct {
+        int bit;
+        int32_t index;
+        DVDOID (DVDTrackInterface::*stream)(DVDOID, uint32_t) const;
+    } kinds[] = {{22, tracks.getTrackSelectedVideoStreamIndex(m_TrackOID), &DVDTrackInterface::getTrackVideoStreamID},
+                 {23, tracks.getTrackSelectedAudioStreamIndex(m_TrackOID), &DVDTrackInterface::getTrackAudioStreamID},
+                 {24, tracks.getTrackSelectedSubtitleStreamIndex(m_TrackOID), &DVDTrackInterface::getTrackSubtitleStreamID}};
+    for (const auto& kind : kinds)
+        if ((m_StreamProjectItemAssetsNeedsUpdate & (uint64_t(1) << kind.bit)) && kind.index >= 0)
+            if (const DVDOID stream = (tracks.*kind.stream)(m_TrackOID, uint32_t(kind.index)); isValidOID(stream))
+                viewer->streamChanged(stream);
+    m_StreamProjectItemAssetsNeedsUpdate = 0;
+}
+
+void VEZIProjectTimelineEditorModule::windowDidChangeFirstResponder(const Platform::Notification& note)
+{
+    // The keyboard came to the track's video row: the viewer shows the track at the play cursor.
+    // Playback (the viewer's own, or this track's) is left alone.
+    VEZIProject* proj = project();
+    if (!proj || !m_VideoStreamView || !isActive() || note.object != m_VideoStreamView->window() ||
+        m_VideoStreamView->window()->focusWidget() != m_VideoStreamView || isPlaying())
+        return;
+    if (isValidOID(m_TrackOID) && DVDTrackInterface(*proj).getPrimaryStreamLength(m_TrackOID) > 0 &&
+        isPreviewModuleVisible())
+        updateViewerWithDVDTime(currentTime());
 }
 
 void VEZIProjectTimelineEditorModule::handlePropertyChanges(const Platform::Notification& note)

@@ -21,6 +21,7 @@
 #include "Timeline/QAVStreamColumn.h"
 #include "Timeline/VEZIStreamView.h"
 #include "Timeline/VEZITimescaleView.h"
+#include "Viewer/VEZIPreviewViewDelegate.h"
 
 #include <QPointer>
 #include <QSlider>
@@ -124,7 +125,8 @@ public:
 class VEZIProjectTimelineEditorModule : public QAVEditorModule,
                                         public VEZITimelineEditorHost,
                                         public QAVStreamColumnDelegate,
-                                        public VEZITimescaleViewDelegate {
+                                        public VEZITimescaleViewDelegate,
+                                        public VEZIPreviewViewDelegate {
 public:
     VEZIProjectTimelineEditorModule();
     ~VEZIProjectTimelineEditorModule() override;
@@ -207,6 +209,10 @@ public:
     // remembered until playback starts when no viewer previews for the module.
     void invalidatePreviewVirtualAssetsForOID(DVDOID stream);
     uint64_t streamAssetsNeedingUpdate() const { return m_StreamProjectItemAssetsNeedsUpdate; }
+    // The viewer starts playing the track: the kinds of stream whose material changed meanwhile
+    // reach its view (the track's selected stream of each), and the remembered kinds are cleared.
+    void previewViewWillStartPlaying(VEZIPreviewView* view) override;
+    void windowDidChangeFirstResponder(const Platform::Notification& note);
 
     // ---- Selection and locks of streams ----
     void handleStreamSelectionChanged(QAbstractButton* toggle);

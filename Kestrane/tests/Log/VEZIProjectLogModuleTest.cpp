@@ -5,7 +5,10 @@
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -164,6 +167,36 @@ TEST_F(LogModuleTest, TheTabPopUpSelectsOnlyTheThreeTabs)
     EXPECT_EQ(log->selectedTabIndex(), 2);
     EXPECT_EQ(log->activeTextView(), log->simulateTextView());
     ASSERT_NE(log->tabAccessoryView(), nullptr);
+}
+
+// A transcript chosen in the tab header's pop-up, with the keyboard as the author does, takes the
+// keyboard; a tab the program selects (a run starting) leaves it where it is.
+TEST(LogModuleWindow, TheTranscriptChosenInThePopUpTakesTheKeyboard)
+{
+    VEZIProjectLogModule log;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QWidget* header = log.tabAccessoryView();
+    ASSERT_NE(header, nullptr);
+    layout->addWidget(header);
+    layout->addWidget(log.view());
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* popUp = header->findChild<QComboBox*>();
+    ASSERT_NE(popUp, nullptr);
+    popUp->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popUp->hasFocus(); }));
+
+    QTest::keyClick(popUp, Qt::Key_Down);
+    EXPECT_EQ(log.selectedTabIndex(), VEZIProjectLogModule::kEncodeTab);
+    EXPECT_TRUE(log.encodeTextView()->hasFocus()) << "the chosen transcript has the keyboard";
+
+    popUp->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popUp->hasFocus(); }));
+    log.selectLogResultsTabByIndex(VEZIProjectLogModule::kSimulateTab);
+    EXPECT_TRUE(popUp->hasFocus()) << "a tab the program selects leaves the keyboard";
 }
 
 TEST(LogFonts, FontsFromDefaultsFallBackUnlessNameAndSizeAreGood)

@@ -36,6 +36,8 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "Viewer/QAVPreviewSubmodule.h"
 #include "Viewer/VEZIPreviewView.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "Utilities/VEZIProjectItem.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QAbstractButton>
@@ -455,6 +457,80 @@ TEST_F(TrackEditorTest, SpaceOnTheSubtitleCanvasPlaysTheTrackFromTheClip)
     EXPECT_GE(uint64_t(e->currentTime()), 2 * second) << "from the clip's start";
     e->playFromStartOfMediaClip(0, 2);
     EXPECT_TRUE(spinUntil([&] { return !e->isPlaying(); }));
+}
+
+// A stream whose picture material changed while no viewer previewed for the track editor is
+// remembered by its kind; when the viewer then starts playing the track, the kinds remembered reach
+// its view and are cleared. With a viewer previewing for the editor the change reaches it at once.
+TEST_F(TrackEditorTest, AStreamChangedWithoutAViewerReachesItWhenPlaybackStarts)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the test X server";
+    ASSERT_NO_FATAL_FAILURE(newDocument());
+    const DVDOID track = palMovieTrack(50);
+    Platform::EndOfTurnQueue::instance().drain();
+    showWindow();
+    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    DVDTrackInterface tracks(*project);
+    const int32_t selected = tracks.getTrackSelectedVideoStreamIndex(track);
+    ASSERT_GE(selected, 0);
+    const DVDOID video = tracks.getTrackVideoStreamID(track, uint32_t(selected));
+    const auto contentChanged = [&](DVDOID stream) {
+        Platform::NotificationCenter::defaultCenter().postNotification(
+            VEZIStreamContentDidChangeNotification, nullptr,
+            {{VEZISelectionArrayKey, VEZIProjectItem::propertyListRepresentationFromOIDs({stream}, *project)}});
+    };
+    constexpr uint64_t kVideoStreamBit = uint64_t(1) << 22;
+
+    e->releasePreviewModule();
+    ASSERT_EQ(e->currentPreviewModule(), nullptr);
+    contentChanged(video);
+    EXPECT_EQ(e->streamAssetsNeedingUpdate(), kVideoStreamBit) << "remembered while no viewer previews the track";
+
+    e->performAction(QStringLiteral("play:"));
+    EXPECT_TRUE(spinUntil([&] { return e->isPlaying(); })) << "the track plays";
+    EXPECT_EQ(e->streamAssetsNeedingUpdate(), 0u) << "playback took the remembered change";
+    e->playFromStartOfMediaClip(0, 2);
+    EXPECT_TRUE(spinUntil([&] { return !e->isPlaying(); }));
+
+    ASSERT_NE(e->currentPreviewModule(), nullptr);
+    contentChanged(video);
+    EXPECT_EQ(e->streamAssetsNeedingUpdate(), 0u) << "the viewer took it at once";
+}
+
+// The keyboard coming back to the track's video row brings the track back into the viewer, which
+// showed another object meanwhile.
+TEST_F(TrackEditorTest, TheKeyboardComingToTheVideoRowShowsTheTrackInTheViewer)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the test X server";
+    ASSERT_NO_FATAL_FAILURE(newDocument());
+    const DVDOID track = palMovieTrack(50);
+    const DVDOID menu = DVDMenuInterface(*project).newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    Platform::EndOfTurnQueue::instance().drain();
+    QWidget* window = showWindow();
+    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIPreviewViewer* viewer = e->currentPreviewModule();
+    ASSERT_NE(viewer, nullptr) << "the editor's viewer";
+    ASSERT_TRUE(spinUntil([&] { return viewer->shownObject() == track; }));
+
+    VEZIProjectHierarchyModule* hierarchy = outline();
+    ASSERT_NE(hierarchy, nullptr);
+    hierarchy->outlineView()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return window->focusWidget() == hierarchy->outlineView(); }));
+    Platform::EndOfTurnQueue::instance().drain();
+    viewer->previewObject(menu, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return viewer->shownObject() == menu; }));
+
+    e->primaryRow()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return window->focusWidget() == e->primaryRow(); }));
+    Platform::EndOfTurnQueue::instance().drain(); // the window tells of its new focus at the end of the turn
+    EXPECT_TRUE(spinUntil([&] { return viewer->shownObject() == track; })) << "the viewer shows the track again";
 }
 
 TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)

@@ -859,6 +859,7 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
             track.decoderExists = avcodec_find_decoder(par->codec_id) != nullptr;
             track.can2vuy = track.decoderExists && gives8BitYCbCr(pixels);
             track.canY420 = track.decoderExists && descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
+            track.videoRange420 = pixels == AV_PIX_FMT_YUV420P && par->color_range != AVCOL_RANGE_JPEG;
             track.progressive = par->field_order == AV_FIELD_PROGRESSIVE;
             if (par->field_order == AV_FIELD_UNKNOWN) {
                 // Undeclared: what the pictures show. Interlaced pictures give their own order when

@@ -82,6 +82,7 @@ struct MovieTrack {
     bool decoderExists = false;
     bool can2vuy = false; // a decoder exists and gives 8-bit Y'CbCr without alpha
     bool canY420 = false; // a decoder exists and gives pictures without alpha (converted to 8-bit 4:2:0)
+    bool videoRange420 = false; // the stream's pictures are 8-bit 4:2:0 planes in video range (yuv420p)
     bool progressive = false; // the stream says its frames are progressive, or its pictures show it
     // Where the file declares no field order, the order its decoded pictures show: 0 none shown,
     // 1 top field first, 2 bottom field first.

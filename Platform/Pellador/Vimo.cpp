@@ -573,6 +573,11 @@ bool QAVVimoMediaIsProgressive(QAVVimoMedia media)
     return media && media->progressive;
 }
 
+bool QAVVimoMediaIsVideoRange420(QAVVimoMedia media)
+{
+    return media && media->videoRange420;
+}
+
 int32_t QAVVimoMediaFieldOrderShown(QAVVimoMedia media)
 {
     return media ? media->fieldOrderShown : 0;

@@ -143,6 +143,8 @@ bool QAVVimoDecompressorGives2vuy(QAVVimoMedia media);
 bool QAVVimoMediaHasDecoder(QAVVimoMedia media);
 // The media's pictures are progressive frames, as its stream says (false when it does not say).
 bool QAVVimoMediaIsProgressive(QAVVimoMedia media);
+// The media's stream carries 8-bit 4:2:0 planes in video range (its header's pixel format, yuv420p).
+bool QAVVimoMediaIsVideoRange420(QAVVimoMedia media);
 // Where the file declares no field order, the order its pictures show: 0 none, 1 top first, 2 bottom first.
 int32_t QAVVimoMediaFieldOrderShown(QAVVimoMedia media);
 // The quarter turn clockwise (0, 90, 180, 270) the video's pictures are shown and drawn at (its display

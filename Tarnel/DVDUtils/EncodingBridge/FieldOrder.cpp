@@ -55,14 +55,18 @@ int AnalyzeRecord(const SAnalyzeRecord& record)
     return top > bottom ? 1 : -1;
 }
 
-int AnalyzeLine(const uint8_t* a0, const uint8_t* a1, const uint8_t* a2, const uint8_t* b0, const uint8_t* b1,
+namespace {
+
+// The luma of sample x is byte x * Step + Offset of a row: '2vuy' (2, 1) or a luma plane (1, 0).
+template <int Step, int Offset>
+int analyzeLine(const uint8_t* a0, const uint8_t* a1, const uint8_t* a2, const uint8_t* b0, const uint8_t* b1,
                 const uint8_t* b2, int parity, SAnalyzeRecord& record)
 {
     uint32_t* same = parity ? record.h1 : record.h0;
     uint32_t* other = parity ? record.h0 : record.h1;
     int strong = 0;
     for (int x = 0; x < record.width; ++x) {
-        const int i = x * 2 + 1; // the luma bytes of '2vuy'
+        const int i = x * Step + Offset;
         const int v1 = voteFor(a0[i], a1[i], a2[i], b1[i]);
         if (v1 && addVote(same, v1))
             ++strong;
@@ -73,9 +77,19 @@ int AnalyzeLine(const uint8_t* a0, const uint8_t* a1, const uint8_t* a2, const u
     return strong;
 }
 
+} // namespace
+
+int AnalyzeLine(const uint8_t* a0, const uint8_t* a1, const uint8_t* a2, const uint8_t* b0, const uint8_t* b1,
+                const uint8_t* b2, int parity, SAnalyzeRecord& record)
+{
+    if (record.planar)
+        return analyzeLine<1, 0>(a0, a1, a2, b0, b1, b2, parity, record);
+    return analyzeLine<2, 1>(a0, a1, a2, b0, b1, b2, parity, record);
+}
+
 static int analyzeRow(const uint8_t* frame1, const uint8_t* frame2, int row, SAnalyzeRecord& record)
 {
-    const size_t rowBytes = size_t(record.width) * 2;
+    const size_t rowBytes = size_t(record.width) * (record.planar ? 1 : 2);
     const uint8_t* a = frame1 + rowBytes * row;
     const uint8_t* b = frame2 + rowBytes * row;
     return AnalyzeLine(a, a + rowBytes, a + 2 * rowBytes, b, b + rowBytes, b + 2 * rowBytes, row & 1, record);
@@ -132,6 +146,7 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
         return 0;
     SAnalyzeRecord record;
     converter->GetMovieRectSize(&record.width, &record.height);
+    record.planar = converter->GetPixelFormat() == kQAVVimoY420PixelFormat;
     record.converter = converter;
     record.movie = converter->GetMovie();
     InitializeAnalyzeRecord(record);
@@ -180,7 +195,7 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
     // the places are close together (a short movie, long GOPs) the range is decoded about once. All the
     // places are drawn, also those an early decision would not count: where they are far apart each
     // costs at most a GOP's decoding, small beside the encode of so long a movie.
-    const size_t frameBytes = size_t(record.width) * 2 * record.height;
+    const size_t frameBytes = converter->GetDeliveredBytes();
     std::vector<uint8_t> first(frameBytes), second(frameBytes);
     std::vector<size_t> order(places.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -196,6 +211,7 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
         SAnalyzeRecord votes;
         votes.width = record.width;
         votes.height = record.height;
+        votes.planar = record.planar;
         InitializeAnalyzeRecord(votes);
         AnalyzeFieldOrderL(first.data(), second.data(), linesPerPair, lineLimit, votes);
         std::copy(std::begin(votes.h0), std::end(votes.h0), place.h0);
@@ -234,7 +250,12 @@ int16_t IsTopFieldFirst(bool isNTSC, int16_t width, int16_t height, QAVVimoMovie
         return -2010;
     int16_t status = 0;
     {
-        CMovieToYUV converter(copy, width, height, kGamma22);
+        // The vote reads luma alone. Pictures of 8-bit 4:2:0 in video range are drawn as planes, scaled
+        // across (where the width differs) by the encode's own scaler instead of converted to '2vuy': at
+        // the picture's own height each luma row is then the same row filtered across with the same
+        // rounding either way, so the votes are the same, at a fraction of the conversion's cost.
+        CMovieToYUV converter(copy, width, height, kGamma22, 0.0,
+                              MovieIsVideoRange420(copy) ? kQAVVimoY420PixelFormat : kQAVVimo2vuyPixelFormat);
         if (!converter.IsValid()) {
             status = kFieldOrderConverterFailed;
         } else if (converter.VideoIsScaled()) {

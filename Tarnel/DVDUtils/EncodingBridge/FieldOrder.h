@@ -26,6 +26,8 @@ struct SAnalyzeRecord {
     int16_t height = 0;
     CMovieToYUV* converter = nullptr;
     QAVVimoMovie movie = nullptr;
+    // The frames are 4:2:0 planes (the luma plane's rows `width` bytes each) instead of '2vuy'.
+    bool planar = false;
     // Votes for bottom field first (H0) and top field first (H1); counter 0 stays zero.
     uint32_t h0[10] = {};
     uint32_t h1[10] = {};
@@ -34,7 +36,8 @@ struct SAnalyzeRecord {
 void InitializeAnalyzeRecord(SAnalyzeRecord& record);
 // 1 top field first, -1 bottom field first, 0 undecided.
 int AnalyzeRecord(const SAnalyzeRecord& record);
-// Rows r, r + 1, r + 2 of two consecutive '2vuy' frames; returns the strong votes found.
+// Rows r, r + 1, r + 2 of two consecutive frames ('2vuy', or luma planes where the record is planar);
+// returns the strong votes found.
 int AnalyzeLine(const uint8_t* a0, const uint8_t* a1, const uint8_t* a2, const uint8_t* b0, const uint8_t* b1,
                 const uint8_t* b2, int parity, SAnalyzeRecord& record);
 void AnalyzeFieldOrderL(const uint8_t* frame1, const uint8_t* frame2, int linesBeforeEarlyStop, int lineLimit,

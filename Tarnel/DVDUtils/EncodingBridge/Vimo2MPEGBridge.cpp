@@ -508,24 +508,20 @@ uint32_t FilmFrameOfNTSCTime(double seconds)
 
 bool MovieIsProgressive(QAVVimoMovie movie)
 {
-    for (int32_t i = 1;; ++i) {
-        QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
-        if (!track)
-            return false;
-        if (QAVVimoGetTrackEnabled(movie, track))
-            return QAVVimoMediaIsProgressive(QAVVimoGetTrackMedia(track));
-    }
+    const QAVVimoMedia media = EnabledVideoMedia(movie);
+    return media && QAVVimoMediaIsProgressive(media);
+}
+
+bool MovieIsVideoRange420(QAVVimoMovie movie)
+{
+    const QAVVimoMedia media = EnabledVideoMedia(movie);
+    return media && QAVVimoMediaIsVideoRange420(media);
 }
 
 int32_t MovieFieldOrderShown(QAVVimoMovie movie)
 {
-    for (int32_t i = 1;; ++i) {
-        QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
-        if (!track)
-            return 0;
-        if (QAVVimoGetTrackEnabled(movie, track))
-            return QAVVimoMediaFieldOrderShown(QAVVimoGetTrackMedia(track));
-    }
+    const QAVVimoMedia media = EnabledVideoMedia(movie);
+    return media ? QAVVimoMediaFieldOrderShown(media) : 0;
 }
 
 void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool movieRoad, uint32_t frameCount,

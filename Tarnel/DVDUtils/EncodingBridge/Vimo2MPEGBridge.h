@@ -232,6 +232,8 @@ void BuildEncoderParams(M2V::EncoderParams& encoderParams, const EncodingParams&
 
 // The movie's first enabled video track says its frames are progressive.
 bool MovieIsProgressive(QAVVimoMovie movie);
+// The movie's first enabled video track carries 8-bit 4:2:0 pictures in video range.
+bool MovieIsVideoRange420(QAVVimoMovie movie);
 // How long a movie's video encode runs, in movie units: to the end of its first video track (its offset
 // and its pictures), the length the movie's asset and its clip on a track have, not to the end of its
 // sound, which may run on past the last picture. Frames encoded past the pictures would be black frames

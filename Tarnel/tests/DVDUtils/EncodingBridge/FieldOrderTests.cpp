@@ -1,7 +1,11 @@
 #include "DVDUtils/EncodingBridge/FieldOrder.h"
+#include "DVDUtils/EncodingBridge/MovieToYUV.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "EncodingFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QTemporaryDir>
 
@@ -54,6 +58,16 @@ TEST(FieldOrder, LineVotesGoToTheNearerField)
     EXPECT_EQ(record.h1[6], 2u);   // above 80
     EXPECT_EQ(record.h0[1], 0u);   // B's rows are not smooth: no vote the other way
     EXPECT_EQ(record.h1[0], 0u);
+
+    // The same luma as planes: the same votes.
+    SAnalyzeRecord planar;
+    planar.width = 2;
+    planar.planar = true;
+    auto plane = [](uint8_t y) { return std::vector<uint8_t>{y, y}; };
+    const auto p0 = plane(100), p1 = plane(200), p2 = plane(104), q0 = plane(0), q1 = plane(101), q2 = plane(255);
+    EXPECT_EQ(AnalyzeLine(p0.data(), p1.data(), p2.data(), q0.data(), q1.data(), q2.data(), 1, planar), 2);
+    EXPECT_TRUE(std::equal(std::begin(planar.h0), std::end(planar.h0), std::begin(record.h0)));
+    EXPECT_TRUE(std::equal(std::begin(planar.h1), std::end(planar.h1), std::begin(record.h1)));
 }
 
 class FieldOrderMovies : public FixtureSuite<FieldOrderMovies> {
@@ -79,7 +93,16 @@ public:
                       QStringList{path("progressive.mov")}) &&
                ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001") +
                       QStringList{"-frames:v", "10", "-target", "ntsc-dv", "-an", path("dv.mov")}) &&
-               ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001") + lossless + QStringList{path("small.mov")});
+               ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001") + lossless + QStringList{path("small.mov")}) &&
+               // Bottom first, 640 wide (drawn scaled across to 720), noisy and coded lossy as MPEG-4
+               // part 2 in an .avi, which declares no order; and the same in full range.
+               ffmpeg(lavfi("testsrc2=s=640x480:r=60000/1001") +
+                      QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff,noise=alls=12:allf=t",
+                                  "-frames:v", "40", "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-q:v", "4",
+                                  path("bff-640.avi")}) &&
+               ffmpeg(lavfi("testsrc2=s=640x480:r=60000/1001") +
+                      QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff", "-frames:v", "10",
+                                  "-pix_fmt", "yuvj420p", "-c:v", "mjpeg", path("bff-640-full.avi")});
     }
 };
 
@@ -93,6 +116,7 @@ TEST_F(FieldOrderMovies, DetectsTheOrderAndSaysHow)
         {"tff.mov", true, kFieldOrderAnalyzed},    {"bff.mov", false, kFieldOrderAnalyzed},
         {"progressive.mov", true, kFieldOrderUndecided}, {"dv.mov", false, kFieldOrderDV},
         {"small.mov", true, kFieldOrderScaled},      {"bff-held.mov", false, kFieldOrderAnalyzed},
+        {"bff-640.avi", false, kFieldOrderAnalyzed}, {"bff-640-full.avi", false, kFieldOrderAnalyzed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -107,6 +131,53 @@ TEST_F(FieldOrderMovies, DetectsTheOrderAndSaysHow)
         EXPECT_EQ(top, c.topFieldFirst);
         EXPECT_EQ(detection, c.detection);
         QAVVimoDisposeMovie(movie);
+    }
+}
+
+// The vote draws 8-bit 4:2:0 pictures in video range as planes, scaled across by the encode's scaler,
+// instead of converting them to '2vuy': the luma it reads must be the '2vuy' drawing's, row for row, so
+// that every vote is the same either way. Other pictures keep the '2vuy' drawing.
+TEST_F(FieldOrderMovies, PlanarDrawingGivesTheVoteThe2vuyLuma)
+{
+    struct Case {
+        const char* file;
+        bool videoRange420;
+    } const cases[] = {{"bff-640.avi", true}, {"tff.mov", true}, {"dv.mov", false}, {"bff-640-full.avi", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QAVVimoMovie movie = nullptr;
+        ASSERT_EQ(QAVVimoNewMovieFromFile(path(c.file), &movie), 0);
+        EXPECT_EQ(MovieIsVideoRange420(movie), c.videoRange420);
+        QAVVimoDisposeMovie(movie);
+    }
+    for (const char* file : {"bff-640.avi", "tff.mov"}) {
+        SCOPED_TRACE(file);
+        QAVVimoMovie planarMovie = nullptr, packedMovie = nullptr;
+        ASSERT_EQ(QAVVimoNewMovieFromFile(path(file), &planarMovie), 0);
+        ASSERT_EQ(QAVVimoNewMovieFromFile(path(file), &packedMovie), 0);
+        {
+            CMovieToYUV planar(planarMovie, 720, 480, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+            CMovieToYUV packed(packedMovie, 720, 480, kGamma22, 0.0, kQAVVimo2vuyPixelFormat);
+            ASSERT_TRUE(planar.IsValid() && packed.IsValid());
+            ASSERT_EQ(planar.GetPixelFormat(), kQAVVimoY420PixelFormat);
+            ASSERT_FALSE(planar.VideoIsScaled());
+            std::vector<uint8_t> planes(planar.GetDeliveredBytes()), pairs(packed.GetDeliveredBytes());
+            const int64_t duration = planar.GetMovieDuration();
+            int differing = 0;
+            for (int k = 0; k < 5; ++k) {
+                const int64_t time = duration * k / 5;
+                ASSERT_EQ(planar.MovieToYUV(time, planes.data()), 0);
+                ASSERT_EQ(packed.MovieToYUV(time, pairs.data()), 0);
+                for (size_t i = 0; i < size_t(720) * 480; ++i)
+                    differing += planes[i] != pairs[i * 2 + 1];
+            }
+            EXPECT_EQ(differing, 0);
+            // The whole vote, through either drawing.
+            EXPECT_EQ(AnalyzeStreamForFieldOrder(&planar, 10, 50, 5, 20),
+                      AnalyzeStreamForFieldOrder(&packed, 10, 50, 5, 20));
+        }
+        QAVVimoDisposeMovie(planarMovie);
+        QAVVimoDisposeMovie(packedMovie);
     }
 }
 

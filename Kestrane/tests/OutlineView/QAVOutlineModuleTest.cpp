@@ -15,6 +15,9 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "DiscStructure/DSLDisk.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "OutlineView/QAVVideoTitleSetModule.h"
@@ -714,6 +717,33 @@ TEST_F(OutlineTest, ItemsThatDoNotFitTheirTitleSetAreStruckThroughAndTheSetReset
     menu->popup(view->viewport()->mapToGlobal(at));
     EXPECT_FALSE(reset->isEnabled());
     menu->hide();
+}
+
+// The layer's news that title sets were updated reads those sets' rows again (what fits its set,
+// and so what shows struck through, may have changed without a change of the rows' own objects).
+TEST_F(OutlineTest, ATitleSetUpdateReadsTheSetsRowsAgain)
+{
+    const QList<DVDOID> m = menus(1);
+    DVDVideoTitleSetInterface vts(*project);
+    const DVDOID set = vts.videoTitleSetForItem(m[0]);
+    ASSERT_TRUE(isValidOID(set));
+    sets()->outlineView()->expandAll();
+    drain();
+    QAVOutlineTreeModel* model = sets()->outlineModel();
+    ASSERT_TRUE(nodeOf(sets(), m[0]));
+    QList<DVDOID> told;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model, [&](const QModelIndex& a, const QModelIndex& b) {
+        for (int row = a.row(); row <= b.row(); ++row)
+            if (const QAVOutlineNode* n = model->nodeForIndex(a.siblingAtRow(row)))
+                told << n->dataOID;
+    });
+    auto* object = dynamic_cast<DVDVideoTitleSet*>(project->getObjectByID(set));
+    ASSERT_TRUE(object);
+    const std::vector<DVDVideoTitleSet*> updated{object};
+    project->getDisk()->getDVDSpecificationLayerDisk()->postUpdateVideoTitleSetNotificationWithSet(&updated);
+    drain();
+    EXPECT_TRUE(told.contains(set));
+    EXPECT_TRUE(told.contains(m[0]));
 }
 
 // Movie files dropped on a title set become tracks at the disc level, then move into the set.

@@ -254,16 +254,22 @@ bool DVDVideoTitleSet::containsItem(const Tarnelobject* item) const
 
 void DVDVideoTitleSet::insertItem(Tarnelobject* item, uint32_t index)
 {
-    if (!item || isBusy())
-        return;
-    DVDOIDReferenceArray* folder = oidReferenceArrayForClassID(item->getClassID());
-    DVDModelAssert(folder, kDVDVideoTitleSetSource);
-    if (!folder)
-        return;
-    folder->addOIDReferenceObject(item, std::min(index, folder->getNumChildren()));
-    addToAttributes(item);
-    if (isMenu(item))
-        _incrMenuDomainSizeBy(item);
+    if (item && !isBusy()) {
+        DVDOIDReferenceArray* folder = oidReferenceArrayForClassID(item->getClassID());
+        DVDModelAssert(folder, kDVDVideoTitleSetSource);
+        if (folder) {
+            folder->addOIDReferenceObject(item, std::min(index, folder->getNumChildren()));
+            addToAttributes(item);
+            if (isMenu(item))
+                _incrMenuDomainSizeBy(item);
+        }
+    }
+    // Also while loading, undoing or redoing (the references come back by themselves then): the
+    // views of the title sets read this set again at the end of the turn.
+    if (DSLDisk* layer = DVDVideoTitleSetArray::structureLayerOf(this)) {
+        const std::vector<DVDVideoTitleSet*> sets{this};
+        layer->postUpdateVTSNotificationWithSetAtEndOfEventLoop(&sets);
+    }
 }
 
 void DVDVideoTitleSet::removeItem(Tarnelobject* item)

@@ -719,6 +719,40 @@ TEST_F(OutlineTest, ItemsThatDoNotFitTheirTitleSetAreStruckThroughAndTheSetReset
     menu->hide();
 }
 
+// A menu dragged from its title set into another is judged there by the disc-structure layer: pinned
+// (already before the drag, so that no change of its pin asks for the judgement), it gives that set
+// its values, and the unpinned menu there that no longer fits moves on to a set that suits it (the
+// dragged menu's old one, now free), so no empty automatic set is left.
+TEST_F(OutlineTest, AMenuDraggedIntoAnotherTitleSetSendsOnTheMenuThatNoLongerFits)
+{
+    const QList<DVDOID> m = menus(2);
+    DVDMenuInterface mi(*project);
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[0], 0));
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[1], 1));
+    drain();
+    DVDVideoTitleSetInterface vts(*project);
+    const DVDOID stays = vts.videoTitleSetForItem(m[0]), leaves = vts.videoTitleSetForItem(m[1]);
+    ASSERT_TRUE(isValidOID(stays) && isValidOID(leaves));
+    ASSERT_NE(stays, leaves) << "a 4:3 and a 16:9 menu do not share a set";
+    ASSERT_FALSE(vts.isItemLockedToVideoTitleSet(m[0]));
+    QAVAdditions::setPinned(*project, m[1], true);
+    drain();
+    ASSERT_EQ(vts.videoTitleSetForItem(m[1]), leaves);
+
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(sets(), {m[1]}), nodeOf(sets(), stays), -1));
+    drain();
+    EXPECT_TRUE(vts.isItemMemberOfVideoTitleSet(m[1], stays));
+    EXPECT_TRUE(vts.isItemLockedToVideoTitleSet(m[1]));
+    EXPECT_TRUE(vts.isItemCompatibleWithVideoTitleSet(m[1], stays));
+    const DVDOID now = vts.videoTitleSetForItem(m[0]);
+    EXPECT_NE(now, stays) << "the 4:3 menu no longer fits the set the 16:9 one was pinned to";
+    EXPECT_TRUE(isValidOID(now) && vts.isItemCompatibleWithVideoTitleSet(m[0], now));
+    for (DVDOID set : titleSets())
+        EXPECT_TRUE(vts.isItemMemberOfVideoTitleSet(m[0], set) || vts.isItemMemberOfVideoTitleSet(m[1], set))
+            << "no empty automatic set is left";
+    EXPECT_TRUE(nodeOf(sets(), m[0]) && nodeOf(sets(), m[1]));
+}
+
 // The layer's news that title sets were updated reads those sets' rows again (what fits its set,
 // and so what shows struck through, may have changed without a change of the rows' own objects).
 TEST_F(OutlineTest, ATitleSetUpdateReadsTheSetsRowsAgain)

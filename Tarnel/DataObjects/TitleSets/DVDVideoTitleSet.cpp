@@ -526,13 +526,24 @@ void DVDVideoTitleSet::handleVideoStandardChange()
 
 // ---- Interface layer ----
 
+// After a move by the author the disc-structure layer judges the item in its new set: unlocked
+// items that no longer fit go where they fit, an automatic set the move emptied is deleted, and the
+// views hear of the sets that changed. Without the layer the set only takes the item's values.
+void DVDVideoTitleSet::evaluateMovedItem(Tarnelobject* item)
+{
+    if (DSLDisk* layer = DVDVideoTitleSetArray::structureLayerOf(this))
+        layer->evaluateObject(item, this);
+    else
+        evaluateVideoTitleSetAttributesWithObject(item);
+}
+
 void DVDVideoTitleSet::userMoveItem(Tarnelobject* item, DVDVideoTitleSet* target, uint32_t index)
 {
     if (isBusy())
         return;
     moveItem(item, target, index);
     if (target && item)
-        target->evaluateVideoTitleSetAttributesWithObject(item);
+        target->evaluateMovedItem(item);
 }
 
 bool DVDVideoTitleSet::userMoveItemAndLock(Tarnelobject* item, DVDVideoTitleSet* target, uint32_t index)
@@ -555,7 +566,7 @@ bool DVDVideoTitleSet::userMoveItemAndLock(Tarnelobject* item, DVDVideoTitleSet*
     }
     if (target->isCompatibleLockedItem(item)) {
         moveAndLock();
-        target->evaluateVideoTitleSetAttributesWithObject(item);
+        target->evaluateMovedItem(item);
         return true;
     }
     // The target's locked menus are all incompatible with the target itself: there is no value to
@@ -569,12 +580,12 @@ bool DVDVideoTitleSet::userMoveItemAndLock(Tarnelobject* item, DVDVideoTitleSet*
     if (answer == DVDVideoTitleSetQuestions::kUpdateTitleSet) {
         moveAndLock();
         target->resetAttributesWithObject(item);
-        target->evaluateVideoTitleSetAttributesWithObject(item);
+        target->evaluateMovedItem(item);
         return true;
     }
     if (answer == DVDVideoTitleSetQuestions::kNoConflict) {
         moveAndLock();
-        target->evaluateVideoTitleSetAttributesWithObject(item);
+        target->evaluateMovedItem(item);
         return true;
     }
     return false;

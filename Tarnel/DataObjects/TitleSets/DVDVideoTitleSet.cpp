@@ -537,6 +537,12 @@ void DVDVideoTitleSet::evaluateMovedItem(Tarnelobject* item)
         evaluateVideoTitleSetAttributesWithObject(item);
 }
 
+void DVDVideoTitleSet::evaluateVideoTitleSet()
+{
+    if (DSLDisk* layer = DVDVideoTitleSetArray::structureLayerOf(this))
+        layer->evaluateObject(nullptr, this);
+}
+
 void DVDVideoTitleSet::userMoveItem(Tarnelobject* item, DVDVideoTitleSet* target, uint32_t index)
 {
     if (isBusy())

@@ -82,6 +82,7 @@ QList<int32_t> QAVVideoTitleSetModule::observedClassIDs() const
 void QAVVideoTitleSetModule::projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document)
 {
     DSLDisk::unregisterForVTSNotifications(m_vtsObservers);
+    m_shownStruck.clear();
     QAVProjectOutlineEditor::projectDocumentDidChange(previous, document);
     if (document)
         DSLDisk::registerForVTSNotifications(m_vtsObservers,
@@ -101,23 +102,25 @@ void QAVVideoTitleSetModule::videoTitleSetsDidChange(const Platform::Notificatio
             continue;
         const DVDOID set = vts->getID();
         setNeedsReload(set);
+        // Of the set's rows those shown struck through or not as they no longer should be: a set of
+        // many menus is not measured again whole for every item it takes.
         std::function<void(const QAVOutlineNode&)> below = [&](const QAVOutlineNode& n) {
             for (const auto& c : n.children) {
-                setNeedsReload(c->oid);
-                if (isValidOID(c->dataOID))
-                    setNeedsReload(c->dataOID);
+                if (const auto shown = m_shownStruck.constFind(c->oid);
+                    shown != m_shownStruck.cend() && *shown != isStruckThroughNow(*c))
+                    setNeedsReload(c->oid);
                 below(*c);
             }
         };
-        // Rows put off are all read again when they are made; otherwise the rows there now (asking for
-        // the model does not rebuild it then, which matters in the middle of a change).
-        if (isReloadPutOff())
-            setNeedsReload();
-        else if (QAVOutlineTreeModel* model = outlineView() ? outlineModel() : nullptr)
+        // Rows put off are all read when they are made; otherwise the rows there now (asking for the
+        // model does not rebuild it then, which matters in the middle of a change).
+        if (QAVOutlineTreeModel* model = outlineView() && !isReloadPutOff() ? outlineModel() : nullptr)
             if (const QAVOutlineNode* node = model->nodeForIndex(model->indexForOID(set)))
                 below(*node);
         if (operation == 0) {
-            setExpandedOID(set, true);
+            // Rows put off open the set from the folder's addition when they are made.
+            if (!isReloadPutOff())
+                setExpandedOID(set, true);
             return; // the one set that took the item
         }
     }
@@ -219,6 +222,13 @@ bool QAVVideoTitleSetModule::isIncompatibleWithDraggedItems(const QAVOutlineNode
 }
 
 bool QAVVideoTitleSetModule::isStruckThrough(const QAVOutlineNode& node) const
+{
+    const bool struck = isStruckThroughNow(node);
+    m_shownStruck.insert(node.oid, struck);
+    return struck;
+}
+
+bool QAVVideoTitleSetModule::isStruckThroughNow(const QAVOutlineNode& node) const
 {
     if (isIncompatibleWithDraggedItems(node))
         return true;

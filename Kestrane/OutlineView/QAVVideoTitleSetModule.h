@@ -5,6 +5,8 @@
 
 #include "OutlineView/QAVProjectOutlineEditor.h"
 
+#include <QHash>
+
 class QAVVideoTitleSetModule : public QAVProjectOutlineEditor {
 public:
     QAVVideoTitleSetModule();
@@ -51,9 +53,11 @@ protected:
 
 private:
     DVDOID videoTitleSetOfNode(const QAVOutlineNode* node) const;
+    bool isStruckThroughNow(const QAVOutlineNode& node) const;
     // A title set that the items being dragged over the outline do not fit.
     bool isIncompatibleWithDraggedItems(const QAVOutlineNode& node) const;
     QList<DVDOID> m_draggedItems;
     DVDOID m_dropTargetVTSOID = 0;
     Platform::ObserverGroup m_vtsObservers{this};
+    mutable QHash<DVDOID, bool> m_shownStruck; // by row object: struck through when last shown
 };

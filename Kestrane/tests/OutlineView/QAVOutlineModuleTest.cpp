@@ -753,18 +753,28 @@ TEST_F(OutlineTest, AMenuDraggedIntoAnotherTitleSetSendsOnTheMenuThatNoLongerFit
     EXPECT_TRUE(nodeOf(sets(), m[0]) && nodeOf(sets(), m[1]));
 }
 
-// The layer's news that title sets were updated reads those sets' rows again (what fits its set,
-// and so what shows struck through, may have changed without a change of the rows' own objects).
-TEST_F(OutlineTest, ATitleSetUpdateReadsTheSetsRowsAgain)
+// The layer's news that title sets were updated reads again the rows of those sets whose struck-through
+// state no longer holds: a set that takes other values leaves its pinned menu not fitting, though the
+// menu itself did not change.
+TEST_F(OutlineTest, ATitleSetUpdateReadsAgainTheRowsThatNoLongerFit)
 {
-    const QList<DVDOID> m = menus(1);
+    const QList<DVDOID> m = menus(2);
+    DVDMenuInterface mi(*project);
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[0], 0));
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[1], 1));
+    drain();
     DVDVideoTitleSetInterface vts(*project);
     const DVDOID set = vts.videoTitleSetForItem(m[0]);
     ASSERT_TRUE(isValidOID(set));
+    ASSERT_NE(vts.videoTitleSetForItem(m[1]), set);
+    QAVAdditions::setPinned(*project, m[0], true);
     sets()->outlineView()->expandAll();
     drain();
     QAVOutlineTreeModel* model = sets()->outlineModel();
-    ASSERT_TRUE(nodeOf(sets(), m[0]));
+    const auto struck = [&](DVDOID oid) {
+        return model->data(indexOf(sets(), oid), Qt::FontRole).value<QFont>().strikeOut();
+    };
+    ASSERT_FALSE(struck(m[0])); // as the row is shown
     QList<DVDOID> told;
     QObject::connect(model, &QAbstractItemModel::dataChanged, model, [&](const QModelIndex& a, const QModelIndex& b) {
         for (int row = a.row(); row <= b.row(); ++row)
@@ -773,11 +783,20 @@ TEST_F(OutlineTest, ATitleSetUpdateReadsTheSetsRowsAgain)
     });
     auto* object = dynamic_cast<DVDVideoTitleSet*>(project->getObjectByID(set));
     ASSERT_TRUE(object);
+    object->resetAttributesWithObject(project->getObjectByID(m[1])); // the set takes the 16:9 values
+    drain();
+    ASSERT_TRUE(vts.isItemMemberOfVideoTitleSet(m[0], set));
+    ASSERT_FALSE(vts.isItemCompatibleWithVideoTitleSet(m[0], set));
     const std::vector<DVDVideoTitleSet*> updated{object};
     project->getDisk()->getDVDSpecificationLayerDisk()->postUpdateVideoTitleSetNotificationWithSet(&updated);
     drain();
-    EXPECT_TRUE(told.contains(set));
     EXPECT_TRUE(told.contains(m[0]));
+    EXPECT_TRUE(struck(m[0]));
+    // Told once: the next update finds the row shown as it should be.
+    told.clear();
+    project->getDisk()->getDVDSpecificationLayerDisk()->postUpdateVideoTitleSetNotificationWithSet(&updated);
+    drain();
+    EXPECT_FALSE(told.contains(m[0]));
 }
 
 // Movie files dropped on a title set become tracks at the disc level, then move into the set.

@@ -114,6 +114,19 @@ protected:
         drain();
         return ids;
     }
+    // A 4:3 and a 16:9 menu, each in an automatic set of its own.
+    QList<DVDOID> narrowAndWideMenus()
+    {
+        const QList<DVDOID> m = menus(2);
+        DVDMenuInterface mi(*project);
+        EXPECT_TRUE(mi.setMenuAspectRatio(m[0], 0));
+        EXPECT_TRUE(mi.setMenuAspectRatio(m[1], 1));
+        drain();
+        DVDVideoTitleSetInterface vts(*project);
+        EXPECT_TRUE(isValidOID(vts.videoTitleSetForItem(m[0])));
+        EXPECT_NE(vts.videoTitleSetForItem(m[0]), vts.videoTitleSetForItem(m[1])) << "they do not share a set";
+        return m;
+    }
     QList<DVDOID> titleSets() const
     {
         DVDVideoTitleSetInterface v(*project);
@@ -725,15 +738,9 @@ TEST_F(OutlineTest, ItemsThatDoNotFitTheirTitleSetAreStruckThroughAndTheSetReset
 // dragged menu's old one, now free), so no empty automatic set is left.
 TEST_F(OutlineTest, AMenuDraggedIntoAnotherTitleSetSendsOnTheMenuThatNoLongerFits)
 {
-    const QList<DVDOID> m = menus(2);
-    DVDMenuInterface mi(*project);
-    ASSERT_TRUE(mi.setMenuAspectRatio(m[0], 0));
-    ASSERT_TRUE(mi.setMenuAspectRatio(m[1], 1));
-    drain();
+    const QList<DVDOID> m = narrowAndWideMenus();
     DVDVideoTitleSetInterface vts(*project);
     const DVDOID stays = vts.videoTitleSetForItem(m[0]), leaves = vts.videoTitleSetForItem(m[1]);
-    ASSERT_TRUE(isValidOID(stays) && isValidOID(leaves));
-    ASSERT_NE(stays, leaves) << "a 4:3 and a 16:9 menu do not share a set";
     ASSERT_FALSE(vts.isItemLockedToVideoTitleSet(m[0]));
     QAVAdditions::setPinned(*project, m[1], true);
     drain();
@@ -758,15 +765,9 @@ TEST_F(OutlineTest, AMenuDraggedIntoAnotherTitleSetSendsOnTheMenuThatNoLongerFit
 // menu itself did not change.
 TEST_F(OutlineTest, ATitleSetUpdateReadsAgainTheRowsThatNoLongerFit)
 {
-    const QList<DVDOID> m = menus(2);
-    DVDMenuInterface mi(*project);
-    ASSERT_TRUE(mi.setMenuAspectRatio(m[0], 0));
-    ASSERT_TRUE(mi.setMenuAspectRatio(m[1], 1));
-    drain();
+    const QList<DVDOID> m = narrowAndWideMenus();
     DVDVideoTitleSetInterface vts(*project);
     const DVDOID set = vts.videoTitleSetForItem(m[0]);
-    ASSERT_TRUE(isValidOID(set));
-    ASSERT_NE(vts.videoTitleSetForItem(m[1]), set);
     QAVAdditions::setPinned(*project, m[0], true);
     sets()->outlineView()->expandAll();
     drain();

@@ -10,6 +10,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DiscStructure/DSLDisk.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "DataObjects/Tarnelobject.h"
@@ -21,6 +22,8 @@
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+
+#include <functional>
 
 #include <utility>
 
@@ -74,6 +77,53 @@ QList<int32_t> QAVVideoTitleSetModule::observedClassIDs() const
     return {eDVDDisk_CLASSID,  eDVDTrack_CLASSID,          eDVDSlideShow_CLASSID,         eDVDScript_CLASSID,
             eDVDStory_CLASSID, eDVDMenu_CLASSID,           eDVDStoryFolder_CLASSID,       eDVDVideoTitleSet_CLASSID,
             eDVDVideoTitleSetFolder_CLASSID, eDVDOIDReferenceFolder_CLASSID, eDVDOIDReference_CLASSID};
+}
+
+void QAVVideoTitleSetModule::projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document)
+{
+    DSLDisk::unregisterForVTSNotifications(m_vtsObservers);
+    m_shownStruck.clear();
+    QAVProjectOutlineEditor::projectDocumentDidChange(previous, document);
+    if (document)
+        DSLDisk::registerForVTSNotifications(m_vtsObservers,
+                                             [this](const Platform::Notification& note) { videoTitleSetsDidChange(note); });
+}
+
+void QAVVideoTitleSetModule::videoTitleSetsDidChange(const Platform::Notification& note)
+{
+    VEZIProject* p = project();
+    const int operation = note.userInfo.value(VideoTitleSetOperationKey).toInt();
+    if (!p || operation < 0 || operation > 2)
+        return;
+    for (const QVariant& value : note.userInfo.value(VideoTitleSetSetKey).toList()) {
+        // The centre is the process's: another project's sets are not ours.
+        const auto* vts = static_cast<const DVDVideoTitleSet*>(value.value<void*>());
+        if (!vts || vts->getProject() != p)
+            continue;
+        const DVDOID set = vts->getID();
+        setNeedsReload(set);
+        // Of the set's rows those shown struck through or not as they no longer should be: a set of
+        // many menus is not measured again whole for every item it takes.
+        std::function<void(const QAVOutlineNode&)> below = [&](const QAVOutlineNode& n) {
+            for (const auto& c : n.children) {
+                if (const auto shown = m_shownStruck.constFind(c->oid);
+                    shown != m_shownStruck.cend() && *shown != isStruckThroughNow(*c))
+                    setNeedsReload(c->oid);
+                below(*c);
+            }
+        };
+        // Rows put off are all read when they are made; otherwise the rows there now (asking for the
+        // model does not rebuild it then, which matters in the middle of a change).
+        if (QAVOutlineTreeModel* model = outlineView() && !isReloadPutOff() ? outlineModel() : nullptr)
+            if (const QAVOutlineNode* node = model->nodeForIndex(model->indexForOID(set)))
+                below(*node);
+        if (operation == 0) {
+            // Rows put off open the set from the folder's addition when they are made.
+            if (!isReloadPutOff())
+                setExpandedOID(set, true);
+            return; // the one set that took the item
+        }
+    }
 }
 
 bool QAVVideoTitleSetModule::canAddVideoTitleSet() const
@@ -172,6 +222,13 @@ bool QAVVideoTitleSetModule::isIncompatibleWithDraggedItems(const QAVOutlineNode
 }
 
 bool QAVVideoTitleSetModule::isStruckThrough(const QAVOutlineNode& node) const
+{
+    const bool struck = isStruckThroughNow(node);
+    m_shownStruck.insert(node.oid, struck);
+    return struck;
+}
+
+bool QAVVideoTitleSetModule::isStruckThroughNow(const QAVOutlineNode& node) const
 {
     if (isIncompatibleWithDraggedItems(node))
         return true;

@@ -5,6 +5,8 @@
 
 #include "OutlineView/QAVProjectOutlineEditor.h"
 
+#include <QHash>
+
 class QAVVideoTitleSetModule : public QAVProjectOutlineEditor {
 public:
     QAVVideoTitleSetModule();
@@ -40,13 +42,22 @@ public:
     void outlineViewDraggingEntered(NorvExtendedOutlineView*, QDragEnterEvent* event) override;
     void outlineViewDraggingExited(NorvExtendedOutlineView*, QDragLeaveEvent*) override;
 
+    void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+    // The disc-structure layer's news of title sets: operation 0 (an item joined) reads the set and
+    // its rows again and opens it, 1 (an item left) reads them again, 2 (sets updated) reads every
+    // named set and its rows again (what fits its set, and so what is struck through, may differ).
+    void videoTitleSetsDidChange(const Platform::Notification& note);
+
 protected:
     QList<int32_t> observedClassIDs() const override;
 
 private:
     DVDOID videoTitleSetOfNode(const QAVOutlineNode* node) const;
+    bool isStruckThroughNow(const QAVOutlineNode& node) const;
     // A title set that the items being dragged over the outline do not fit.
     bool isIncompatibleWithDraggedItems(const QAVOutlineNode& node) const;
     QList<DVDOID> m_draggedItems;
     DVDOID m_dropTargetVTSOID = 0;
+    Platform::ObserverGroup m_vtsObservers{this};
+    mutable QHash<DVDOID, bool> m_shownStruck; // by row object: struck through when last shown
 };

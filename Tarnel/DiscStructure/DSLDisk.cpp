@@ -189,7 +189,7 @@ void DSLDiskObserving::dismissFromVTS(Tarnelobject* item)
         return;
     _dslDisk->postItemNotificationAtEndOfEventLoop(1, item, vts);
     vts->removeItem(item);
-    _dslDisk->evaluateObject(nullptr, vts);
+    vts->evaluateVideoTitleSet();
 }
 
 // ---- The layer ----

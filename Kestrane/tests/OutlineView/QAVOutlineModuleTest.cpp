@@ -15,6 +15,9 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "DiscStructure/DSLDisk.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "OutlineView/QAVVideoTitleSetModule.h"
@@ -110,6 +113,19 @@ protected:
             ids << m.getDiskMenuID(i);
         drain();
         return ids;
+    }
+    // A 4:3 and a 16:9 menu, each in an automatic set of its own.
+    QList<DVDOID> narrowAndWideMenus()
+    {
+        const QList<DVDOID> m = menus(2);
+        DVDMenuInterface mi(*project);
+        EXPECT_TRUE(mi.setMenuAspectRatio(m[0], 0));
+        EXPECT_TRUE(mi.setMenuAspectRatio(m[1], 1));
+        drain();
+        DVDVideoTitleSetInterface vts(*project);
+        EXPECT_TRUE(isValidOID(vts.videoTitleSetForItem(m[0])));
+        EXPECT_NE(vts.videoTitleSetForItem(m[0]), vts.videoTitleSetForItem(m[1])) << "they do not share a set";
+        return m;
     }
     QList<DVDOID> titleSets() const
     {
@@ -714,6 +730,74 @@ TEST_F(OutlineTest, ItemsThatDoNotFitTheirTitleSetAreStruckThroughAndTheSetReset
     menu->popup(view->viewport()->mapToGlobal(at));
     EXPECT_FALSE(reset->isEnabled());
     menu->hide();
+}
+
+// A menu dragged from its title set into another is judged there by the disc-structure layer: pinned
+// (already before the drag, so that no change of its pin asks for the judgement), it gives that set
+// its values, and the unpinned menu there that no longer fits moves on to a set that suits it (the
+// dragged menu's old one, now free), so no empty automatic set is left.
+TEST_F(OutlineTest, AMenuDraggedIntoAnotherTitleSetSendsOnTheMenuThatNoLongerFits)
+{
+    const QList<DVDOID> m = narrowAndWideMenus();
+    DVDVideoTitleSetInterface vts(*project);
+    const DVDOID stays = vts.videoTitleSetForItem(m[0]), leaves = vts.videoTitleSetForItem(m[1]);
+    ASSERT_FALSE(vts.isItemLockedToVideoTitleSet(m[0]));
+    QAVAdditions::setPinned(*project, m[1], true);
+    drain();
+    ASSERT_EQ(vts.videoTitleSetForItem(m[1]), leaves);
+
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(sets(), {m[1]}), nodeOf(sets(), stays), -1));
+    drain();
+    EXPECT_TRUE(vts.isItemMemberOfVideoTitleSet(m[1], stays));
+    EXPECT_TRUE(vts.isItemLockedToVideoTitleSet(m[1]));
+    EXPECT_TRUE(vts.isItemCompatibleWithVideoTitleSet(m[1], stays));
+    const DVDOID now = vts.videoTitleSetForItem(m[0]);
+    EXPECT_NE(now, stays) << "the 4:3 menu no longer fits the set the 16:9 one was pinned to";
+    EXPECT_TRUE(isValidOID(now) && vts.isItemCompatibleWithVideoTitleSet(m[0], now));
+    for (DVDOID set : titleSets())
+        EXPECT_TRUE(vts.isItemMemberOfVideoTitleSet(m[0], set) || vts.isItemMemberOfVideoTitleSet(m[1], set))
+            << "no empty automatic set is left";
+    EXPECT_TRUE(nodeOf(sets(), m[0]) && nodeOf(sets(), m[1]));
+}
+
+// The layer's news that title sets were updated reads again the rows of those sets whose struck-through
+// state no longer holds: a set that takes other values leaves its pinned menu not fitting, though the
+// menu itself did not change.
+TEST_F(OutlineTest, ATitleSetUpdateReadsAgainTheRowsThatNoLongerFit)
+{
+    const QList<DVDOID> m = narrowAndWideMenus();
+    DVDVideoTitleSetInterface vts(*project);
+    const DVDOID set = vts.videoTitleSetForItem(m[0]);
+    QAVAdditions::setPinned(*project, m[0], true);
+    sets()->outlineView()->expandAll();
+    drain();
+    QAVOutlineTreeModel* model = sets()->outlineModel();
+    const auto struck = [&](DVDOID oid) {
+        return model->data(indexOf(sets(), oid), Qt::FontRole).value<QFont>().strikeOut();
+    };
+    ASSERT_FALSE(struck(m[0])); // as the row is shown
+    QList<DVDOID> told;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model, [&](const QModelIndex& a, const QModelIndex& b) {
+        for (int row = a.row(); row <= b.row(); ++row)
+            if (const QAVOutlineNode* n = model->nodeForIndex(a.siblingAtRow(row)))
+                told << n->dataOID;
+    });
+    auto* object = dynamic_cast<DVDVideoTitleSet*>(project->getObjectByID(set));
+    ASSERT_TRUE(object);
+    object->resetAttributesWithObject(project->getObjectByID(m[1])); // the set takes the 16:9 values
+    drain();
+    ASSERT_TRUE(vts.isItemMemberOfVideoTitleSet(m[0], set));
+    ASSERT_FALSE(vts.isItemCompatibleWithVideoTitleSet(m[0], set));
+    const std::vector<DVDVideoTitleSet*> updated{object};
+    project->getDisk()->getDVDSpecificationLayerDisk()->postUpdateVideoTitleSetNotificationWithSet(&updated);
+    drain();
+    EXPECT_TRUE(told.contains(m[0]));
+    EXPECT_TRUE(struck(m[0]));
+    // Told once: the next update finds the row shown as it should be.
+    told.clear();
+    project->getDisk()->getDVDSpecificationLayerDisk()->postUpdateVideoTitleSetNotificationWithSet(&updated);
+    drain();
+    EXPECT_FALSE(told.contains(m[0]));
 }
 
 // Movie files dropped on a title set become tracks at the disc level, then move into the set.

@@ -254,16 +254,22 @@ bool DVDVideoTitleSet::containsItem(const Tarnelobject* item) const
 
 void DVDVideoTitleSet::insertItem(Tarnelobject* item, uint32_t index)
 {
-    if (!item || isBusy())
-        return;
-    DVDOIDReferenceArray* folder = oidReferenceArrayForClassID(item->getClassID());
-    DVDModelAssert(folder, kDVDVideoTitleSetSource);
-    if (!folder)
-        return;
-    folder->addOIDReferenceObject(item, std::min(index, folder->getNumChildren()));
-    addToAttributes(item);
-    if (isMenu(item))
-        _incrMenuDomainSizeBy(item);
+    if (item && !isBusy()) {
+        DVDOIDReferenceArray* folder = oidReferenceArrayForClassID(item->getClassID());
+        DVDModelAssert(folder, kDVDVideoTitleSetSource);
+        if (folder) {
+            folder->addOIDReferenceObject(item, std::min(index, folder->getNumChildren()));
+            addToAttributes(item);
+            if (isMenu(item))
+                _incrMenuDomainSizeBy(item);
+        }
+    }
+    // Also while loading, undoing or redoing (the references come back by themselves then): the
+    // views of the title sets read this set again at the end of the turn.
+    if (DSLDisk* layer = DVDVideoTitleSetArray::structureLayerOf(this)) {
+        const std::vector<DVDVideoTitleSet*> sets{this};
+        layer->postUpdateVTSNotificationWithSetAtEndOfEventLoop(&sets);
+    }
 }
 
 void DVDVideoTitleSet::removeItem(Tarnelobject* item)
@@ -520,13 +526,30 @@ void DVDVideoTitleSet::handleVideoStandardChange()
 
 // ---- Interface layer ----
 
+// After a move by the author the disc-structure layer judges the item in its new set: unlocked
+// items that no longer fit go where they fit, an automatic set the move emptied is deleted, and the
+// views hear of the sets that changed. Without the layer the set only takes the item's values.
+void DVDVideoTitleSet::evaluateMovedItem(Tarnelobject* item)
+{
+    if (DSLDisk* layer = DVDVideoTitleSetArray::structureLayerOf(this))
+        layer->evaluateObject(item, this);
+    else
+        evaluateVideoTitleSetAttributesWithObject(item);
+}
+
+void DVDVideoTitleSet::evaluateVideoTitleSet()
+{
+    if (DSLDisk* layer = DVDVideoTitleSetArray::structureLayerOf(this))
+        layer->evaluateObject(nullptr, this);
+}
+
 void DVDVideoTitleSet::userMoveItem(Tarnelobject* item, DVDVideoTitleSet* target, uint32_t index)
 {
     if (isBusy())
         return;
     moveItem(item, target, index);
     if (target && item)
-        target->evaluateVideoTitleSetAttributesWithObject(item);
+        target->evaluateMovedItem(item);
 }
 
 bool DVDVideoTitleSet::userMoveItemAndLock(Tarnelobject* item, DVDVideoTitleSet* target, uint32_t index)
@@ -549,7 +572,7 @@ bool DVDVideoTitleSet::userMoveItemAndLock(Tarnelobject* item, DVDVideoTitleSet*
     }
     if (target->isCompatibleLockedItem(item)) {
         moveAndLock();
-        target->evaluateVideoTitleSetAttributesWithObject(item);
+        target->evaluateMovedItem(item);
         return true;
     }
     // The target's locked menus are all incompatible with the target itself: there is no value to
@@ -563,12 +586,12 @@ bool DVDVideoTitleSet::userMoveItemAndLock(Tarnelobject* item, DVDVideoTitleSet*
     if (answer == DVDVideoTitleSetQuestions::kUpdateTitleSet) {
         moveAndLock();
         target->resetAttributesWithObject(item);
-        target->evaluateVideoTitleSetAttributesWithObject(item);
+        target->evaluateMovedItem(item);
         return true;
     }
     if (answer == DVDVideoTitleSetQuestions::kNoConflict) {
         moveAndLock();
-        target->evaluateVideoTitleSetAttributesWithObject(item);
+        target->evaluateMovedItem(item);
         return true;
     }
     return false;

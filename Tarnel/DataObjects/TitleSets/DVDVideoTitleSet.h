@@ -168,6 +168,10 @@ public:
     bool removeFromAttributes(Tarnelobject* item);
     void lockPropertyChangedForObject(Tarnelobject* item);
     bool evaluateVideoTitleSetAttributesWithObject(Tarnelobject* item);
+    // The disc-structure layer's evaluation of an item the author moved into this set.
+    void evaluateMovedItem(Tarnelobject* item);
+    // The disc-structure layer's evaluation of this set with no particular item (after a removal).
+    void evaluateVideoTitleSet();
     void resetAttributesWithObject(Tarnelobject* item);
     // Menus locked to the set (all, or only those compatible with it), in folder order.
     std::vector<Tarnelobject*> arrayOfLockedItems(bool all) const;

@@ -285,17 +285,18 @@ bool DVDMarker::setMacrovisionLevel(uint64_t level)
 
 uint64_t DVDMarker::getActualMacrovisionLevel() const
 {
+    // The disc's copy protection is the switch (CSS on, copying not permitted); the disc's own level
+    // is only what a track that follows the disc takes.
     const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
-    const uint64_t discLevel =
-        disk ? adapter().getSingleChoiceProperty(disk->getID(), QStringLiteral("MacrovisionLevel")) : 0;
-    if (discLevel == 0)
+    if (!disk || !disk->isMacrovisionEnabled())
         return 0;
     uint64_t level = getMacrovisionLevel();
     if (level != kSameAsTrack)
         return level;
     const Tarnelobject* track = getParentTrack();
     level = track ? adapter().getSingleChoiceProperty(track->getID(), QStringLiteral("MacrovisionLevel")) : kSameAsDisc;
-    return level == kSameAsDisc ? discLevel : level;
+    return level == kSameAsDisc ? adapter().getSingleChoiceProperty(disk->getID(), QStringLiteral("MacrovisionLevel"))
+                                : level;
 }
 
 // ---- Type changes ----

@@ -124,15 +124,23 @@ TEST(DSLDisk, EditsKeepEveryItemInExactlyOneCompatibleTitleSet)
     EXPECT_EQ(f.sets()->videoTitleSetForObject(b), first);
     EXPECT_NE(second, first);
     EXPECT_TRUE(first->isVideoTitleSetAutoCreated());
-    // Each addition was announced once, with the set that holds the item.
-    ASSERT_EQ(f.log.size(), 4u);
+    // Each addition was announced once, with the set that holds the item; the set that took it
+    // was announced as updated besides.
+    std::vector<Logged> added, updated;
+    for (const Logged& l : f.log)
+        (l.operation == 0 ? added : updated).push_back(l);
+    ASSERT_EQ(added.size(), 4u);
     const QString names[] = {"A", "B", "Wide", script->getName()};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(f.log[i].operation, 0) << i;
-        EXPECT_EQ(f.log[i].item, names[i]) << i;
-        ASSERT_EQ(f.log[i].sets.size(), 1u);
+        EXPECT_EQ(added[i].item, names[i]) << i;
+        ASSERT_EQ(added[i].sets.size(), 1u);
     }
-    EXPECT_EQ(f.log[2].sets[0], second->getName());
+    EXPECT_EQ(added[2].sets[0], second->getName());
+    ASSERT_EQ(updated.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(updated[i].operation, 2) << i;
+        EXPECT_EQ(updated[i].sets, added[i].sets) << i;
+    }
 
     // Editing: B turns 16:9 and moves to the set of the other 16:9 menu.
     f.log.clear();
@@ -341,4 +349,29 @@ TEST(DSLDisk, QuestionPanelsTakeTheirTextsFromTheStringTable)
     EXPECT_EQ(moved.buttons[2], "Add Menu");
     EXPECT_EQ(property.answers, (std::array<int32_t, 3>{0, 2, 1}));
     EXPECT_EQ(moved.answers, (std::array<int32_t, 3>{0, 2, 3}));
+}
+
+// While the project loads or undoes, an insertion leaves the references as they are (they are
+// restored by themselves) but still announces the set at the end of the turn, as it does otherwise.
+TEST(DSLDisk, AnInsertionAnnouncesItsSetAlsoWhileLoading)
+{
+    DSLFixture f;
+    DVDVideoTitleSet* own = f.newSet();
+    TestVTSMenu* menu = f.newMenu();
+    drain();
+    for (const bool loading : {false, true}) {
+        f.log.clear();
+        if (loading) {
+            own->removeItem(menu);
+            f.project->setLoading(true);
+        }
+        own->insertItem(menu, 0);
+        f.project->setLoading(false);
+        EXPECT_EQ(own->containsItem(menu), !loading) << loading;
+        EXPECT_TRUE(f.log.empty()) << "at the end of the turn, not before";
+        drain();
+        ASSERT_EQ(f.log.size(), 1u) << loading;
+        EXPECT_EQ(f.log[0].operation, 2);
+        EXPECT_EQ(f.log[0].sets, std::vector<QString>{own->getName()});
+    }
 }

@@ -15,6 +15,7 @@
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ErrorManagement/DVDErrorContext.h"
 
@@ -126,6 +127,38 @@ TEST(DVDTrackInterfaceLayer, Line21AndAnalogueProtectionSwitches)
     ASSERT_TRUE(m->setMacrovisionLevel(1));
     ASSERT_EQ(m->getMacrovisionLevel(), 1u);
     EXPECT_TRUE(f.track->isMacrovisionEnabled());
+}
+
+// A cell's protection on disc: off unless the disc's copy protection is on (CSS, copying not
+// permitted), whatever level the disc stores; then the marker's own level, else the track's, else the
+// disc's.
+TEST(DVDTrackInterfaceLayer, ACellIsProtectedOnlyUnderTheDiscsCopyProtection)
+{
+    InterfaceFixture f;
+    DVDMarker* m = f.track->newMarkerAtWithTime(10 * f.second);
+    ASSERT_TRUE(m);
+    DVDDisk* disk = f.project->getDisk();
+    const uint64_t track = DVDTrack::kSameAsDisc, cell = DVDMarker::kSameAsTrack;
+    const struct {
+        uint64_t css, cgms, discLevel, trackLevel, markerLevel, actual;
+    } cases[] = {
+        {0, 0, 1, track, 2, 0}, // the disc stores a level, but nothing is protected
+        {1, 1, 1, track, 2, 0}, // one copy permitted: no protection
+        {1, 2, 0, track, 2, 2}, // protected: the marker's own level, though the disc's is off
+        {1, 2, 3, track, cell, 3},
+        {1, 2, 3, 1, cell, 1},
+        {1, 2, 3, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(disk->setSettingByPersistentName("CSSProtection", c.css));
+        ASSERT_TRUE(disk->setSettingByPersistentName("CGMS", c.cgms));
+        ASSERT_TRUE(disk->setSettingByPersistentName("MacrovisionLevel", c.discLevel));
+        ASSERT_TRUE(f.track->setMacrovisionLevel(int32_t(c.trackLevel)));
+        ASSERT_TRUE(m->setMacrovisionLevel(c.markerLevel));
+        EXPECT_EQ(m->getActualMacrovisionLevel(), c.actual)
+            << c.css << " " << c.cgms << " " << c.discLevel << " " << int64_t(c.trackLevel) << " " << int64_t(c.markerLevel);
+        EXPECT_EQ(DVDMarkerInterface(*f.project).getActualMarkerMacrovisionLevel(m->getID()), int32_t(c.actual));
+    }
 }
 
 // The resolution record the track answers is the standard's for the resolution the track names now: after a

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMimeData>
+#include <algorithm>
 
 namespace {
 
@@ -128,22 +129,46 @@ void VEZIProjectHierarchyModule::buildTree(QAVOutlineNode& root)
             continue;
         QAVOutlineNode* fn = root.addChild(folder, f.classID, 0,
                                            localizedText(QStringLiteral("ProjectOutline"), QString::fromLatin1(f.key)));
-        for (uint32_t i = 0, n = ui.getNumChildren(folder); i < n; ++i) {
-            const DVDOID child = ui.getNthChildID(folder, i);
-            const int32_t cls = ui.getClassID(child);
-            if (!isValidChildClass(cls))
-                continue;
-            QAVOutlineNode* cn = fn->addChild(child, cls);
-            if (cls != eDVDTrack_CLASSID)
-                continue;
-            const DVDOID stories = DVDTrackInterface(*p).getStoryFolderID(child);
-            for (uint32_t s = 0, m = isValidOID(stories) ? ui.getNumChildren(stories) : 0; s < m; ++s) {
-                const DVDOID story = ui.getNthChildID(stories, s);
-                if (ui.getClassID(story) == eDVDStory_CLASSID)
-                    cn->addChild(story, eDVDStory_CLASSID);
-            }
-        }
+        for (uint32_t i = 0, n = ui.getNumChildren(folder); i < n; ++i)
+            addChildRow(*fn, ui.getNthChildID(folder, i));
     }
+}
+
+bool VEZIProjectHierarchyModule::addChildRow(QAVOutlineNode& folderRow, DVDOID child) const
+{
+    VEZIProject* p = project();
+    if (!p)
+        return false;
+    MethodsFromInterfaceLayer ui(*p);
+    const int32_t cls = ui.getClassID(child);
+    if (!isValidChildClass(cls))
+        return false;
+    QAVOutlineNode* cn = folderRow.addChild(child, cls);
+    if (cls != eDVDTrack_CLASSID)
+        return true;
+    const DVDOID stories = DVDTrackInterface(*p).getStoryFolderID(child);
+    for (uint32_t s = 0, m = isValidOID(stories) ? ui.getNumChildren(stories) : 0; s < m; ++s) {
+        const DVDOID story = ui.getNthChildID(stories, s);
+        if (ui.getClassID(story) == eDVDStory_CLASSID)
+            cn->addChild(story, eDVDStory_CLASSID);
+    }
+    return true;
+}
+
+std::unique_ptr<QAVOutlineNode> VEZIProjectHierarchyModule::rowForAddedChild(DVDOID folder, DVDOID child) const
+{
+    VEZIProject* p = project();
+    if (!p)
+        return nullptr;
+    // Only the five folders have rows of their children.
+    const int32_t folderClass = MethodsFromInterfaceLayer(*p).getClassID(folder);
+    if (std::none_of(std::begin(kFolders), std::end(kFolders), [&](const FolderInfo& f) { return f.classID == folderClass; }) ||
+        folderOID(folderClass) != folder)
+        return nullptr;
+    QAVOutlineNode folderRow;
+    if (!addChildRow(folderRow, child))
+        return nullptr;
+    return std::move(folderRow.children.front());
 }
 
 QMimeData* VEZIProjectHierarchyModule::writeItems(const QList<QAVOutlineNode*>& nodes) const

@@ -13,6 +13,8 @@ public:
     bool loadView() override;
 
     void buildTree(QAVOutlineNode& root) override;
+    bool rowsFollowChildLists() const override { return true; }
+    std::unique_ptr<QAVOutlineNode> rowForAddedChild(DVDOID folder, DVDOID child) const override;
     int validateDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;
     bool acceptDrop(const QMimeData& data, QAVOutlineNode* node, int childIndex) override;
     QMimeData* writeItems(const QList<QAVOutlineNode*>& nodes) const override;
@@ -30,4 +32,9 @@ public:
 protected:
     QList<int32_t> observedClassIDs() const override;
     void documentAttached() override;
+
+private:
+    // The child's row (a track's with its stories) added under folderRow; none for a class the
+    // outline does not show.
+    bool addChildRow(QAVOutlineNode& folderRow, DVDOID child) const;
 };

@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -213,9 +214,74 @@ void QAVOutlineTreeModel::merge(QAVOutlineNode& node, QAVOutlineNode& fresh, con
 
 void QAVOutlineTreeModel::rebuild(const QSet<DVDOID>& changed, bool everyChanged)
 {
+    ++m_rebuilds;
     QAVOutlineNode fresh;
     m_editor.buildTree(fresh);
     merge(m_root, fresh, changed, everyChanged);
+}
+
+bool QAVOutlineTreeModel::addRowsInPlace(const std::vector<std::pair<DVDOID, DVDOID>>& folderAndChild,
+                                         const QSet<DVDOID>& changed)
+{
+    VEZIProject* project = m_editor.project();
+    if (!project || m_root.children.empty())
+        return false;
+    MethodsFromInterfaceLayer ui(*project);
+    struct Put {
+        QAVOutlineNode* folder;
+        uint32_t at;
+        std::unique_ptr<QAVOutlineNode> row;
+    };
+    std::vector<Put> puts;
+    std::map<QAVOutlineNode*, size_t> addedTo;
+    for (const auto& [folder, child] : folderAndChild) {
+        QAVOutlineNode* folderRow = nullptr;
+        for (const auto& row : m_root.children)
+            if (row->oid == folder && !row->label.isEmpty())
+                folderRow = row.get();
+        if (!folderRow)
+            return false;
+        std::unique_ptr<QAVOutlineNode> row = m_editor.rowForAddedChild(folder, child);
+        const uint32_t at = ui.getChildIndexByID(folder, child);
+        if (!row || at == Tarnelobject::kNotFound)
+            return false;
+        puts.push_back({folderRow, at, std::move(row)});
+        ++addedTo[folderRow];
+    }
+    // Every child of each folder is a row once the added ones are in, each added one at a place of its own.
+    for (const auto& [folderRow, count] : addedTo)
+        if (folderRow->children.size() + count != ui.getNumChildren(folderRow->oid))
+            return false;
+    std::sort(puts.begin(), puts.end(), [](const Put& a, const Put& b) {
+        return a.folder != b.folder ? std::less<>()(a.folder, b.folder) : a.at < b.at;
+    });
+    for (size_t i = 1; i < puts.size(); ++i)
+        if (puts[i].folder == puts[i - 1].folder && puts[i].at == puts[i - 1].at)
+            return false;
+    // In the order of their places, each row stands after the rows that stay before it and the added ones
+    // already in.
+    for (Put& put : puts) {
+        auto& rows = put.folder->children;
+        beginInsertRows(indexForNode(put.folder), int(put.at), int(put.at));
+        put.row->parent = put.folder;
+        rows.insert(rows.begin() + long(put.at), std::move(put.row));
+        for (size_t k = put.at; k < rows.size(); ++k)
+            rows[k]->rowHint = int(k);
+        endInsertRows();
+    }
+    if (changed.isEmpty())
+        return true;
+    std::function<void(const QAVOutlineNode&)> tell = [&](const QAVOutlineNode& node) {
+        for (const auto& row : node.children) {
+            if (changed.contains(row->oid) || changed.contains(row->dataOID)) {
+                const QModelIndex at = indexForNode(row.get());
+                emit dataChanged(at, at);
+            }
+            tell(*row);
+        }
+    };
+    tell(m_root);
+    return true;
 }
 
 QAVOutlineNode* QAVOutlineTreeModel::nodeForIndex(const QModelIndex& index) const
@@ -804,7 +870,16 @@ void QAVProjectOutlineEditor::reload()
     const QSet<DVDOID> expanded = m_expanded;
     m_ignoreOutlineSelection = true;
     const QList<DVDOID> selection = selectedObjects();
-    m_model->rebuild(collector ? collector->reloadItems() : QSet<DVDOID>(), std::exchange(m_everyChanged, false));
+    const QSet<DVDOID> changed = collector ? collector->reloadItems() : QSet<DVDOID>();
+    const bool everyChanged = std::exchange(m_everyChanged, false);
+    const auto addedRows = std::exchange(m_addedRows, {});
+    // A turn that only added children to folders and changed objects' properties puts the new rows in
+    // and tells the changed ones: the rows of a disc of a thousand menus are not made again for one more.
+    const bool inPlace = !everyChanged && !m_structureChanged && rowsFollowChildLists() &&
+                         m_model->addRowsInPlace(addedRows, changed);
+    if (!inPlace)
+        m_model->rebuild(changed, everyChanged);
+    m_structureChanged = false;
     std::function<void(const QAVOutlineNode&)> expand = [&](const QAVOutlineNode& n) {
         for (const auto& c : n.children) {
             if (expanded.contains(c->oid))
@@ -1049,12 +1124,15 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
     // selection, complex changes, drop managers) stay when the project changes.
     m_projectObservers.clear();
     m_observed = nullptr;
+    m_structureChanged = true;
+    m_addedRows.clear();
     if (!on || !project)
         return;
     m_observed = project;
     MethodsFromInterfaceLayer ui(*project);
     // A change of an object's own properties reads its rows again; a change of what a folder holds is
-    // the rows' structure, which the rebuild finds by itself.
+    // the rows' structure, which the rebuild finds by itself (an added child's row alone is put in,
+    // where the editor's rows follow the folders' lists).
     const auto changed = [this](const Platform::Notification& note) {
         const DVDOID source = DVDMessageHelper::getSourceInNotification(note);
         setNeedsReload(isValidOID(source) ? source : DVDOID(0));
@@ -1062,6 +1140,7 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
     // A child deleted from, or moved within, a folder: the batch learns of it (an object deleted and
     // put back in one turn, as a drag within the outline does, was moved, not added).
     const auto childChanged = [this, changed](const Platform::Notification& note, bool moved) {
+        m_structureChanged = true;
         changed(note);
         if (DVDMessageHelper::notificationHasChildPropertyType(note))
             if (const DVDOID child = DVDMessageHelper::getOIDFromChildPropertyInNotification(note); isValidOID(child)) {
@@ -1080,10 +1159,16 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
             for (DVDOID at = folder; isValidOID(at); at = ui.getParentID(at))
                 m_expanded.insert(at);
         }
+        const DVDOID child = DVDMessageHelper::notificationHasChildPropertyType(note)
+                                 ? DVDMessageHelper::getOIDFromChildPropertyInNotification(note)
+                                 : DVDOID(0);
+        if (isValidOID(folder) && isValidOID(child))
+            m_addedRows.emplace_back(folder, child);
+        else
+            m_structureChanged = true;
         setNeedsReload(isValidOID(folder) ? folder : DVDOID(0));
-        if (DVDMessageHelper::notificationHasChildPropertyType(note))
-            if (const DVDOID child = DVDMessageHelper::getOIDFromChildPropertyInNotification(note); isValidOID(child))
-                selectionCollector().itemWasAdded(child);
+        if (isValidOID(child))
+            selectionCollector().itemWasAdded(child);
     };
     for (int32_t cls : observedClassIDs()) {
         for (int32_t msg : std::initializer_list<int32_t>{kMsgPropertyChanged, eMESSAGE_VALIDITY_CHANGED})

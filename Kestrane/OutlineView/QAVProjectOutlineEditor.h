@@ -27,6 +27,7 @@
 #include "Utilities/VEZIProjectItem.h"
 #include "Utilities/VEZISelectionCollector.h"
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAVOutlineModule;
@@ -60,7 +61,15 @@ public:
     // The rows made again from the project. Rows that stay are told to the views as changed only when
     // they are in changed (by object id), or all of them when everyChanged.
     void rebuild(const QSet<DVDOID>& changed = {}, bool everyChanged = true);
+    // Each added child's row put in under its folder's row (a row under the root) at the child's place
+    // in the folder, then the rows in changed told to the views, nothing else made again. Answers false,
+    // having changed nothing, when the rows cannot follow so (a folder without a row of its own, its
+    // rows not its children less the added ones, a child the editor makes no row for): the rows must
+    // then be made again.
+    bool addRowsInPlace(const std::vector<std::pair<DVDOID, DVDOID>>& folderAndChild, const QSet<DVDOID>& changed);
     QAVOutlineNode* root() { return &m_root; }
+    // How often the rows were made again from the project.
+    int rebuildCount() const { return m_rebuilds; }
     QAVOutlineNode* nodeForIndex(const QModelIndex& index) const;
     QModelIndex indexForNode(const QAVOutlineNode* node) const;
     // The first row of the object (as the row's object or its data object); invalid when none.
@@ -90,6 +99,7 @@ private:
 
     QAVProjectOutlineEditor& m_editor;
     QAVOutlineNode m_root;
+    int m_rebuilds = 0;
 };
 
 class QAVProjectOutlineEditor : public QAVProjectEditorModule,
@@ -127,6 +137,13 @@ public:
     // ---- Rows and items ----
     // Builds the rows below root from the project (nothing without a project).
     virtual void buildTree(QAVOutlineNode& root) = 0;
+    // Whether the rows follow the folders' lists of children alone, so that a change of an object's
+    // properties never puts in, takes out or moves a row, and an added child's rows can be made by
+    // rowForAddedChild without the rest.
+    virtual bool rowsFollowChildLists() const { return false; }
+    // The row (with its own rows) that buildTree makes for child under folder's row; none when it makes
+    // none there.
+    virtual std::unique_ptr<QAVOutlineNode> rowForAddedChild(DVDOID, DVDOID) const { return nullptr; }
     virtual QString displayName(const QAVOutlineNode& node) const;
     virtual QPixmap iconForNode(const QAVOutlineNode& node) const;
     virtual bool isStruckThrough(const QAVOutlineNode&) const { return false; }
@@ -214,6 +231,10 @@ private:
     std::shared_ptr<VEZISelectionCollector> m_collector; // the batch of this turn; none when none
     bool m_deletingSelection = false; // the outline's own delete runs
     bool m_everyChanged = true; // a reload that reads every row again
+    // Since the last rebuild: a folder's list changed otherwise than by the additions below (or the
+    // project changed), and the children added, each with its folder.
+    bool m_structureChanged = true;
+    std::vector<std::pair<DVDOID, DVDOID>> m_addedRows;
     bool m_ignoreProjectSelection = false;
     bool m_reloadPutOff = false;
     std::optional<Platform::Notification> m_putOffProjectSelection; // the last one heard while put off

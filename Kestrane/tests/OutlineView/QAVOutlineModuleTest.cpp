@@ -12,6 +12,7 @@
 #include "DataObjects/DataCommand/DVDDataCommand.h"
 #include "Glaze/Glaze.h"
 #include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
@@ -102,6 +103,29 @@ protected:
             ids << t.getDiskTrackID(i);
         drain();
         return ids;
+    }
+    // The outline's rows are those the editor makes afresh from the disc, each where the view finds it.
+    static void expectFreshRows(QAVProjectOutlineEditor* m)
+    {
+        QAVOutlineTreeModel* model = m->outlineModel();
+        QAVOutlineNode fresh;
+        m->buildTree(fresh);
+        const std::function<void(const QAVOutlineNode&, const QAVOutlineNode&)> same = [&](const QAVOutlineNode& shown,
+                                                                                           const QAVOutlineNode& built) {
+            ASSERT_EQ(shown.children.size(), built.children.size()) << shown.oid;
+            for (size_t i = 0; i < shown.children.size(); ++i) {
+                const QAVOutlineNode& a = *shown.children[i];
+                const QAVOutlineNode& b = *built.children[i];
+                EXPECT_EQ(a.oid, b.oid);
+                EXPECT_EQ(a.classID, b.classID);
+                EXPECT_EQ(a.label, b.label);
+                EXPECT_EQ(a.parent, &shown);
+                EXPECT_EQ(a.indexInParent(), int(i));
+                EXPECT_EQ(model->index(int(i), 0, model->indexForNode(&shown)).internalPointer(), &a);
+                same(a, b);
+            }
+        };
+        same(*model->root(), fresh);
     }
     QList<DVDOID> menus(uint32_t n)
     {
@@ -490,23 +514,59 @@ TEST_F(OutlineTest, AChangeOfTheDiscPutsInAndTakesOutOnlyItsRows)
                         indexOf(hier(), hier()->folderOID(eDVDTrackFolder_CLASSID)));
     drain();
     EXPECT_EQ(DVDTrackInterface(*project).getDiskTrackID(0), t[1]);
-    QAVOutlineNode fresh;
-    hier()->buildTree(fresh);
-    const std::function<void(const QAVOutlineNode&, const QAVOutlineNode&)> same = [&](const QAVOutlineNode& shown,
-                                                                                       const QAVOutlineNode& built) {
-        ASSERT_EQ(shown.children.size(), built.children.size()) << shown.oid;
-        for (size_t i = 0; i < shown.children.size(); ++i) {
-            const QAVOutlineNode& a = *shown.children[i];
-            const QAVOutlineNode& b = *built.children[i];
-            EXPECT_EQ(a.oid, b.oid);
-            EXPECT_EQ(a.classID, b.classID);
-            EXPECT_EQ(a.label, b.label);
-            EXPECT_EQ(a.parent, &shown);
-            EXPECT_EQ(a.indexInParent(), int(i));
-            same(a, b);
-        }
-    };
-    same(*model->root(), fresh);
+    expectFreshRows(hier());
+}
+
+// A turn that adds menus, scripts and a track at the ends of their folders and renames an object puts
+// the new rows in and tells the renamed one, without the rows made again from the project; a menu put
+// in the folder's middle (an addition and a move) and a deletion still make them again. The rows are
+// those a fresh outline shows, in the view's eyes as well as the model's.
+TEST_F(OutlineTest, AddedRowsArePutInWithoutTheOutlineMadeAgain)
+{
+    const QList<DVDOID> m = menus(3);
+    tracks(1);
+    QAVOutlineTreeModel* model = hier()->outlineModel();
+    const int before = model->rebuildCount();
+    int told = 0;
+    const QObject counting;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &counting,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (QModelIndex at = from; at.isValid(); at = at.siblingAtRow(at.row() + 1)) {
+                             told += model->nodeForIndex(at)->oid == m[1];
+                             if (at == to)
+                                 break;
+                         }
+                     });
+
+    DVDDiskInterface disc(*project);
+    const DVDOID menu4 = disc.newMenu(~0u);
+    const DVDOID script1 = disc.newScript(~0u);
+    drain();
+    const DVDOID menu5 = disc.newMenu(~0u);
+    const DVDOID script2 = disc.newScript(~0u);
+    const DVDOID track = disc.newTrack(~0u, false);
+    ASSERT_TRUE(MethodsFromInterfaceLayer(*project).setPropertyName(m[1], QStringLiteral("Renamed")));
+    drain();
+    EXPECT_EQ(model->rebuildCount(), before);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(indexOf(hier(), menu4).row(), 3);
+    EXPECT_EQ(indexOf(hier(), menu5).row(), 4);
+    EXPECT_EQ(indexOf(hier(), script1).row(), 0);
+    EXPECT_EQ(indexOf(hier(), script2).row(), 1);
+    EXPECT_EQ(indexOf(hier(), track).row(), 1);
+    EXPECT_EQ(hier()->displayName(*nodeOf(hier(), m[1])), QStringLiteral("Renamed"));
+    expectFreshRows(hier());
+
+    const DVDOID menu0 = disc.newMenu(0);
+    drain();
+    EXPECT_EQ(model->rebuildCount(), before + 1);
+    EXPECT_EQ(indexOf(hier(), menu0).row(), 0);
+    expectFreshRows(hier());
+    DVDDeleteDataCommand::createDeleteCommand(document->sharedProject(), m[0])->execute();
+    drain();
+    EXPECT_EQ(model->rebuildCount(), before + 2);
+    EXPECT_FALSE(indexOf(hier(), m[0]).isValid());
+    expectFreshRows(hier());
 }
 
 // Title sets are named by position; dragging the second to the top makes it "VTS 1". A set with a

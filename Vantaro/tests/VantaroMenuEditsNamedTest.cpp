@@ -2,6 +2,7 @@
 // each an undo step with its name: a picture dragged from the assets bin onto the menu replaces the
 // theme's background and says so; Ctrl+D on a button makes a copy named after its own number, drawn
 // above the original and offset as a duplicate is; and after one Undo the next Undo still names its step.
+// A button's Target chosen in the inspector with a click is a named step as well.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -16,6 +17,9 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/adapter/VEZIButtonDuplicationHandler.h"
+#include "DVDUI/DVDChoiceListMenu.h"
+#include "DVDUI/DVDPopupButton.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "VEZIProjectBinModule.h"
@@ -29,6 +33,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -171,6 +176,65 @@ TEST_F(ProgramMenuEditsNamed, ADroppedPictureAndACopyAreNamedStepsAndTheCopyIsNa
     ASSERT_TRUE(programXdotool({"key", "ctrl+z"}));
     EXPECT_TRUE(programWaitFor([&] { return menus.getMenuVideoAssetID(menu) == themeBackground; }))
         << "the theme's background is back";
+}
+
+// The author's button clicked on the canvas, its Target pop-up in the inspector clicked open and another
+// row of it clicked: the target changes in one undo step named "Button Change", which Ctrl+Z takes back.
+TEST_F(ProgramMenuEditsNamed, AButtonsTargetChosenInTheInspectorIsANamedStep)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID own = menus.newMenuButton(menu, -1);
+    ASSERT_TRUE(isValidOID(own));
+    buttons.setButtonRect(own, QRectF(420, 420, 160, 60));
+    ASSERT_TRUE(programWaitFor([&] { return drawnAt(own) >= 0; })) << "the new button is drawn";
+    const QPoint at = onCanvas(buttons.getButtonRect(own).center());
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return MethodsFromInterfaceLayer(project).isSelected(own); })) << "the click selects it";
+    ASSERT_NE(showInspector(), nullptr);
+    QWidget* panel = VEZIInspectorControllerModule::sharedInstance().window();
+    DVDPopupButton* picker = nullptr;
+    ASSERT_TRUE(programWaitFor([&] {
+        picker = panel->findChild<DVDPopupButton*>(QStringLiteral("JumpTarget"));
+        return picker && picker->isVisible() && picker->parentID() == own;
+    })) << "the inspector shows the button's Target";
+    const QString before = picker->currentText();
+    const size_t steps = undo().undoCount();
+
+    // Opened with a click, and another plain row of its top level clicked.
+    QString clicked;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, window, [&] {
+        QMenu* top = picker->menu();
+        if (!clicked.isEmpty() || !top || !top->isVisible())
+            return;
+        for (QAction* row : top->actions())
+            if (clicked.isEmpty() && !row->menu() && !row->isSeparator() && row->isEnabled() && !row->isChecked()) {
+                clicked = row->text();
+                const QPoint point = top->mapToGlobal(top->actionGeometry(row).center());
+                programXdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+            }
+    });
+    chooser.start(20);
+    panel->raise();
+    panel->activateWindow();
+    programWaitFor([&] { return panel->isActiveWindow(); });
+    const QPoint open = picker->mapToGlobal(picker->rect().center());
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(open.x()), QString::number(open.y()), "click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return !clicked.isEmpty() && !picker->menu()->isVisible(); })) << "the pop-up opened";
+    chooser.stop();
+    ASSERT_TRUE(programWaitFor([&] { return picker->currentText() == clicked; }))
+        << "the click on \"" << clicked.toStdString() << "\" chose it; the pop-up shows " << picker->currentText().toStdString();
+    programRunUntilIdle();
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+    EXPECT_EQ(undo().undoActionName().toStdString(), "Button Change");
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(programXdotool({"key", "ctrl+z"}));
+    EXPECT_TRUE(programWaitFor([&] { return picker->currentText() == before; })) << "Ctrl+Z took the target back";
+    document->setDocumentEdited(false);
 }
 
 } // namespace

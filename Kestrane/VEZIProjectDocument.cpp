@@ -7,6 +7,7 @@
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
@@ -17,6 +18,7 @@
 #include "ErrorManagement/DVDErrorContext.h"
 #include "MissingFiles/VEZIMissingFiles.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/UserDefaults.h"
@@ -109,6 +111,23 @@ QString VEZIProjectDocument::appGeneral(const QString& key)
 QString VEZIProjectDocument::errorMessages(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("ErrorMessages"));
+}
+
+bool VEZIProjectDocument::validateUndoItem(QAction* item, KorrelUndoManager* undo)
+{
+    const bool redo = NorvActionName(item) == QLatin1String("redo:");
+    const bool enabled = undo && (redo ? undo->canRedo() : undo->canUndo());
+    const QString name = !undo ? QString() : redo ? undo->redoActionName() : undo->undoActionName();
+    const auto text = [](const QString& key, const QString& fallback) {
+        const QString found = appGeneral(key);
+        return found.isEmpty() || found == key ? fallback : found;
+    };
+    const QString plain = redo ? text(QStringLiteral("RedoMenuTitle"), QStringLiteral("Redo"))
+                               : text(QStringLiteral("UndoMenuTitle"), QStringLiteral("Undo"));
+    QString format = redo ? text(QStringLiteral("RedoNamedMenuTitle"), QStringLiteral("Redo %@"))
+                          : text(QStringLiteral("UndoNamedMenuTitle"), QStringLiteral("Undo %@"));
+    item->setText(enabled && !name.isEmpty() ? format.replace(QStringLiteral("%@"), name) : plain);
+    return enabled;
 }
 
 QString VEZIProjectDocument::referenceDateSecondsText(const QDateTime& when)

@@ -20,7 +20,9 @@
 #include <set>
 
 class DVDProjectStore;
+class KorrelUndoManager;
 class NorvModule;
+class QAction;
 class VEZIProject;
 class VEZIWorkspace;
 struct VEZIWorkspaceTemplateState;
@@ -160,6 +162,9 @@ public:
     // Shared by the controller: a text of "AppGeneral" / "ErrorMessages".
     static QString appGeneral(const QString& key);
     static QString errorMessages(const QString& key);
+    // The Edit menu's Undo or Redo item (action "undo:" or "redo:") for the project's steps: enabled
+    // when there is a step, named after it ("Undo Add Track"), plain without a name.
+    static bool validateUndoItem(QAction* item, KorrelUndoManager* undo);
 
 protected:
     // The store's write (the workspace state first); overridable to test failed writes.

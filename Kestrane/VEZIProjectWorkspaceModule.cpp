@@ -591,19 +591,8 @@ bool VEZIProjectWorkspaceModule::validateLocalUserInterfaceItem(QAction* item)
         return VEZIDocumentCommands(*m_observedDocument, this).validateAction(action, item);
     if (VEZIBuildCommands::validatedActions().contains(action))
         return m_observedDocument && VEZIBuildCommands(*m_observedDocument, this).validateAction(action);
-    if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
-        const bool redo = action == QLatin1String("redo:");
-        KorrelUndoManager* undo = undoManager();
-        const bool enabled = undo && (redo ? undo->canRedo() : undo->canUndo());
-        // Named after the step it takes back or does again ("Undo Add Track"); plain without a name.
-        const QString name = !undo ? QString() : redo ? undo->redoActionName() : undo->undoActionName();
-        const QString plain = redo ? appGeneralOr(QStringLiteral("RedoMenuTitle"), QStringLiteral("Redo"))
-                                   : appGeneralOr(QStringLiteral("UndoMenuTitle"), QStringLiteral("Undo"));
-        QString format = redo ? appGeneralOr(QStringLiteral("RedoNamedMenuTitle"), QStringLiteral("Redo %@"))
-                              : appGeneralOr(QStringLiteral("UndoNamedMenuTitle"), QStringLiteral("Undo %@"));
-        item->setText(enabled && !name.isEmpty() ? format.replace(QStringLiteral("%@"), name) : plain);
-        return enabled;
-    }
+    if (action == QLatin1String("undo:") || action == QLatin1String("redo:"))
+        return VEZIProjectDocument::validateUndoItem(item, undoManager());
     if (action == QLatin1String("setSafeTitleArea:") || action == QLatin1String("setSafeActionArea:") ||
         action == QLatin1String("setSquarePixel:")) {
         // The check mark shows the setting; the command inverts it.

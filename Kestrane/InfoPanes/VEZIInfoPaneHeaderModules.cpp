@@ -416,6 +416,7 @@ QWidget* VEZIInspectorButtonHeaderModule::makeView()
     m_NameText = nameField(view, form);
     m_ButtonNumberText = valueLabel(view, form, "ButtonNumberLabel", QStringLiteral("ButtonNumber"));
     m_JumpTargetPopup = popUp(view, form, "JumpTargetLabel", QStringLiteral("JumpTarget"));
+    m_JumpTargetPopup->setUndoName(infoPaneText("ButtonChangeUndo"));
     onNameEdited(m_NameText, view, [this](const QString& name) { setName(name); });
     return view;
 }

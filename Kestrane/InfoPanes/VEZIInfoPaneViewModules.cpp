@@ -7,6 +7,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Controls/QAVCellAdditions.h"
@@ -247,6 +248,15 @@ VEZIInspectorBaseViewModule::~VEZIInspectorBaseViewModule()
     if (m_document)
         m_document->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     m_observers.clear();
+}
+
+bool VEZIInspectorBaseViewModule::validateLocalUserInterfaceItem(QAction* item)
+{
+    const QString action = NorvActionName(item);
+    if (action != QLatin1String("undo:") && action != QLatin1String("redo:"))
+        return NorvModule::validateLocalUserInterfaceItem(item);
+    DVDUndoManager* undo = m_project ? m_project->getUndoManager() : nullptr;
+    return VEZIProjectDocument::validateUndoItem(item, undo ? undo->getKorrelUndoManager() : nullptr);
 }
 
 const Glaze::WindowClass& VEZIInspectorBaseViewModule::moduleWindowClass() const

@@ -99,6 +99,8 @@ public:
     const Glaze::WindowClass& moduleWindowClass() const override;
     unsigned moduleWindowStyleMask() const override; // titled, closable, miniaturisable, utility
     QWidget* window() const;
+    // The Edit menu's Undo and Redo, taken here while the panel is key, name the project's step.
+    bool validateLocalUserInterfaceItem(QAction* item) override;
 
     virtual void setDocument(VEZIProjectDocument* document);
     VEZIProjectDocument* projectDocument() const { return m_document; }

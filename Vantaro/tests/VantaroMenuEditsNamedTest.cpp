@@ -2,6 +2,8 @@
 // each an undo step with its name: a picture dragged from the assets bin onto the menu replaces the
 // theme's background and says so; Ctrl+D on a button makes a copy named after its own number, drawn
 // above the original and offset as a duplicate is; and after one Undo the next Undo still names its step.
+// A button's Target chosen in the inspector with a click is a named step as well, and the project window's
+// Edit menu names it while the inspector is the key window (as it stays without a window manager).
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -16,6 +18,9 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/adapter/VEZIButtonDuplicationHandler.h"
+#include "DVDUI/DVDChoiceListMenu.h"
+#include "DVDUI/DVDPopupButton.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "VEZIProjectBinModule.h"
@@ -28,7 +33,9 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -88,6 +95,23 @@ protected:
         return canvas->mapToGlobal(QPoint(int(menuPoint.x() * canvas->width() / w), int(menuPoint.y() * canvas->height() / h)));
     }
     KorrelUndoManager& undo() const { return *document->project()->getUndoManager()->getKorrelUndoManager(); }
+    // The author's own "Button" added to the menu below the theme's, once it is drawn.
+    DVDOID ownButton()
+    {
+        const DVDOID own = DVDMenuInterface(*document->project()).newMenuButton(menu, -1);
+        EXPECT_TRUE(isValidOID(own));
+        DVDButtonInterface(*document->project()).setButtonRect(own, QRectF(420, 420, 160, 60));
+        EXPECT_TRUE(programWaitFor([&] { return drawnAt(own) >= 0; })) << "the new button is drawn";
+        return own;
+    }
+    // A click on the button in the editor, which selects it.
+    void clickButton(DVDOID button)
+    {
+        const QPoint at = onCanvas(DVDButtonInterface(*document->project()).getButtonRect(button).center());
+        ASSERT_TRUE(programXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+        ASSERT_TRUE(programWaitFor([&] { return MethodsFromInterfaceLayer(*document->project()).isSelected(button); }))
+            << "the click selects it";
+    }
     // The Edit menu's Undo item as the menu shows it when it opens.
     QString undoItemText() const
     {
@@ -114,10 +138,7 @@ TEST_F(ProgramMenuEditsNamed, ADroppedPictureAndACopyAreNamedStepsAndTheCopyIsNa
     VEZIProject& project = *document->project();
     DVDMenuInterface menus(project);
     DVDButtonInterface buttons(project);
-    const DVDOID own = menus.newMenuButton(menu, -1);
-    ASSERT_TRUE(isValidOID(own));
-    buttons.setButtonRect(own, QRectF(420, 420, 160, 60));
-    ASSERT_TRUE(programWaitFor([&] { return drawnAt(own) >= 0; })) << "the new button is drawn";
+    const DVDOID own = ownButton();
     ASSERT_EQ(numberOf(own), 4);
     ASSERT_EQ(buttons.getButtonName(own), QStringLiteral("Button"));
 
@@ -142,9 +163,7 @@ TEST_F(ProgramMenuEditsNamed, ADroppedPictureAndACopyAreNamedStepsAndTheCopyIsNa
 
     // Ctrl+D on the author's button.
     const QRectF rect = buttons.getButtonRect(own);
-    const QPoint at = onCanvas(rect.center());
-    ASSERT_TRUE(programXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
-    ASSERT_TRUE(programWaitFor([&] { return MethodsFromInterfaceLayer(project).isSelected(own); })) << "the click selects it";
+    ASSERT_NO_FATAL_FAILURE(clickButton(own));
     const std::vector<DVDOID> before = buttonsOf();
     ASSERT_TRUE(programXdotool({"key", "ctrl+d"}));
     ASSERT_TRUE(programWaitFor([&] { return buttonsOf().size() == before.size() + 1; })) << "Ctrl+D made a copy";
@@ -171,6 +190,70 @@ TEST_F(ProgramMenuEditsNamed, ADroppedPictureAndACopyAreNamedStepsAndTheCopyIsNa
     ASSERT_TRUE(programXdotool({"key", "ctrl+z"}));
     EXPECT_TRUE(programWaitFor([&] { return menus.getMenuVideoAssetID(menu) == themeBackground; }))
         << "the theme's background is back";
+}
+
+// The author's button clicked on the canvas, its Target pop-up in the inspector clicked open and another
+// row of it clicked: the target changes in one undo step named "Button Change", which the Edit menu's
+// Undo names and Ctrl+Z takes back.
+TEST_F(ProgramMenuEditsNamed, AButtonsTargetChosenInTheInspectorIsANamedStep)
+{
+    const DVDOID own = ownButton();
+    ASSERT_NO_FATAL_FAILURE(clickButton(own));
+    ASSERT_NE(showInspector(), nullptr);
+    QWidget* panel = VEZIInspectorControllerModule::sharedInstance().window();
+    DVDPopupButton* picker = nullptr;
+    ASSERT_TRUE(programWaitFor([&] {
+        picker = panel->findChild<DVDPopupButton*>(QStringLiteral("JumpTarget"));
+        return picker && picker->isVisible() && picker->parentID() == own;
+    })) << "the inspector shows the button's Target";
+    const QString before = picker->currentText();
+    const size_t steps = undo().undoCount();
+
+    // Opened with a click, and another plain row of its top level clicked.
+    QString clicked;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, window, [&] {
+        QMenu* top = picker->menu();
+        if (!clicked.isEmpty() || !top || !top->isVisible())
+            return;
+        for (QAction* row : top->actions())
+            if (clicked.isEmpty() && !row->menu() && !row->isSeparator() && row->isEnabled() && !row->isChecked()) {
+                clicked = row->text();
+                const QPoint point = top->mapToGlobal(top->actionGeometry(row).center());
+                programXdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+            }
+    });
+    chooser.start(20);
+    panel->raise();
+    panel->activateWindow();
+    programWaitFor([&] { return panel->isActiveWindow(); });
+    const QPoint open = picker->mapToGlobal(picker->rect().center());
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(open.x()), QString::number(open.y()), "click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return !clicked.isEmpty() && !picker->menu()->isVisible(); })) << "the pop-up opened";
+    chooser.stop();
+    ASSERT_TRUE(programWaitFor([&] { return picker->currentText() == clicked; }))
+        << "the click on \"" << clicked.toStdString() << "\" chose it; the pop-up shows " << picker->currentText().toStdString();
+    programRunUntilIdle();
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+    EXPECT_EQ(undo().undoActionName().toStdString(), "Button Change");
+
+    // The project window's Edit menu, clicked open, names the step.
+    QMenu* edit = delegate->menuWithTag(kEditMenuTag);
+    ASSERT_NE(edit, nullptr);
+    QMenuBar* bar = window->menuBar();
+    const QPoint title = bar->mapToGlobal(bar->actionGeometry(edit->menuAction()).center());
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(title.x()), QString::number(title.y()), "click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return edit->isVisible(); })) << "the Edit menu opened";
+    QString shown;
+    for (QAction* item : edit->actions())
+        if (NorvActionName(item) == QLatin1String("undo:"))
+            shown = item->text().remove(u'&');
+    EXPECT_EQ(shown.toStdString(), "Undo Button Change");
+    ASSERT_TRUE(programXdotool({"key", "Escape"}));
+    ASSERT_TRUE(programWaitFor([&] { return !edit->isVisible(); }));
+    ASSERT_TRUE(programXdotool({"key", "ctrl+z"}));
+    EXPECT_TRUE(programWaitFor([&] { return picker->currentText() == before; })) << "Ctrl+Z took the target back";
+    document->setDocumentEdited(false);
 }
 
 } // namespace

@@ -118,14 +118,15 @@ bool VEZIProjectDocument::validateUndoItem(QAction* item, KorrelUndoManager* und
     const bool redo = NorvActionName(item) == QLatin1String("redo:");
     const bool enabled = undo && (redo ? undo->canRedo() : undo->canUndo());
     const QString name = !undo ? QString() : redo ? undo->redoActionName() : undo->undoActionName();
-    const auto text = [](const QString& key, const QString& fallback) {
-        const QString found = appGeneral(key);
-        return found.isEmpty() || found == key ? fallback : found;
-    };
-    const QString plain = redo ? text(QStringLiteral("RedoMenuTitle"), QStringLiteral("Redo"))
-                               : text(QStringLiteral("UndoMenuTitle"), QStringLiteral("Undo"));
-    QString format = redo ? text(QStringLiteral("RedoNamedMenuTitle"), QStringLiteral("Redo %@"))
-                          : text(QStringLiteral("UndoNamedMenuTitle"), QStringLiteral("Undo %@"));
+    // Named after the step it takes back or does again ("Undo Add Track"); plain without a name.
+    const QString plainKey = redo ? QStringLiteral("RedoMenuTitle") : QStringLiteral("UndoMenuTitle");
+    const QString namedKey = redo ? QStringLiteral("RedoNamedMenuTitle") : QStringLiteral("UndoNamedMenuTitle");
+    QString plain = appGeneral(plainKey);
+    if (plain.isEmpty() || plain == plainKey)
+        plain = redo ? QStringLiteral("Redo") : QStringLiteral("Undo");
+    QString format = appGeneral(namedKey);
+    if (format.isEmpty() || format == namedKey)
+        format = redo ? QStringLiteral("Redo %@") : QStringLiteral("Undo %@");
     item->setText(enabled && !name.isEmpty() ? format.replace(QStringLiteral("%@"), name) : plain);
     return enabled;
 }

@@ -45,23 +45,6 @@
 
 namespace {
 
-// Moves a window so that as much of it as fits lies in the available area of its screen, its
-// top-left corner (where the title is) first.
-void moveWindowOntoScreen(QWidget* window)
-{
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    QRect frame = window->frameGeometry();
-    frame.moveRight(std::min(frame.right(), area.right()));
-    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
-    frame.moveLeft(std::max(frame.left(), area.left()));
-    frame.moveTop(std::max(frame.top(), area.top()));
-    if (frame.topLeft() != window->frameGeometry().topLeft())
-        window->move(frame.topLeft());
-}
-
 const QString kWorkspaceTag = QStringLiteral("Tag");
 const QString kQuadrant = QStringLiteral("Quadrant");
 const QString kKeyModule = QStringLiteral("KeyModule");
@@ -497,7 +480,7 @@ QAVFloatingModule* VEZIProjectWorkspaceModule::tearOffModule(NorvModule* module,
     // From the frame's corner (what move places) to the content's.
     const QPoint contentOffset = floating->view()->mapToGlobal(QPoint(0, 0)) - window->pos();
     window->move(mouse + QAVFloatingTearOffOffset - contentOffset);
-    moveWindowOntoScreen(window);
+    QAVFitWindowOnScreen(window);
     return floating;
 }
 
@@ -537,7 +520,7 @@ void VEZIProjectWorkspaceModule::showModule(int tag)
     module->makeKeyAndOrderFront();
     NorvWindowController* controller = module->windowController();
     if (QWidget* window = controller ? controller->window() : nullptr; window && controller != windowController())
-        moveWindowOntoScreen(window);
+        QAVFitWindowOnScreen(window);
 }
 
 void VEZIProjectWorkspaceModule::toggleDisplayModule(int tag)

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -133,6 +134,29 @@ QPoint QAVSnappedToScreenEdges(const QWidget* window, const QPoint& topLeft, int
     else if (std::abs(frame.bottom() - area.bottom()) <= gravity)
         snapped.setY(area.bottom() - frame.height() + 1);
     return snapped;
+}
+
+void QAVFitWindowOnScreen(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame keeps its margins; the content gives up what the area has no room for.
+    const QSize margins = frame.size() - window->size();
+    const QSize size = window->size().boundedTo(area.size() - margins).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    QRect placed(frame.topLeft(), size + margins);
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    if (placed.topLeft() != frame.topLeft())
+        window->move(placed.topLeft());
 }
 
 // ---- Bar ----
@@ -542,6 +566,7 @@ void QAVTabView::endTearOff(const QPoint& globalPos)
         return;
     QAVTabView* target = tearOffTabViewTarget(globalPos);
     VEZIQuadOverlayView* overlay = trackTearOffOverlay(globalPos);
+    const QPointer<QWidget> window = m_followWindow;
     m_tearOffOverlay = nullptr;
     m_followWindow = nullptr;
     bool docked = false;
@@ -561,6 +586,10 @@ void QAVTabView::endTearOff(const QPoint& globalPos)
         }
     }
     source->tabViewStopDragging(module, docked);
+    // Left in a window of its own: the window followed the mouse with the size of the tabs it came
+    // from, and now lies wholly on the screen.
+    if (!docked && window && window->isVisible() && module->isViewLoaded() && module->view()->window() == window)
+        QAVFitWindowOnScreen(window);
 }
 
 VEZIQuadOverlayView* QAVTabView::quadOverlayAtGlobalPoint(const QPoint& globalPos, const QWidget* exclude)

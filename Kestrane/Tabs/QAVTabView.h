@@ -48,6 +48,10 @@ private:
 // Where a window moved to topLeft goes when an edge of its frame comes within gravity pixels of
 // an edge of its screen's available area: onto that edge (floating windows snap at 10).
 QPoint QAVSnappedToScreenEdges(const QWidget* window, const QPoint& topLeft, int gravity = 10);
+// Puts a window wholly in the available area of its screen: it keeps its size where that fits and
+// shrinks (no smaller than its least size) where not, and moves in only as far as it must. Where
+// even its least size does not fit, its top-left corner (where the title is) stays on the screen.
+void QAVFitWindowOnScreen(QWidget* window);
 
 class QAVTabView : public QWidget {
 public:

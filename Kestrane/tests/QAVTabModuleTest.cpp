@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -347,4 +348,36 @@ TEST(TabAccessoryViewTest, NeverNarrowerThanItsFixedGroups)
     EXPECT_EQ(accessory.minWidth(), 130);
     accessory.setMinSeparatorWidth(0);
     EXPECT_EQ(accessory.minWidth(), 120);
+}
+
+// A window put on its screen: it keeps its size where that fits and shrinks where not (no smaller than
+// its least size, then its top-left corner on the screen), and moves in no further than it must.
+TEST(FitWindowOnScreenTest, KeepsTheWindowWhollyOnTheScreensAvailableArea)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect a = screen->availableGeometry();
+    const struct {
+        const char* what;
+        QRect before;
+        QSize least;
+        QRect after;
+    } cases[] = {
+        {"on the screen already", {a.left() + 10, a.top() + 20, 400, 300}, {}, {a.left() + 10, a.top() + 20, 400, 300}},
+        {"past the bottom right", {a.right() - 100, a.bottom() - 50, 400, 300}, {}, {a.right() - 399, a.bottom() - 299, 400, 300}},
+        {"past the top left", {a.left() - 50, a.top() - 80, 400, 300}, {}, {a.left(), a.top(), 400, 300}},
+        {"wider than the screen", {a.left() + 500, a.top() + 100, a.width() + 200, 300}, {}, {a.left(), a.top() + 100, a.width(), 300}},
+        {"taller than the screen", {a.left() + 30, a.top() + 40, 300, a.height() + 10}, {}, {a.left() + 30, a.top(), 300, a.height()}},
+        {"least size wider than the screen", {a.left() + 500, a.top(), a.width() + 200, 300}, {a.width() + 100, 0},
+         {a.left(), a.top(), a.width() + 100, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        if (c.least.isValid())
+            window.setMinimumSize(c.least);
+        window.setGeometry(c.before);
+        QAVFitWindowOnScreen(&window);
+        EXPECT_EQ(window.frameGeometry(), c.after);
+    }
 }

@@ -1,6 +1,6 @@
 // The workspace's tabs in the program's own window, as an author drags them: the viewer that plays a
 // track pauses while its tab is torn off and plays on once the tab is dropped; one that was paused
-// stays paused. A torn-off window snaps to the screen's edge.
+// stays paused. A torn-off window snaps to the screen's edge and lies wholly on the screen.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
 #include <QWindow>
@@ -140,15 +141,58 @@ TEST_F(ProgramEditorTabsTest, TheViewerPausesWhileItsTabIsDraggedAndPlaysOnWhere
     QTabBar* own = floating->tabView()->tabBar();
     const QPoint grip = own->mapToGlobal(own->tabRect(0).center());
     const QPoint tornAt = torn->frameGeometry().topLeft();
+    // Dropped right of the project window, where no tab bar or quadrant takes it (the torn window, moved
+    // up onto the screen, lies over the project window).
+    const QPoint clear(window->frameGeometry().right() + 40, std::min(grip.y() + 120, screen.bottom() - 20));
+    ASSERT_LT(clear.x(), screen.right()) << "room right of the project window";
     send(own, QEvent::MouseButtonPress, grip, Qt::LeftButton);
     send(own, QEvent::MouseMove, grip + QPoint(0, 80), Qt::LeftButton);
-    send(own, QEvent::MouseMove, grip + QPoint(200, 120), Qt::LeftButton);
-    send(own, QEvent::MouseButtonRelease, grip + QPoint(200, 120), Qt::NoButton);
+    send(own, QEvent::MouseMove, clear, Qt::LeftButton);
+    send(own, QEvent::MouseButtonRelease, clear, Qt::NoButton);
     EXPECT_TRUE(programAwait("the dragged tab's window moves", [&] {
         return shown->supermodule() != floating || floating->moduleWindow()->frameGeometry().topLeft() != tornAt;
     }));
     EXPECT_FALSE(shown->isPlaying()) << "a paused viewer stays paused";
     EXPECT_EQ(shown->supermodule(), floating) << "the only tab carries its window along";
+}
+
+// The viewer's tab dragged with the mouse (xdotool) off its bar and dropped low in the empty space
+// right of the project window: its window followed the mouse there with the size of the tabs it came
+// from, which reaches past the screen's right and bottom edges. Once dropped it lies wholly on the
+// screen's available area.
+TEST_F(ProgramEditorTabsTest, ATornOffViewerWindowLiesWhollyOnTheScreen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    VEZIProjectPreviewModule* shown = viewer();
+    ASSERT_NE(shown, nullptr);
+    auto* tabs = dynamic_cast<QAVTabModule*>(shown->supermodule());
+    ASSERT_NE(tabs, nullptr) << "the viewer is a tab of the workspace";
+    QAVTabView* view = tabs->tabView();
+    QTabBar* bar = view->tabBar();
+    const int index = view->indexOfModule(shown);
+    ASSERT_GE(index, 0);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect project = window->frameGeometry();
+    ASSERT_GT(screen.right() - project.right(), 40) << "room right of the project window";
+    const QPoint from = bar->mapToGlobal(bar->tabRect(index).center());
+    const QPoint away((project.right() + screen.right()) / 2, screen.bottom() - 30);
+    ASSERT_GT(away.x() + view->width(), screen.right()) << "the tabs' width reaches past the screen's edge from there";
+    ASSERT_GT(away.y() + view->height(), screen.bottom()) << "and their height past its bottom";
+
+    ASSERT_TRUE(programXdotoolDrag(from, {from + QPoint(0, 80), away}, 12, 0.03));
+    auto* floating = dynamic_cast<QAVFloatingModule*>(shown->supermodule());
+    ASSERT_NE(floating, nullptr) << "dropped on no tab bar: a window of its own";
+    QWidget* torn = floating->moduleWindow();
+    ASSERT_NE(torn, nullptr);
+    QWindow* handle = torn->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(programAwait("the torn-off window lies wholly on the screen", [&] {
+        return handle->isExposed() && (!programUnderWindowManager() || !handle->frameMargins().isNull()) &&
+               screen.contains(torn->frameGeometry());
+    })) << "frame " << torn->frameGeometry().x() << "," << torn->frameGeometry().y() << " "
+        << torn->frameGeometry().width() << "x" << torn->frameGeometry().height() << " on " << screen.width() << "x"
+        << screen.height();
 }
 
 // A viewer torn off into a window of its own and saved with the project comes back in its window, shown,

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -29,24 +30,41 @@ public:
     std::atomic<int> asked{0};
 };
 
+// Work that ends within the opening pause: the worker ends when the test lets it, from inside the
+// pause (a call queued before doProgress is the first thing its waiting loop runs), and the test
+// holds the pause there until the worker's end has gone through; however slow the machine, the work
+// has ended before the pause has.
 TEST(ModalProgressController, ShortWorkShowsNothing)
 {
     Caller caller(false);
     ModalProgressController progress(&caller);
     std::vector<bool> attention;
     ModalProgressController::setAttentionHandler([&](bool allowed) { attention.push_back(allowed); });
-    std::thread worker([&] {
+    std::promise<void> letEnd;
+    std::atomic<bool> ended{false};
+    std::thread worker([&, mayEnd = letEnd.get_future()] {
         for (int i = 0; i < 20; ++i) {
             progress.setMainText(QStringLiteral("Step %1").arg(i));
             progress.setProgress(float(i), 20);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        mayEnd.wait();
         progress.endProgress();
+        ended = true;
     });
+    bool endedInPause = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            letEnd.set_value();
+            endedInPause = spinUntil([&] { return ended.load(); });
+        },
+        Qt::QueuedConnection);
     const auto start = std::chrono::steady_clock::now();
     progress.doProgress(QStringLiteral("Quick"), 0);
+    const auto paused = std::chrono::steady_clock::now() - start;
     worker.join();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(1000000));
+    EXPECT_TRUE(endedInPause) << "the work ended within the opening pause";
+    EXPECT_GE(paused, std::chrono::microseconds(1000000));
     EXPECT_EQ(progress.window(), nullptr);
     EXPECT_TRUE(attention.empty());
     EXPECT_EQ(progress.currentMainText(), "Step 19");

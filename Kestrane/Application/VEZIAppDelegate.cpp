@@ -311,9 +311,15 @@ public:
             break;
         }
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* press = static_cast<QKeyEvent*>(event);
+            const int key = press->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 dropTypingSteps(typingField(watched));
+            // Every widget of another window declined the key (it comes to the window itself): the
+            // menu's item for it acts, as from the project window.
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && m_delegate->triggerItemForKeyInWindow(widget, *press))
+                return true;
             break;
         }
         case QEvent::FocusOut:
@@ -1141,6 +1147,42 @@ bool VEZIAppDelegate::validateItemsForShortcut(const QKeySequence& keys)
             validateMenuItem(item);
     }
     return matched;
+}
+
+bool VEZIAppDelegate::menusLiveIn(const QWidget* window) const
+{
+    if (!m_fileMenu)
+        return false;
+    for (const QObject* holder : m_fileMenu->menuAction()->associatedObjects())
+        if (auto* bar = qobject_cast<const QMenuBar*>(holder); bar && bar->window() == window)
+            return true;
+    return false;
+}
+
+bool VEZIAppDelegate::triggerItemForKeyInWindow(QWidget* window, const QKeyEvent& key)
+{
+    if (!window || !window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+        return false;
+    // A modal window shuts the menus off; in the project window the items' own shortcuts act.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || menusLiveIn(window))
+        return false;
+    if (key.key() == Qt::Key_unknown || (key.key() >= Qt::Key_Shift && key.key() <= Qt::Key_ScrollLock))
+        return false;
+    const QKeySequence keys(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (QAction* item : allMenuItems()) {
+        if (!item->shortcuts().contains(keys))
+            continue;
+        if (!NorvActionName(item).isEmpty())
+            item->setEnabled(NorvValidateAction(item, false, chainWindow()));
+        else if (!item->property("action").toString().isEmpty())
+            validateMenuItem(item);
+        // A disabled item's key does nothing; the window may still take it.
+        if (!item->isEnabled() || !item->isVisible())
+            continue;
+        item->trigger();
+        return true;
+    }
+    return false;
 }
 
 void VEZIAppDelegate::addRemoveLanguage()

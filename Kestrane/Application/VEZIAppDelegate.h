@@ -33,6 +33,7 @@
 class VEZIProjectRecovery;
 
 class QAction;
+class QKeyEvent;
 class QMainWindow;
 
 class QAVDialogManager;
@@ -161,6 +162,10 @@ public:
     static QWidget* chainWindow();
     // Validates the item that a shortcut is about to trigger, so the key does what the menu would.
     bool validateItemsForShortcut(const QKeySequence& keys);
+    // A key that came unclaimed to a window of the program other than the project window (a torn-off
+    // tab's, the inspector's): the enabled menu item with that shortcut acts, routed as from the menu.
+    // False when no such item takes it (none has the key, it is disabled, a modal window is up).
+    bool triggerItemForKeyInWindow(QWidget* window, const QKeyEvent& key);
     void addRemoveLanguage();
     // Rebuilds the Help menu from "HelpMenu"; false when it has no entries (the menu stays).
     bool _setHelpMenuItems();
@@ -200,6 +205,8 @@ public:
     QString versionCreditsString();
 
 private:
+    // True for the window whose menu bar holds the main menus.
+    bool menusLiveIn(const QWidget* window) const;
     void buildMenus();
     void buildEditMenu();
     void buildProjectMenu();

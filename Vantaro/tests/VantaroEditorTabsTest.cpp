@@ -8,7 +8,11 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Commands/VEZIDocumentCommands.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "Utilities/VEZIColorPaletteController.h"
 #include "Tabs/QAVTabModule.h"
 #include "Tabs/QAVTabView.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
@@ -283,4 +287,61 @@ TEST_F(ProgramEditorTabsTest, EachTabShowsItsWholeLabelBesideTheSelectedEditorsA
             << "beside or under the bar: accessory " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
         EXPECT_LE(at.right(), view->width() - 1) << "inside the header";
     }
+}
+
+// The menu's shortcuts typed (xdotool) while the torn-off viewer's window has the keyboard: Window >
+// Inspector shows the inspector, Edit > Undo and Redo take one step back and forth, each as the menu item
+// would. A window with a key of its own keeps it: the palette sheet's Undo takes one step, not two.
+TEST_F(ProgramEditorTabsTest, TheMenusShortcutsActFromATornOffViewersWindow)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    QAVFloatingModule* floating = tearOffViewer();
+    ASSERT_NE(floating, nullptr) << "dropped on no tab bar: a window of its own";
+    QWidget* torn = floating->moduleWindow();
+    const auto typeInto = [&](QWidget* target, const char* keys) {
+        target->activateWindow();
+        ASSERT_TRUE(programAwait("the window has the keyboard", [&] { return target->isActiveWindow(); }));
+        ASSERT_TRUE(programXdotool({QStringLiteral("key"), QString::fromLatin1(keys)}));
+        programRunUntilIdle();
+    };
+
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    ASSERT_FALSE(inspector.isVisible());
+    ASSERT_NO_FATAL_FAILURE(typeInto(torn, "ctrl+alt+i"));
+    EXPECT_TRUE(programAwait("Window > Inspector shows the inspector", [&] { return inspector.isVisible(); }));
+
+    KorrelUndoManager* undo = document->project()->getUndoManager()->getKorrelUndoManager();
+    VEZIDocumentCommands commands(*document, workspace);
+    commands.addSlideshow();
+    commands.addSlideshow();
+    programRunUntilIdle();
+    const size_t steps = undo->undoCount();
+    ASSERT_GE(steps, 2u);
+    DVDDiskInterface disc(*document->project());
+    const auto slideshows = [&] {
+        int n = 0;
+        while (isValidOID(disc.getDiskSlideShowID(n)))
+            ++n;
+        return n;
+    };
+    const int made = slideshows();
+    ASSERT_NO_FATAL_FAILURE(typeInto(torn, "ctrl+z"));
+    EXPECT_EQ(undo->undoCount(), steps - 1) << "Edit > Undo takes one step back";
+    EXPECT_EQ(slideshows(), made - 1);
+    ASSERT_NO_FATAL_FAILURE(typeInto(torn, "ctrl+shift+z"));
+    EXPECT_EQ(undo->undoCount(), steps) << "Edit > Redo takes it again";
+    EXPECT_EQ(slideshows(), made);
+
+    // The palette sheet's own Undo acts on the project once; the menu's does not come after it.
+    const DVDMenuInterface menus(*document->project());
+    const DVDOID palette = menus.getMenuColorPaletteID(menus.getDiskMenuID(0));
+    ASSERT_TRUE(isValidOID(palette));
+    VEZIColorPaletteController sheet(document->project(), palette, 0);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_NO_FATAL_FAILURE(typeInto(&sheet, "ctrl+z"));
+    EXPECT_EQ(undo->undoCount(), steps - 1) << "the sheet's Undo, one step";
+    EXPECT_EQ(slideshows(), made - 1);
+    sheet.close();
 }

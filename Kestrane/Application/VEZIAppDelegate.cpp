@@ -1109,11 +1109,16 @@ void VEZIAppDelegate::validateMenu(QMenu* menu)
     for (QAction* item : menu->actions()) {
         if (item->isSeparator() || item->menu())
             continue;
-        if (!NorvActionName(item).isEmpty())
-            item->setEnabled(NorvValidateAction(item, false, window));
-        else if (!item->property("action").toString().isEmpty())
-            validateMenuItem(item);
+        validateItem(item, window);
     }
+}
+
+void VEZIAppDelegate::validateItem(QAction* item, QWidget* window)
+{
+    if (!NorvActionName(item).isEmpty())
+        item->setEnabled(NorvValidateAction(item, false, window));
+    else if (!item->property("action").toString().isEmpty())
+        validateMenuItem(item);
 }
 
 QList<QAction*> VEZIAppDelegate::allMenuItems() const
@@ -1141,10 +1146,7 @@ bool VEZIAppDelegate::validateItemsForShortcut(const QKeySequence& keys)
         if (item->shortcut().isEmpty() || item->shortcut() != keys)
             continue;
         matched = true;
-        if (!NorvActionName(item).isEmpty())
-            item->setEnabled(NorvValidateAction(item, false, chainWindow()));
-        else if (!item->property("action").toString().isEmpty())
-            validateMenuItem(item);
+        validateItem(item, chainWindow());
     }
     return matched;
 }
@@ -1172,10 +1174,7 @@ bool VEZIAppDelegate::triggerItemForKeyInWindow(QWidget* window, const QKeyEvent
     for (QAction* item : allMenuItems()) {
         if (!item->shortcuts().contains(keys))
             continue;
-        if (!NorvActionName(item).isEmpty())
-            item->setEnabled(NorvValidateAction(item, false, chainWindow()));
-        else if (!item->property("action").toString().isEmpty())
-            validateMenuItem(item);
+        validateItem(item, chainWindow());
         // A disabled item's key does nothing; the window may still take it.
         if (!item->isEnabled() || !item->isVisible())
             continue;

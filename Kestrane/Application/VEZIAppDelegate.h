@@ -207,6 +207,9 @@ public:
 private:
     // True for the window whose menu bar holds the main menus.
     bool menusLiveIn(const QWidget* window) const;
+    // Enables the item as the menu would: a chain item by its target from window, the delegate's own
+    // by validateMenuItem.
+    void validateItem(QAction* item, QWidget* window);
     void buildMenus();
     void buildEditMenu();
     void buildProjectMenu();

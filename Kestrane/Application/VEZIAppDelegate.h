@@ -163,7 +163,7 @@ public:
     // Validates the item that a shortcut is about to trigger, so the key does what the menu would.
     bool validateItemsForShortcut(const QKeySequence& keys);
     // A key that came unclaimed to a window of the program other than the project window (a torn-off
-    // tab's, the inspector's): the enabled menu item with that shortcut acts, routed as from the menu.
+    // tab's; a tool window of the project window has its keys already): the enabled menu item with that shortcut acts, routed as from the menu.
     // False when no such item takes it (none has the key, it is disabled, a modal window is up).
     bool triggerItemForKeyInWindow(QWidget* window, const QKeyEvent& key);
     void addRemoveLanguage();

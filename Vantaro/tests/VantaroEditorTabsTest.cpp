@@ -291,7 +291,7 @@ TEST_F(ProgramEditorTabsTest, EachTabShowsItsWholeLabelBesideTheSelectedEditorsA
 
 // The menu's shortcuts typed (xdotool) while the torn-off viewer's window has the keyboard: Window >
 // Inspector shows the inspector, Edit > Undo and Redo take one step back and forth, each as the menu item
-// would. A window with a key of its own keeps it: the palette sheet's Undo takes one step, not two.
+// would (the inspector's keys, once). A window with a key of its own keeps it: the palette sheet's Undo takes one step, not two.
 TEST_F(ProgramEditorTabsTest, TheMenusShortcutsActFromATornOffViewersWindow)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -333,6 +333,25 @@ TEST_F(ProgramEditorTabsTest, TheMenusShortcutsActFromATornOffViewersWindow)
     EXPECT_EQ(undo->undoCount(), steps) << "Edit > Redo takes it again";
     EXPECT_EQ(slideshows(), made);
 
+    // From the inspector (a tool window of the project window, where the menu's keys come by the toolkit's
+    // own rule) Project > Add Track acts once, not again from the window.
+    if (!inspector.isVisible())
+        VEZIAppDelegate::toggleInspectorPanel();
+    ASSERT_TRUE(programAwait("the inspector shows", [&] { return inspector.isVisible(); }));
+    const DVDTrackInterface trackList(*document->project());
+    const auto tracks = [&] {
+        int n = 0;
+        while (isValidOID(trackList.getDiskTrackID(n)))
+            ++n;
+        return n;
+    };
+    const int tracksBefore = tracks();
+    ASSERT_NO_FATAL_FAILURE(typeInto(inspector.window(), "ctrl+t"));
+    EXPECT_TRUE(programAwait("Project > Add Track from the inspector", [&] { return tracks() == tracksBefore + 1; }));
+    programRunUntilIdle();
+    EXPECT_EQ(tracks(), tracksBefore + 1) << "one track";
+    const size_t made2 = undo->undoCount();
+
     // The palette sheet's own Undo acts on the project once; the menu's does not come after it.
     const DVDMenuInterface menus(*document->project());
     const DVDOID palette = menus.getMenuColorPaletteID(menus.getDiskMenuID(0));
@@ -341,7 +360,6 @@ TEST_F(ProgramEditorTabsTest, TheMenusShortcutsActFromATornOffViewersWindow)
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     ASSERT_NO_FATAL_FAILURE(typeInto(&sheet, "ctrl+z"));
-    EXPECT_EQ(undo->undoCount(), steps - 1) << "the sheet's Undo, one step";
-    EXPECT_EQ(slideshows(), made - 1);
+    EXPECT_EQ(undo->undoCount(), made2 - 1) << "the sheet's Undo, one step";
     sheet.close();
 }

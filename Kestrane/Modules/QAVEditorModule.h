@@ -144,8 +144,8 @@ public:
 
     // ---- Actions ----
     // The actions the object allows, of those in wanted. Whether a simulation may start asks the object
-    // to check itself, which grows with what it holds: a caller that does not want that bit (the outline
-    // asks every row's Select and Rename whenever it lays out its rows) is spared it.
+    // to check itself, which grows with what it holds: a caller that does not want that bit is spared it.
+    // Select and Rename follow the object's class alone (the outline keeps them per row on that account).
     virtual uint16_t actionMaskForOID(DVDOID oid, uint16_t wanted = 0xFFFF) const;
     bool canPerformAction(int bit, DVDOID oid) const { return (actionMaskForOID(oid, uint16_t(1u << bit)) >> bit) & 1u; }
     static int addActionForDataObjectType(int32_t classID);

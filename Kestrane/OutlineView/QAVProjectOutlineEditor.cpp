@@ -391,10 +391,16 @@ Qt::ItemFlags QAVOutlineTreeModel::flags(const QModelIndex& index) const
     const QAVOutlineNode* n = nodeForIndex(index);
     if (!n)
         return Qt::ItemIsDropEnabled;
+    if (n->selectRename < 0 || n->selectRenameOf != n->dataOID) {
+        ++m_flagsLookups;
+        n->selectRename = int8_t((m_editor.shouldSelectItem(*n) ? 1 : 0) |
+                                 (n->label.isEmpty() && m_editor.canPerformAction(QAVActionRename, n->dataOID) ? 2 : 0));
+        n->selectRenameOf = n->dataOID;
+    }
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    if (m_editor.shouldSelectItem(*n))
+    if (n->selectRename & 1)
         f |= Qt::ItemIsSelectable;
-    if (n->label.isEmpty() && m_editor.canPerformAction(QAVActionRename, n->dataOID))
+    if (n->selectRename & 2)
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -43,6 +43,11 @@ struct QAVOutlineNode {
     QAVOutlineNode* parent = nullptr;
     std::vector<std::unique_ptr<QAVOutlineNode>> children;
     mutable int rowHint = -1; // where the row last stood among its siblings (indexInParent checks it first)
+    // Whether the row may be selected and renamed, as the editor first answered for dataOID (-1: not yet
+    // asked). The answer follows the object's class alone, so it holds for the row's life; the view asks
+    // it of every open row whenever it lays them out.
+    mutable int8_t selectRename = -1;
+    mutable DVDOID selectRenameOf = 0;
 
     QAVOutlineNode* addChild(DVDOID oid, int32_t classID, DVDOID dataOID = 0, const QString& label = QString());
     int indexInParent() const;
@@ -70,6 +75,9 @@ public:
     QAVOutlineNode* root() { return &m_root; }
     // How often the rows were made again from the project.
     int rebuildCount() const { return m_rebuilds; }
+    // How often a row's flags were asked of the editor (once a row: the view's later layouts are answered
+    // by the row).
+    int flagsLookupCount() const { return m_flagsLookups; }
     QAVOutlineNode* nodeForIndex(const QModelIndex& index) const;
     QModelIndex indexForNode(const QAVOutlineNode* node) const;
     // The first row of the object (as the row's object or its data object); invalid when none.
@@ -100,6 +108,7 @@ private:
     QAVProjectOutlineEditor& m_editor;
     QAVOutlineNode m_root;
     int m_rebuilds = 0;
+    mutable int m_flagsLookups = 0;
 };
 
 class QAVProjectOutlineEditor : public QAVProjectEditorModule,

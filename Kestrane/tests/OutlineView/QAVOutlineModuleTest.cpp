@@ -569,6 +569,58 @@ TEST_F(OutlineTest, AddedRowsArePutInWithoutTheOutlineMadeAgain)
     expectFreshRows(hier());
 }
 
+// The view asks every open row's flags whenever it lays the rows out. A row answers from what the
+// editor said of it the first time, which is what the editor says now, in both outlines; a turn that
+// adds a menu asks the editor of the new row alone, however many rows the outline holds.
+TEST_F(OutlineTest, RowsAnswerTheirFlagsAndOnlyTheAddedRowAsksTheEditor)
+{
+    menus(4);
+    tracks(2);
+    DVDDiskInterface disc(*project);
+    disc.newScript(~0u);
+    drain();
+    ASSERT_TRUE(isValidOID(sets()->addVideoTitleSet()));
+    drain();
+    const auto everyRow = [](QAVProjectOutlineEditor* editor, int& rows) {
+        QAVOutlineTreeModel* model = editor->outlineModel();
+        rows = 0;
+        const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex at = model->index(r, 0, parent);
+                const QAVOutlineNode& node = *model->nodeForIndex(at);
+                const Qt::ItemFlags f = model->flags(at);
+                EXPECT_EQ(bool(f & Qt::ItemIsSelectable), editor->shouldSelectItem(node)) << node.oid;
+                EXPECT_EQ(bool(f & Qt::ItemIsEditable),
+                          node.label.isEmpty() && editor->canPerformAction(QAVActionRename, node.dataOID))
+                    << node.oid;
+                ++rows;
+                walk(at);
+            }
+        };
+        walk(QModelIndex());
+    };
+    for (QAVProjectOutlineEditor* editor : {static_cast<QAVProjectOutlineEditor*>(hier()),
+                                            static_cast<QAVProjectOutlineEditor*>(sets())}) {
+        int rows = 0;
+        everyRow(editor, rows);
+        const int asked = editor->outlineModel()->flagsLookupCount();
+        EXPECT_LE(asked, rows);
+        everyRow(editor, rows);
+        EXPECT_EQ(editor->outlineModel()->flagsLookupCount(), asked);
+    }
+    ASSERT_GT(hier()->outlineModel()->flagsLookupCount(), 10);
+
+    QAVOutlineTreeModel* model = hier()->outlineModel();
+    const int asked = model->flagsLookupCount();
+    const DVDOID added = disc.newMenu(~0u);
+    drain();
+    int rows = 0;
+    everyRow(hier(), rows);
+    EXPECT_TRUE(indexOf(hier(), added).isValid());
+    EXPECT_EQ(model->flagsLookupCount(), asked + 1);
+    EXPECT_TRUE(model->flags(indexOf(hier(), added)) & Qt::ItemIsEditable);
+}
+
 // Title sets are named by position; dragging the second to the top makes it "VTS 1". A set with a
 // track takes no second track or slideshow; an empty set can be deleted but not pinned.
 TEST_F(OutlineTest, TitleSetsAreNamedByPositionAndTakeOneTrack)

@@ -85,15 +85,17 @@ uint32_t CCompileController::CompileNavigationTables()
     CVmgi& vmgi = tables.vmgi;
     const QString provider = mProject->getDiskProviderID();
     vmgi.mVmgiMat.SetProviderID((provider.isEmpty() ? mProject->getDiskName() : provider).toStdString());
-    vmgi.mVmgiMat.SetSide(0);
+    vmgi.mVmgiMat.SetSide(mProject->getDiskSide());
     vmgi.mVmgiMat.SetRMA(kAllRegions);
     vmgi.mVmgiMat.SetTVSystem(!ntsc);
     vmgi.mVmgiMat.SetAspectRatio(EDVDAspectRatio(mDVDMapper.GetVMGMAspecRatio()));
     if (const uint32_t status = vmgi.SetNumVTSs(uint16_t(numVts)))
         return status;
     vmgi.mPtlMait.SetNumVTSTitles(uint8_t(numVts));
-    vmgi.mPtlMait.SetPTL(0, false);
-    const uint16_t parentalField = CPtlMait::GetIDFld(0, false);
+    const auto ratingLevel = uint8_t(mProject->getDiskRatingLevel());
+    const bool temporaryCheck = mProject->isDiskTempParentalCheck();
+    vmgi.mPtlMait.SetPTL(ratingLevel, temporaryCheck);
+    const uint16_t parentalField = CPtlMait::GetIDFld(ratingLevel, temporaryCheck);
 
     // One language unit of video manager menus, in the first disc language.
     CVmgmPgciUT& vmgm = *tables.vmgmUnits;

@@ -284,6 +284,11 @@ uint32_t TNavigationPGCs<Kind>::CompileCmdSeqPGCs(uint8_t vts, uint32_t numLangu
             } else if (k - scripts < preScripts.size()) {
                 script = preScripts[k - scripts].script;
                 owner = preScripts[k - scripts].owner;
+                // The command-sequence space holds the owner at a pre-script's place.
+                if (mMapper.GetSortedScriptID(first + k) != owner)
+                    _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, __FILE__, __LINE__,
+                                      QStringLiteral("Assertion failed: %s"),
+                                      "mDVDMapper.GetSortedPreScriptParentID(index+startIndex) == preScriptJumpTarget");
             }
             const QString name = mProject ? mProject->getScriptName(script) : QString();
             if (mMessenger)

@@ -2,11 +2,17 @@
 // (xdotool): the first click on the asset the import left selected renames nothing; a slow second
 // click on the name renames it; a right click after that click opens the bin's menu and no rename,
 // a second press on the name dragged away renames nothing, and neither does the click that gives the
-// window the keyboard back (after which Delete deletes the asset).
+// window the keyboard back (after which Delete deletes the asset). The bin's New Folder, chosen from
+// its menu, makes a folder with the default folder name and opens its name for renaming.
 
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "VEZIProjectDocument.h"
 #include "VEZIProjectBinModule.h"
 #include "VEZIProjectWorkspaceModule.h"
 
@@ -131,6 +137,34 @@ TEST_F(ProgramAssetRename, APressOnTheSelectedNameDraggedAwayRenamesNothing)
     ASSERT_TRUE(programXdotool(gesture, ProgramXdotoolWait::Serving));
     programRunUntilIdle();
     EXPECT_FALSE(renaming());
+}
+
+TEST_F(ProgramAssetRename, NewFolderFromTheMenuTakesTheDefaultNameAndOpensItForRenaming)
+{
+    const QRect area = view->viewport()->rect();
+    const QPoint below = view->viewport()->mapToGlobal(QPoint(area.center().x(), area.bottom() - 10));
+    xdotool({"mousemove", QString::number(below.x()), QString::number(below.y()), "click", "3"});
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(programAwait("the bin's menu pops up",
+                             [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    QAction* newFolder = nullptr;
+    for (QAction* item : menu->actions())
+        if (NorvActionName(item) == QLatin1String("newFolder:"))
+            newFolder = item;
+    ASSERT_NE(newFolder, nullptr);
+    const QPoint on = menu->mapToGlobal(menu->actionGeometry(newFolder).center());
+    xdotool({"mousemove", QString::number(on.x()), QString::number(on.y()), "click", "1"});
+    ASSERT_TRUE(programAwait("the bin's menu closes", [] { return !QApplication::activePopupWidget(); }));
+
+    QList<DVDOID> made = bin->selectedObjects();
+    ASSERT_EQ(made.size(), 1) << "the new folder is selected";
+    MethodsFromInterfaceLayer layer(*document->project());
+    EXPECT_EQ(layer.getClassID(made.first()), eDVDAssetFolder_CLASSID);
+    EXPECT_EQ(layer.getPropertyName(made.first()), QStringLiteral("Untitled Folder"));
+    QLineEdit* field = openNameField(view);
+    ASSERT_NE(field, nullptr) << "its name is open for renaming";
+    EXPECT_EQ(field->text(), QStringLiteral("Untitled Folder"));
+    xdotool({"key", "Escape"});
 }
 
 } // namespace

@@ -215,3 +215,41 @@ TEST_F(CompileLink, AFailedWriteEndsTheBuildAndLeavesNoCutFileUnderItsName)
     EXPECT_EQ(entries(videoTS + QStringLiteral("/VTS_02_0.IFO.tmp/keep")), (QStringList{QStringLiteral("x")}));
     EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("VIDEO_TS")}));
 }
+
+// The disc side the project is set to goes into the video manager's side identifier (VMGI_MAT byte
+// 0x2A, low two bits): 1 for the first side, 2 for the other. The disc's rating level or its
+// temporary parental check gives the disc a parental management table (its sector at 0xCC); with
+// neither there is none.
+TEST_F(CompileLink, TheVideoManagerNamesTheDiscSideAndItsParentalLevel)
+{
+    const struct {
+        uint32_t side;
+        int stored;
+        uint32_t level;
+        bool temporaryCheck;
+        bool parentalTable;
+    } cases[] = {{0, 1, 0, false, false}, {1, 2, 0, false, false}, {0, 1, 3, false, true}, {1, 2, 0, true, true}};
+    for (const auto& c : cases) {
+        DVDCompileProjectInMemory disc;
+        disc.diskName = QStringLiteral("SIDES");
+        disc.diskSide = c.side;
+        disc.diskRatingLevel = c.level;
+        disc.diskTempParentalCheck = c.temporaryCheck;
+        disc.addTitleSet({}, addMenus(disc, 1, QStringLiteral("Main")), 1);
+        QTemporaryDir dir;
+        CCompileController controller(&disc, dir.path(), nullptr, 0, 1);
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        QFile ifo(dir.path() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"));
+        ASSERT_TRUE(ifo.open(QIODevice::ReadOnly));
+        const QByteArray bytes = ifo.readAll();
+        ASSERT_GT(bytes.size(), 0xD0);
+        ASSERT_TRUE(bytes.startsWith("DVDVIDEO-VMG"));
+        EXPECT_EQ(uint8_t(bytes[0x2A]) & 3, c.stored) << "side " << c.side;
+        const uint32_t ptlSector = uint32_t(uint8_t(bytes[0xCC])) << 24 | uint32_t(uint8_t(bytes[0xCD])) << 16 |
+                                   uint32_t(uint8_t(bytes[0xCE])) << 8 | uint32_t(uint8_t(bytes[0xCF]));
+        // The table's header names the country "US" in its bytes 8 and 9.
+        const QByteArray table = bytes.mid(qsizetype(ptlSector) * 2048, 16);
+        EXPECT_EQ(ptlSector != 0 && table.mid(8, 2) == "US", c.parentalTable)
+            << "level " << c.level << " check " << c.temporaryCheck;
+    }
+}

@@ -402,21 +402,23 @@ bool DVDMenu::handleDirectMessages(DVDMessage* message)
     if (type != int32_t(kApplyThemeMessage) && type != int32_t(kApplyStyleMessage))
         return Tarnelobject::handleDirectMessages(message);
     // A theme: dictionary, policy, add new, delete old. A style: kind, dictionary, policy, add new,
-    // delete old. One undo step for the whole application; a message without its values is consumed
+    // delete old. The policy and the two flags may be left out (policy 2, add new, keep the old);
+    // one undo step for the whole application; a message without its required values is consumed
     // without effect.
     auto valueIs = [message](uint16_t index, int32_t valueType) {
         return message->getCountValues() > index && message->getValueType(index) == valueType;
     };
+    auto policyAt = [&](uint16_t index) { return valueIs(index, eDATATYPE_UINT32) ? message->getUInt32Value(index) : 2u; };
+    auto flagAt = [&](uint16_t index, bool fallback) {
+        return valueIs(index, eDATATYPE_BOOLEAN) ? message->getBoolValue(index) : fallback;
+    };
     const DVDTrackUndoFrame frame(*this);
     if (type == int32_t(kApplyThemeMessage)) {
-        if (valueIs(0, eDATATYPE_NSDICTIONARY) && valueIs(1, eDATATYPE_UINT32) && valueIs(2, eDATATYPE_BOOLEAN) &&
-            valueIs(3, eDATATYPE_BOOLEAN))
-            applyTheme(message->getNSDictionaryValue(0), message->getUInt32Value(1), message->getBoolValue(2),
-                       message->getBoolValue(3));
-    } else if (valueIs(0, eDATATYPE_UINT32) && valueIs(1, eDATATYPE_NSDICTIONARY) && valueIs(2, eDATATYPE_UINT32) &&
-               valueIs(3, eDATATYPE_BOOLEAN) && valueIs(4, eDATATYPE_BOOLEAN)) {
-        applyStyle(message->getNSDictionaryValue(1), int32_t(message->getUInt32Value(0)), message->getUInt32Value(2),
-                   message->getBoolValue(3), message->getBoolValue(4));
+        if (valueIs(0, eDATATYPE_NSDICTIONARY))
+            applyTheme(message->getNSDictionaryValue(0), policyAt(1), flagAt(2, true), flagAt(3, false));
+    } else if (valueIs(0, eDATATYPE_UINT32) && valueIs(1, eDATATYPE_NSDICTIONARY)) {
+        applyStyle(message->getNSDictionaryValue(1), int32_t(message->getUInt32Value(0)), policyAt(2), flagAt(3, true),
+                   flagAt(4, false));
     }
     return true;
 }

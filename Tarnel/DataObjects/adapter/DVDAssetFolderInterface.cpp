@@ -132,10 +132,16 @@ DVDOID DVDAssetFolderInterface::newAssetFolder(DVDOID folder, const QString& nam
 {
     if (!assetArrayObj(folder))
         return 0;
-    const auto m = send(eMESSAGE_ADD_ASSETFOLDER, folder, [&](DVDMessage& msg) { msg.appendNSStringValue(name); });
-    if (!folderValueIs(m.get(), 1, eDATATYPE_UINT64))
+    // No name: the message goes without one and the folder takes the default folder name.
+    const bool named = !name.isNull();
+    const auto m = send(eMESSAGE_ADD_ASSETFOLDER, folder, [&](DVDMessage& msg) {
+        if (named)
+            msg.appendNSStringValue(name);
+    });
+    const uint16_t answer = named ? 1 : 0;
+    if (!folderValueIs(m.get(), answer, eDATATYPE_UINT64))
         return 0;
-    const DVDOID id = m->getUInt64Value(1);
+    const DVDOID id = m->getUInt64Value(answer);
     return id == kDVDInvalidChildOID ? 0 : id;
 }
 

@@ -272,6 +272,34 @@ TEST(DVDMenuTheme, OneUndoRevertsAWholeApplicationAndRedoRepeatsIt)
     (void)after;
 }
 
+// A theme message may leave out the policy and the flags: it then applies as with policy 2, adding
+// new objects and keeping the old ones.
+TEST(DVDMenuTheme, AThemeMessageWithoutItsOptionalValuesTakesTheDefaults)
+{
+    ScopedGuiApplication app;
+    ThemeFixture f;
+    DVDMenu* source = f.sourceMenu();
+    f.settle();
+    QVariantMap theme = source->createThemeDictionary();
+    theme.insert("ThemeID", "theme-1");
+    DVDMenu* spelledOut = f.newMenu();
+    DVDMenu* bare = f.newMenu();
+    auto full = DVDMessage::createDVDMessage(DVDMenu::kApplyThemeMessage, 0, spelledOut->getID());
+    full->appendNSDictionaryValue(theme);
+    full->appendUInt32Value(2);
+    full->appendBoolValue(true);
+    full->appendBoolValue(false);
+    EXPECT_TRUE(spelledOut->handleDirectMessages(full.get()));
+    auto dictionaryOnly = DVDMessage::createDVDMessage(DVDMenu::kApplyThemeMessage, 0, bare->getID());
+    dictionaryOnly->appendNSDictionaryValue(theme);
+    EXPECT_TRUE(bare->handleDirectMessages(dictionaryOnly.get()));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(bare->getLastAppliedTheme(), "theme-1");
+    EXPECT_EQ(bare->getNumDVDButtons(), spelledOut->getNumDVDButtons());
+    EXPECT_GT(bare->getNumDVDButtons(), 0u);
+    EXPECT_EQ(childNames(bare), childNames(spelledOut));
+}
+
 TEST(DVDMenuTheme, LayoutMadeAtNTSCSizePlacesButtonsAndGuidesOnAPALMenu)
 {
     ScopedGuiApplication app;

@@ -126,6 +126,11 @@ TEST(DVDAssetFolderInterface, FoldersAndFindingByFile)
     EXPECT_TRUE(f.ui.isObjectAFolder(sub));
     EXPECT_EQ(f.ui.newAssetFolderIfNotExists(mainID, "Music"), sub);
     EXPECT_EQ(f.ui.newAssetFolder(12345, "x"), 0u);
+    // No name given: the folder takes the default folder name.
+    const DVDOID unnamed = f.ui.newAssetFolder(mainID, QString());
+    ASSERT_NE(unnamed, 0u);
+    EXPECT_TRUE(f.ui.isObjectAFolder(unnamed));
+    EXPECT_EQ(f.project->getObjectByID(unnamed)->getName(), QStringLiteral("Untitled Folder"));
 
     DVDAsset* clip = f.importClip("a.clip", "video 10");
     ASSERT_TRUE(clip);

@@ -31,8 +31,9 @@ constexpr unsigned kMotionPNoField = 0x40000, kMotionBNoField = 0x80000, kMotion
                    kMotionRDOpt = 0x1000000;
 // Rate-distortion flag bits.
 constexpr unsigned kRDFast = 0x2000000, kRDDct = 0x4000000, kRDQuant = 0x8000000, kRDMode = 0x10000000;
-// Feature flag bits.
-constexpr unsigned kFeatureSequenceIndex = 0x2, kFeatureGOPIndex = 0x4, kFeatureNoVisualMasking = 0x10000;
+// Feature flag bits (every bit the encoder reads is here, so that no two share one).
+constexpr unsigned kFeatureSequenceIndex = 0x2, kFeatureGOPIndex = 0x4, kFeatureNoVisualMasking = 0x10000,
+                   kFeatureNoGopRateCheck = 0x20000, kFeaturePlainIntraInP = 0x40000;
 
 struct EncoderParamsImpl {
     StreamType streamType = kMPEG2Video;

@@ -336,8 +336,11 @@ bool Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
     BlockMask masks[6];
     const int trellisLambda = trellis_lambda(*picture, quant);
     if (mb_type & kMBIntra) {
+        // Intra macroblocks of P pictures (where the prediction failed: new detail, a cut) may take the
+        // plain quantiser's levels; I pictures keep the search, their levels are every later picture's base.
+        const bool plainPIntra = picture->codingType == kPictureP && (picture->featureFlags & kFeaturePlainIntraInP);
         for (int b = 0; b < 6; ++b) {
-            if (trellisLambda)
+            if (trellisLambda && !plainPIntra)
                 quantizer.trellis_intra(residual[b], levels[b], quant, &masks[b], trellisLambda, picture->intraVlcFormat);
             else
                 quantizer.quant_intra(residual[b], levels[b], quant, &masks[b]);

@@ -19,7 +19,6 @@ namespace {
 
 double rnd(double x) { return std::floor(x + 0.5); }
 
-constexpr unsigned kFeatureNoGopRateCheck = 0x20000;
 constexpr float kUnsetEstimate = -1234.5677f;
 // A B picture is coded at least this much coarser than the last I and P pictures (1.5 left B pictures
 // 2-3 dB below the reference pictures at the same rate).

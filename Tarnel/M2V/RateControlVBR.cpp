@@ -18,7 +18,6 @@ namespace {
 
 double rnd(double x) { return std::floor(x + 0.5); }
 
-constexpr unsigned kFeatureNoGopRateCheck = 0x20000;
 
 double pictureRateOf(const EncoderParamsImpl& st)
 {

@@ -600,8 +600,11 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     if (movieRoad) {
         // Every macroblock of a picture at the picture's quantiser, and the rising non-intra matrix at half
         // its slope: the activity masking and the full slope each moved bits to where they bought less
-        // PSNR on the road's coded sources (0.5 dB of luma on the .avi, 0.4 on an H.264 .mp4).
-        flags |= M2V::kFeatureNoVisualMasking;
+        // PSNR on the road's coded sources (0.5 dB of luma on the .avi, 0.4 on an H.264 .mp4). Intra
+        // macroblocks of P pictures take the plain quantiser's levels: the search there cost about 2 % of the
+        // encode for 0.03 dB of chroma on the .avi, and the H.264 sources came out finer in every plane
+        // without it (docs/m2v.md).
+        flags |= M2V::kFeatureNoVisualMasking | M2V::kFeaturePlainIntraInP;
         e.setNonIntraQuantMatrix(2);
     }
     e.setFeatureFlags(flags);

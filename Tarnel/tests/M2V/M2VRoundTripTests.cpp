@@ -23,6 +23,7 @@ struct RoundTripCase {
     int intraVlc;
     int dcPrecision;
     unsigned rdFlags = 0; // rate-distortion flags of the mode decision
+    unsigned featureFlags = 0;
 };
 
 class M2VRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -49,6 +50,7 @@ TEST_P(M2VRoundTrip, ReferencePicturesEqualFFmpegDecode)
     params.setIntraVLCMode(tc.intraVlc);
     params.setIntraDCPrecision(tc.dcPrecision);
     params.setCustomRDOptMode(tc.rdFlags);
+    params.setFeatureFlags(tc.featureFlags);
     CapturingClient client;
     encodeFrames(client, params, frames, count);
     ASSERT_FALSE(client.stream.empty());
@@ -89,8 +91,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"rd_progressive_mode1", true, 15, 3, M2V::kGopClosedIBB, 4, false, 2, 0, 0, 0, 0,
                                     0x12000000},
                       RoundTripCase{"rd_mpeg1_quant", true, 15, 3, M2V::kGopClosedIBB, 8, true, 1, 0, 0, 0, 0,
-                                    0x18000000}),
+                                    0x18000000},
+                      RoundTripCase{"IP_plain_intra_in_P", false, 9, 1, M2V::kGopClosedIBB, 6, false, 2, 0, 0, 1, 0,
+                                    0x18000000, M2V::kFeaturePlainIntraInP}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The plain quantiser for the intra macroblocks of P pictures: a cut after the fifth frame makes the P picture
+// there mostly intra. The I picture comes out the same bytes with and without it, the P pictures not, and the
+// stream decodes to the encoder's own pictures.
+TEST(M2VRoundTripPlainIntra, OnlyPPicturesChange)
+{
+    if (!haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int width = 352, height = 240, count = 10;
+    TempDir dir;
+    auto frames = makeFrames(dir, "testsrc2=size=352x240:rate=30000/1001", width, height, count / 2);
+    const auto cut = makeFrames(dir, "mandelbrot=size=352x240:rate=30000/1001,noise=alls=10:allf=t", width, height,
+                                count / 2);
+    ASSERT_EQ(int(frames.size() + cut.size()), count);
+    frames.insert(frames.end(), cut.begin(), cut.end());
+    auto code = [&](unsigned featureFlags, CapturingClient& client) {
+        M2V::EncoderParamsInternal params;
+        params.setFrameDimensions(width, height);
+        params.setProgressive(true);
+        params.setGopPattern(count, 1, M2V::kGopClosedIBB);
+        params.setConstantQuant(6, 6, 6);
+        params.setFeatureFlags(featureFlags);
+        encodeFrames(client, params, frames, count);
+    };
+    CapturingClient searched, plain;
+    code(0, searched);
+    code(M2V::kFeaturePlainIntraInP, plain);
+    const ParsedStream a = parse(searched.stream), b = parse(plain.stream);
+    ASSERT_EQ(a.pictures.size(), size_t(count));
+    ASSERT_EQ(b.pictures.size(), size_t(count));
+    auto bytes = [](const CapturingClient& c, const StreamPicture& p) {
+        return std::vector<uint8_t>(c.stream.begin() + long(p.pictureCode), c.stream.begin() + long(p.chunkEnd));
+    };
+    EXPECT_TRUE(bytes(searched, a.pictures[0]) == bytes(plain, b.pictures[0])) << "the I picture changed";
+    EXPECT_FALSE(bytes(searched, a.pictures[count / 2]) == bytes(plain, b.pictures[count / 2]))
+        << "the P picture after the cut kept its levels";
+    std::string errors;
+    const auto decoded = decode(dir, plain.stream, width, height, "", &errors);
+    ASSERT_EQ(int(decoded.size()), count) << errors;
+    EXPECT_EQ(errors, "");
+    for (const auto& [display, recon] : plain.reconstructions)
+        EXPECT_TRUE(recon == decoded[display]) << "picture " << display;
+    for (int i = 0; i < count; ++i)
+        EXPECT_GT(psnr(frames[size_t(i)], decoded[size_t(i)]), 30.0) << "frame " << i;
+}
 
 } // namespace
 

@@ -1032,8 +1032,10 @@ TEST(EncoderSettingsFromParams, VideoFormatAndRateControl)
     BuildEncoderParams(frames, p, false, 10, false, nullptr, 0, 5);
     EXPECT_EQ(movie.impl().rateControlMode, M2V::kRC1PassVBR);
     EXPECT_EQ(movie.impl().maxBitRate, p.bitRate + 1000000);
-    // The movie road: masking off, I and P pictures, the gentle non-intra matrix; the frame road as the asset asks.
-    EXPECT_EQ(movie.impl().featureFlags, 1u | M2V::kFeatureGOPIndex | M2V::kFeatureNoVisualMasking);
+    // The movie road: masking off, plain levels for the intra macroblocks of P pictures, I and P pictures, the
+    // gentle non-intra matrix; the frame road as the asset asks.
+    EXPECT_EQ(movie.impl().featureFlags,
+              1u | M2V::kFeatureGOPIndex | M2V::kFeatureNoVisualMasking | M2V::kFeaturePlainIntraInP);
     EXPECT_EQ(movie.impl().gopSpacing, 1);
     EXPECT_EQ(movie.impl().nonIntraQuantMatrix, 2);
     EXPECT_EQ(movie.impl().segmentType, M2V::kSegmentFirst);

@@ -552,7 +552,7 @@ void VEZIMenuEditorView::routeMouse(QMouseEvent* event)
             m_SubtitleCompositor->mouseDragged(point, event->modifiers());
         else
             m_SubtitleCompositor->processMouse(point, event->type() != QEvent::MouseButtonRelease, event->modifiers(),
-                                               event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+                                               event->type() == QEvent::MouseButtonDblClick ? 2 : 1, event);
         m_CurrentEvent = nullptr;
         _postProcessMouseEvents();
         return;

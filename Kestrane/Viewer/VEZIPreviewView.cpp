@@ -850,7 +850,7 @@ void VEZIPreviewView::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_playbackStreamer->processMouse(contentPointFromViewPoint(event->position()), true, event->modifiers(),
-                                     event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+                                     event->type() == QEvent::MouseButtonDblClick ? 2 : 1, event);
 }
 
 void VEZIPreviewView::mouseReleaseEvent(QMouseEvent* event)
@@ -859,7 +859,7 @@ void VEZIPreviewView::mouseReleaseEvent(QMouseEvent* event)
         QAVOpenGLView::mouseReleaseEvent(event);
         return;
     }
-    m_playbackStreamer->processMouse(contentPointFromViewPoint(event->position()), false, event->modifiers(), 1);
+    m_playbackStreamer->processMouse(contentPointFromViewPoint(event->position()), false, event->modifiers(), 1, event);
 }
 
 QSizeF VEZIPreviewView::videoSizeFor(DVDOID oid, VEZIProject* project)

@@ -27,18 +27,18 @@ bool CInputAssetList::FileDesc(TRACK_INPUT_DESC* desc)
     return map.emplace(desc->startSCR, desc).second;
 }
 
-int32_t CInputAssetList::Add(DVDAsset* asset, uint64_t startSCR, uint64_t relStartOffsetSCR, uint64_t endSCR,
+int32_t CInputAssetList::Add(DVDAsset* asset, uint64_t startSCR, uint64_t nRelStartOffsetSCR, uint64_t endSCR,
                              uint16_t trackID)
 {
     if (!(trackID < MAX_NUM_ANGLES)) {
         DVDModelAssertText(m_Names.trackCheck, m_Names.sourceName);
         return EOF_ERR;
     }
-    MuxerAssertOrThrow(!relStartOffsetSCR, m_Names.sourceName);
+    MuxerAssertOrThrow(!nRelStartOffsetSCR, m_Names.sourceName);
     auto desc = std::make_unique<TRACK_INPUT_DESC>();
     desc->trackID = trackID;
     desc->startSCR = startSCR;
-    desc->relStartOffsetSCR = relStartOffsetSCR;
+    desc->relStartOffsetSCR = nRelStartOffsetSCR;
     desc->endSCR = endSCR;
     desc->pAsset = asset;
     if (FileDesc(desc.get()))
@@ -102,15 +102,14 @@ DVDAsset* CInputAssetList::GetCurrVideoInputAsset(uint16_t nTrackID)
 
 bool CInputAssetList::IsAngleInProgram(uint16_t nTrackID) const
 {
-    if (!(nTrackID < MAX_NUM_ANGLES)) {
+    // Each check that fails is reported, the track's range and then the program's angles.
+    const bool inRange = nTrackID < MAX_NUM_ANGLES;
+    if (!inRange)
         DVDModelAssertText(m_Names.trackCheck, m_Names.sourceName);
-        return false;
-    }
-    if (!(m_AngleDQForCurrCell.size() > nTrackID)) {
+    const bool inProgram = m_AngleDQForCurrCell.size() > nTrackID;
+    if (!inProgram)
         DVDModelAssertText("m_AngleDQForCurrCell.size() > nTrackID", m_Names.sourceName);
-        return false;
-    }
-    return true;
+    return inRange && inProgram;
 }
 
 uint64_t CInputAssetList::GetStartSCR(uint16_t nTrackID) const

@@ -29,7 +29,7 @@ public:
 
     // 0; EOF_ERR for an angle above 8 (nothing filed); throws MUXER_INTERNAL_ERROR for a nonzero
     // relative start offset. An input whose angle already holds one at the same start is dropped.
-    int32_t Add(DVDAsset* asset, uint64_t startSCR, uint64_t relStartOffsetSCR, uint64_t endSCR, uint16_t trackID);
+    int32_t Add(DVDAsset* asset, uint64_t startSCR, uint64_t nRelStartOffsetSCR, uint64_t endSCR, uint16_t trackID);
     // Files a copy of the record, with the same checks (a null record is refused with EOF_ERR).
     int32_t Add(const TRACK_INPUT_DESC* pDesc);
 

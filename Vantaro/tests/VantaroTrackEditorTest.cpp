@@ -13,6 +13,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -57,6 +58,7 @@
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
+#include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1810,4 +1812,87 @@ TEST_F(ProgramTrackEditorMenus, ASecondRightClickWithinTheDoubleClickTimeOpensIt
     ASSERT_NE(menu, nullptr) << "the outline's menu after the second click";
     EXPECT_FALSE(menu->actions().isEmpty());
     ASSERT_NO_FATAL_FAILURE(closeMenu(menu));
+}
+
+// Option held while a subtitle button is dragged with the window system's mouse: a copy lands 10
+// units from the button on the side the mouse went (the copy-drag cursor shows while the gesture is
+// told apart from a click), and the drag goes on with the copy. An Option click without a drag
+// only selects the button it lands on.
+TEST_F(ProgramTrackEditorMenus, AnOptionDragOfASubtitleButtonCopiesItAndAnOptionClickSelectsIt)
+{
+    const DVDOID track = palMovieTrack(100);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject& project = *document->project();
+    DVDMarkerInterface markers(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID marker = DVDTrackInterface(project).newTrackMarkerAt(track, 2 * kTrackEditorSecond, 6);
+    ASSERT_TRUE(isValidOID(marker));
+    const DVDOID first = markers.newMarkerButton(marker, -1);
+    const DVDOID other = markers.newMarkerButton(marker, -1);
+    ASSERT_TRUE(isValidOID(first) && isValidOID(other));
+    const QRectF rect(100, 60, 160, 100);
+    buttons.setButtonRect(first, rect);
+    buttons.setButtonRect(other, QRectF(400, 300, 120, 80));
+    VEZISubtitleEditorModule* subtitleEditor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(editNewSubtitleClip(track, &subtitleEditor));
+    VEZIMenuEditorView* canvas = subtitleEditor->canvasView();
+    ASSERT_TRUE(programWaitFor([&] {
+        return canvas && canvas->isVisible() && canvas->width() > 300 && canvas->subtitleCompositor() &&
+               canvas->viewViewingTransform();
+    }));
+    programRunUntilIdle();
+    // Where a point of the subtitle is on the screen.
+    const auto onScreen = [&](QPointF p) {
+        const QAVRect b = canvas->viewViewingTransform()->bounds();
+        return canvas->mapToGlobal(QPoint(int((p.x() - b.origin.x) * canvas->width() / b.size.width),
+                                          int((p.y() - b.origin.y) * canvas->height() / b.size.height)));
+    };
+    const auto alt = [](const char* how) { ASSERT_TRUE(programXdotool({how, "alt"})); };
+
+    // A click on the picture away from the buttons first (it ends the typing in place the editor
+    // opens with).
+    const QPoint away = onScreen(QPointF(40, 30));
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(away.x()), QString::number(away.y()), "click", "1"},
+                               ProgramXdotoolWait::Serving));
+    programRunUntilIdle();
+
+    // An Option click on the other button: it alone is selected, nothing is copied.
+    alt("keydown");
+    const QPoint otherAt = onScreen(QPointF(460, 340));
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(otherAt.x()), QString::number(otherAt.y()), "click", "1"},
+                               ProgramXdotoolWait::Serving));
+    alt("keyup");
+    EXPECT_TRUE(programWaitFor([&] { return buttons.isSelected(other); })) << "the Option click selected the button";
+    programRunUntilIdle();
+    EXPECT_EQ(markers.getNumMarkerButtons(marker), 2u) << "an Option click copies nothing";
+    EXPECT_FALSE(buttons.isSelected(first));
+
+    // An Option drag of the first button to the right and down, sampled for the cursor as it goes.
+    bool copyCursorShown = false;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (const QCursor* c = QGuiApplication::overrideCursor(); c && c->shape() == Qt::DragCopyCursor)
+            copyCursorShown = true;
+    });
+    sample.start(5);
+    alt("keydown");
+    const QPoint from = onScreen(rect.center());
+    ASSERT_TRUE(programXdotoolDrag(from, {from + QPoint(60, 40)}, 20, 0.05));
+    alt("keyup");
+    sample.stop();
+    ASSERT_TRUE(programWaitFor([&] { return markers.getNumMarkerButtons(marker) == 3; })) << "the drag made a copy";
+    programRunUntilIdle();
+    EXPECT_TRUE(copyCursorShown) << "the copy-drag cursor showed while the drag was told apart from a click";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "and went away after it";
+    const DVDOID copy = markers.getMarkerButtonID(marker, 2);
+    EXPECT_NE(copy, first);
+    EXPECT_NE(copy, other);
+    EXPECT_EQ(buttons.getButtonRect(first), rect) << "the copied button stays where it was";
+    const QRectF copied = buttons.getButtonRect(copy);
+    EXPECT_EQ(copied.size(), rect.size());
+    // 10 units to the right and down, then moved on with the rest of the drag.
+    EXPECT_GT(copied.x(), rect.x() + 10) << copied.x();
+    EXPECT_GT(copied.y(), rect.y() + 10) << copied.y();
+    EXPECT_TRUE(buttons.isSelected(copy)) << "the copy is the selection";
+    EXPECT_FALSE(buttons.isSelected(first));
 }

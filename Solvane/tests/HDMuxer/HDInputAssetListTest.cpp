@@ -2,6 +2,7 @@
 
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "DataObjects/DVDAsset.h"
+#include "Runtime/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,31 @@ TEST(HDInputAssetList, RefusedAdds)
     EXPECT_EQ(code, int32_t(0xC107006B));
     // Nothing was filed.
     EXPECT_EQ(list.GetNumAnglesInCurrProgram(), 0);
+}
+
+// A query for a track past the last angle there can be reports both range checks, each that fails;
+// one in range but past the program's angles reports only the second.
+TEST(HDInputAssetList, EveryFailedCheckOfAQueryIsReported)
+{
+    int reports = 0;
+    const Platform::LogSink old = Platform::setLogSink([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("TSAssert:")))
+            ++reports;
+    });
+    auto asset = std::make_shared<DVDAsset>();
+    CHDInputAssetList list;
+    ASSERT_EQ(list.Add(asset.get(), 0, 0, kHDListToEnd, 0), 0);
+    ASSERT_EQ(list.GetNumAnglesInCurrProgram(), 1);
+    for (const uint16_t track : {uint16_t(9), uint16_t(12)}) {
+        reports = 0;
+        EXPECT_EQ(list.GetStartSCR(track), ~uint64_t(0));
+        EXPECT_EQ(list.GetAngleVideoDesc(track), nullptr);
+        EXPECT_EQ(reports, 4) << track;
+    }
+    reports = 0;
+    EXPECT_EQ(list.GetStartSCR(3), ~uint64_t(0));
+    EXPECT_EQ(reports, 1);
+    Platform::setLogSink(old);
 }
 
 TEST(HDInputAssetList, DescriptorFormCopiesTheWholeRecord)

@@ -179,10 +179,11 @@ bool QAVPreviewRenderer::hasSelection()
     return QAV_FACADE_CHECK(QAVPreviewRenderer, hasSelection) && compositor()->hasSelection();
 }
 
-void QAVPreviewRenderer::processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount)
+void QAVPreviewRenderer::processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount,
+                                      const QMouseEvent* event)
 {
     if (QAV_FACADE_CHECK(QAVPreviewRenderer, processMouse))
-        compositor()->processMouse(point, down, modifiers, clickCount);
+        compositor()->processMouse(point, down, modifiers, clickCount, event);
 }
 
 void QAVPreviewRenderer::flagsChanged(Qt::KeyboardModifiers modifiers)

@@ -74,7 +74,8 @@ public:
     void keyUp(QKeyEvent* event);
     void mouseDown(QPointF point, QMouseEvent* event);
     void mouseUp(QPointF point, QMouseEvent* event);
-    void processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount = 1);
+    void processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount = 1,
+                      const QMouseEvent* event = nullptr);
     void flagsChanged(Qt::KeyboardModifiers modifiers);
     DVDOID buttonHit(QPointF point);
     void convertButton(DVDOID button);

@@ -48,6 +48,7 @@ class VEZISubtitleLayoutManager;
 class VEZISubtitleTextView;
 class QTextDocument;
 class QKeyEvent;
+class QMouseEvent;
 class VEZIAlignmentController;
 class VEZICompositeLine;
 class VEZICompositeRect;
@@ -298,7 +299,10 @@ public:
     // release, each with its modifiers and click count. A press starts one gesture (a button's own
     // handling, a click or a drag on the video, moving the text); the drags that follow go to
     // mouseDragged and the release ends the gesture.
-    void processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount = 1);
+    // event is the view's own mouse event when there is one: a duplicating press watches the drag
+    // that follows it in the view.
+    void processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers, int clickCount = 1,
+                      const QMouseEvent* event = nullptr);
     void mouseDragged(QPointF point, Qt::KeyboardModifiers modifiers);
     void _mouseDown(QPointF point, Qt::KeyboardModifiers modifiers);
     void _mouseUp(QPointF point) { (void)point; }

@@ -72,7 +72,7 @@ private:
 // ---- Mouse ----
 
 void VEZISubtitleEditorCompositor::processMouse(QPointF point, bool down, Qt::KeyboardModifiers modifiers,
-                                                int clickCount)
+                                                int clickCount, const QMouseEvent* event)
 {
     const bool command = isCommand(modifiers);
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
@@ -168,7 +168,7 @@ void VEZISubtitleEditorCompositor::processMouse(QPointF point, bool down, Qt::Ke
     }
     // The resize handles of the selection first, lowest to topmost, then every button, topmost first.
     for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-        if ((*it)->isOnResizeHandle(point) && (*it)->processMouseDown(point, command, shift, option, clickCount)) {
+        if ((*it)->isOnResizeHandle(point) && (*it)->processMouseDown(point, command, shift, option, clickCount, event)) {
             m_Gesture = Gesture::ButtonObject;
             m_GestureTarget = (*it)->getOID();
             return;
@@ -176,7 +176,7 @@ void VEZISubtitleEditorCompositor::processMouse(QPointF point, bool down, Qt::Ke
     }
     for (auto it = mButtons.rbegin(); it != mButtons.rend(); ++it) {
         VEZISubtitleEditorSPButtonObject* button = it->get();
-        if (button->processMouseDown(point, command, shift, option, clickCount)) {
+        if (button->processMouseDown(point, command, shift, option, clickCount, event)) {
             m_Gesture = Gesture::ButtonObject;
             m_GestureTarget = button->getOID();
             return;

@@ -385,7 +385,11 @@ bool VEZISubtitleEditorSPButtonObject::_handleButtonDuplicationCommand(const QMo
     if (!event || !view || !m_Project)
         return false;
     VEZIButtonDuplicationHandler handler(event, view);
-    if (!handler.duplicationIsNeeded())
+    // The copy-drag cursor while the gesture is being told apart from a click.
+    QGuiApplication::setOverrideCursor(Qt::DragCopyCursor);
+    const bool needed = handler.duplicationIsNeeded();
+    QGuiApplication::restoreOverrideCursor();
+    if (!needed)
         return false;
     if (!m_Selected) {
         mParent->deselectAllButtons();

@@ -8,18 +8,20 @@
 //   if (handler.duplicationIsNeeded())
 //       duplicateSelection(handler.duplicationOffset());
 //
-// duplicationIsNeeded watches the view's mouse events in a local event loop until the mouse moves
-// more than 4 units on either axis (the drags it saw are consumed) or the left button goes up
-// (that release is left for the view). Main thread only.
+// duplicationIsNeeded watches the mouse events of the view's window (and those sent to the view
+// itself) in a local event loop until the mouse moves more than 4 units on either axis (the drags
+// it saw are consumed) or the left button goes up (that release is left for the view: it is posted
+// again once the loop is over, so it arrives after the caller has handled the press). Main thread only.
 #pragma once
 
 #include <QObject>
 #include <QPointF>
+#include <QMouseEvent>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 class QEventLoop;
-class QMouseEvent;
 class QWidget;
 
 class VEZIButtonDuplicationHandler : public QObject {
@@ -52,6 +54,8 @@ private:
     std::optional<QPointF> m_StartEvent;
     std::optional<QPointF> m_LastEvent;
     QPointer<QWidget> m_View;
+    std::unique_ptr<QMouseEvent> m_PendingRelease;
+    QPointer<QObject> m_PendingReceiver;
     QEventLoop* m_Loop = nullptr;
     bool m_Result = false;
 };

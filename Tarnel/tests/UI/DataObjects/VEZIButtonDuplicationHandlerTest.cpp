@@ -57,7 +57,10 @@ TEST(VEZIButtonDuplicationHandler, ReleaseWithoutDragDoesNotDuplicate)
     VEZIButtonDuplicationHandler handler(&start, &w.view);
     postRelease(w.view, kStart);
     EXPECT_FALSE(handler.duplicationIsNeeded());
-    // The release is left for the view.
+    // The release is left for the view: it comes once the caller has done with the press, not
+    // while the caller is still asking.
+    EXPECT_EQ(w.view.releases, 0);
+    turnEventLoop();
     EXPECT_EQ(w.view.releases, 1);
     EXPECT_EQ(handler.duplicationOffset(), QPointF(10, 10));
 }

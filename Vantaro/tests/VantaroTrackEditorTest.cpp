@@ -1820,6 +1820,10 @@ TEST_F(ProgramTrackEditorMenus, ASecondRightClickWithinTheDoubleClickTimeOpensIt
 // only selects the button it lands on.
 TEST_F(ProgramTrackEditorMenus, AnOptionDragOfASubtitleButtonCopiesItAndAnOptionClickSelectsIt)
 {
+    // Openbox, like most X window managers, takes an Alt drag on any window for moving the window: the
+    // press never reaches the program there.
+    if (programUnderWindowManager())
+        GTEST_SKIP() << "the window manager takes Alt drags for moving windows";
     const DVDOID track = palMovieTrack(100);
     ASSERT_TRUE(isValidOID(track));
     VEZIProject& project = *document->project();

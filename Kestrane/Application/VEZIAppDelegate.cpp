@@ -317,8 +317,11 @@ public:
                 dropTypingSteps(typingField(watched));
             // Every widget of another window declined the key (it comes to the window itself): the
             // menu's item for it acts, as from the project window.
+            // A key meant for the window itself (it has the keyboard, as a help page does) is its own.
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && m_delegate->triggerItemForKeyInWindow(widget, *press))
+            QWidget* focus = QApplication::focusWidget();
+            if (widget->isWindow() && focus && focus != widget && widget->isAncestorOf(focus) &&
+                m_delegate->triggerItemForKeyInWindow(widget, *press))
                 return true;
             break;
         }

@@ -72,7 +72,10 @@ bool DVDUndoManager::isRedoing() const
 
 uint32_t DVDUndoManager::checkMessage(DVDMessage* m)
 {
-    if (!m || mNoRecordUndoCounter > 0)
+    // Undo is the author's, on the main thread: what a worker does through the project's dispatcher
+    // (a build making its transition assets) is no step, and must not touch the frames the main thread
+    // keeps.
+    if (!m || mNoRecordUndoCounter > 0 || !Platform::isMainThread())
         return 0;
     const uint16_t n = m->getCountValues();
     const DVDOID src = m->getMessageSource();
@@ -162,6 +165,8 @@ uint32_t DVDUndoManager::checkMessage(DVDMessage* m)
 
 void DVDUndoManager::messageReturn(DVDMessage*, uint32_t value)
 {
+    if (!Platform::isMainThread())
+        return;
     if (!mInFrame && m_ComplexChangeReceived) {
         if (!isUndoingOrRedoing())
             addAction([weak = weak_from_this()] {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -91,6 +92,31 @@ TEST(DVDUndoManager, OneChangeIsOneNamedStep)
     f.korrel->redo();
     EXPECT_EQ(item.getProperty(0, 3)->getStringRepresentation(), "42");
     EXPECT_EQ(f.korrel->undoCount(), 1u);
+}
+
+// A build changes assets it makes on its own thread through the project's dispatcher (a slideshow's
+// transition clips): the manager hears those messages there, and they are no step of the author's:
+// no frame is opened or closed from that thread, while the main thread keeps its own.
+TEST(DVDUndoManager, MessagesHeardOnAWorkerThreadOpenNoFrame)
+{
+    ScopedGuiApplication app;
+    UndoFixture f;
+    auto m = f.changeById(*f.items[0], 3);
+    m->appendUInt32Value(42);
+    const uint32_t command = f.undo->openUndoFrame("Command");
+    uint32_t value = 99;
+    bool extraFrame = true;
+    std::thread worker([&] {
+        value = f.undo->checkMessage(m.get());
+        extraFrame = value != 0;
+        f.undo->messageReturn(m.get(), value);
+    });
+    worker.join();
+    EXPECT_EQ(value, 0u);
+    EXPECT_FALSE(extraFrame);
+    EXPECT_TRUE(f.undo->isInFrame()) << "the main thread's frame stays open";
+    f.undo->closeUndoFrame(command);
+    EXPECT_FALSE(f.undo->isInFrame());
 }
 
 TEST(DVDUndoManager, NestedFrames)

@@ -214,7 +214,10 @@ private:
     void setupAudio();
     bool setupDVAudio(uint32_t maxClientSamples);
     bool setupAudioUnit();
-    void startAudioOutput();
+    // Starts the output unit of a device that does not take DV audio.
+    void startAudioUnit();
+    // Registers the DV frame pull of a DV-audio device with the DV output.
+    void registerDVPull();
     void teardownAudio();
     void discardAudioUpTo(int32_t slot);
     void writeDVSilence(VexoAudioBufferList* audio, unsigned long sampleCount);

@@ -292,6 +292,7 @@ void VexoDevice::startupOutput()
     }
 
     poTimeBase_->setRate(1.0);
+    startAudioUnit();
 
     // First pass: every slot in order, so the ready count grows as the device finishes them.
     int32_t clientFrames = 0;
@@ -321,7 +322,8 @@ void VexoDevice::startupOutput()
     }
     // The client's frames continue where the first pass left off, also when no audio was set up.
     framesPulled_ = clientFrames;
-    startAudioOutput();
+    if (isDVAudio())
+        registerDVPull();
 }
 
 // ---- Tear-down ----

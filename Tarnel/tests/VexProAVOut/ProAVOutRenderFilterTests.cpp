@@ -746,6 +746,33 @@ TEST(VexoDeviceAudio, TheOutputsOwnAudioDevicePlaysThroughTheChannelMap)
     EXPECT_EQ(channelAfterStartUp(native, 0), channelAfterStartUp(native, 1));
 }
 
+// A device that is not DV starts its audio output unit as its frames start, and says how that went.
+TEST(VexoDeviceAudio, TheSetUpSaysWhetherTheAudioOutputUnitStarted)
+{
+    InstalledAudio system;
+    system.setDefaultOutput(system.addDevice("Speakers", "speakers", { pcmStream(2) }));
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "refused" : "started");
+        system.setDefaultOutputStartFails(fails);
+        Options options;
+        options.modes = { mode(1, "NTSC", 720, 480, kRate2997) };
+        Registered registered(options);
+        const VexoDevice::Ptr device = VexoDevice::deviceValidatedForComponent(registered.component, 1);
+        ASSERT_TRUE(device);
+        VexoDevices::sharedVexoDevices().setActiveDevice(device);
+        registered.component->device.setLimit(0);
+        VexoLogCapture log(2);
+        std::atomic<int> next { 0 };
+        const poDeviceSetupInfo setup = countingStereo(next, nullptr);
+        device->useDevice(&setup);
+        EXPECT_TRUE(device->hasAudioOutput());
+        EXPECT_EQ(!fails, system.defaultOutputStarted());
+        device->useDevice(nullptr);
+        EXPECT_EQ(!fails, log.contains("VexoDevice startupOutput: successfully started audio output unit."));
+        EXPECT_EQ(fails, log.contains("VexoDevice startupOutput: error -1 starting audio output unit."));
+    }
+}
+
 // A DV50 device's pseudo audio device gets an output unit in the default output's format that is
 // neither bound to a device nor started (its DV frames carry the audio), and a client's channel map
 // does not apply to it.

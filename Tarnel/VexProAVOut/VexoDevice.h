@@ -218,6 +218,9 @@ private:
     void startAudioUnit();
     // Registers the DV frame pull of a DV-audio device with the DV output.
     void registerDVPull();
+    // After priming: lets the start return and waits until the DV output has taken ten frames beyond
+    // `framesAtStart`. False when output stopped meanwhile.
+    bool waitForDVOutput(unsigned long framesAtStart);
     void teardownAudio();
     void discardAudioUpTo(int32_t slot);
     void writeDVSilence(VexoAudioBufferList* audio, unsigned long sampleCount);
@@ -227,8 +230,8 @@ private:
     void dataPullThread();
     // False when the thread should leave (the device went out of use).
     bool dataPullIteration();
-    // Sleeps `seconds` on the device clock; wakes early when output stops.
-    void sleepDevice(double seconds);
+    // Sleeps `seconds` on the device clock; wakes early when output stops or `done` holds.
+    void sleepDevice(double seconds, const std::function<bool()>& done = {});
     int16_t sendFrame(VexoOutputData& slot, VexoVideoBuffer& frame);
     // Under stateMutex_.
     bool ownsSlot(const VexoOutputData* slot) const;

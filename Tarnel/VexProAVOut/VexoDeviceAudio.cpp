@@ -259,10 +259,9 @@ void VexoDevice::startAudioUnit()
 
 void VexoDevice::registerDVPull()
 {
-    // Room for the most samples a DV frame carries at 48 kHz, in the DV audio format.
-    const uint32_t most = std::max(VexoDVFrameMinder::GetMaxSampleFrames(kDVSampleRate48k, true),
-                                   VexoDVFrameMinder::GetMaxSampleFrames(kDVSampleRate48k, false));
-    VexoDVSetPullCallback(DVFramePullProc, most * std::max<uint32_t>(bytesPerSampleFrame(audioNumChannels_, audioBitDepth_), 4));
+    // Room for the most audio one device frame carries, in the device's own format.
+    const uint32_t most = VexoAudioUtility::maxAudioSamplesPerVideoFrameForAudioRate(audioSampleRate_, framebase_, ntscrate_);
+    VexoDVSetPullCallback(DVFramePullProc, most * audioNumChannels_ * audioBitDepth_ / 8);
     dvPullRegistered_ = true;
 }
 

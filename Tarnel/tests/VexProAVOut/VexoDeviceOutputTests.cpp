@@ -514,15 +514,18 @@ std::string dvStartMessage(unsigned long from, unsigned long now, int checksLeft
 } // namespace
 
 // Once primed, a DV-audio device lets the start return and waits until the DV output has taken more
-// than ten frames; only then does its time base run, its first pass go and its frame pull register.
+// than ten frames; only then does its time base run, its first pass go and its frame pull register,
+// with room for the most audio of one device frame in the device's format (16-bit stereo: 1,602
+// samples at 29.97, 1,920 at 25).
 TEST(VexoDeviceOutput, ADVSetUpWaitsForTheDVOutputBeforeItsFirstFrames)
 {
     struct Case {
         DVSystem system;
         int framebase;
         bool ntsc;
+        size_t audioBytes;
     };
-    for (const Case c : { Case { { false, 480, 120000 }, 30, true }, Case { { true, 576, 144000 }, 25, false } }) {
+    for (const Case c : { Case { { false, 480, 120000 }, 30, true, 1602 * 4 }, Case { { true, 576, 144000 }, 25, false, 1920 * 4 } }) {
         SCOPED_TRACE(c.system.pal ? "PAL" : "NTSC");
         DVOutput dv(c.system);
         ASSERT_TRUE(dv.out.device);
@@ -550,6 +553,7 @@ TEST(VexoDeviceOutput, ADVSetUpWaitsForTheDVOutputBeforeItsFirstFrames)
         ASSERT_TRUE(waitUntil([] { return VexoDVOutput::AudioBufferSize() != 0; }));
         EXPECT_EQ(13, dv.out.device->framesSent());
         EXPECT_EQ(1.0, dv.out.device->poTimeBase()->rate());
+        EXPECT_EQ(c.audioBytes, VexoDVOutput::AudioBufferSize());
         dv.out.device->useDevice(nullptr);
         EXPECT_EQ(0u, VexoDVOutput::AudioBufferSize());
         EXPECT_TRUE(log.contains(dvStartMessage(before, before + 11, 99)));

@@ -34,6 +34,8 @@ struct VirtualAudioSystem::DefaultOutput : AudioOutputStream {
         if (!system)
             return -1;
         std::lock_guard lock(system->m_lock);
+        if (system->m_startFails)
+            return -1;
         started = true;
         return 0;
     }

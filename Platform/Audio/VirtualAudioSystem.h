@@ -29,6 +29,8 @@ public:
     void setHeldElsewhere(AudioDeviceID device, int32_t pid);
     // The default output refuses every format.
     void setDefaultOutputRefuses(bool refuses) { m_defaultRefuses = refuses; }
+    // The default output opens but refuses to start.
+    void setDefaultOutputStartFails(bool fails) { m_startFails = fails; }
 
     // The open output (the default output or a named device's): whether one is open and started,
     // the device it plays on, its format, and one pull of `frames` frames through its callback (false
@@ -91,6 +93,7 @@ private:
     bool m_listUnreadable = false;
     bool m_confirms = true;
     bool m_defaultRefuses = false;
+    bool m_startFails = false;
     DefaultOutput* m_output = nullptr;
     friend struct DefaultOutput;
 };

@@ -585,6 +585,12 @@ int VexoDVOutput::SetAudioFormat(uint32_t rate, int bits, int channels)
     return 0;
 }
 
+size_t VexoDVOutput::AudioBufferSize()
+{
+    StopLocker locker;
+    return sDVOutput && !sDVOutput->audio_.buffers.empty() ? sDVOutput->audio_.buffers[0].dataByteSize : 0;
+}
+
 long VexoDVOutput::ReplaceFrame(uint8_t* frame, size_t length)
 {
     VexoDVFrameMinder minder(frame, length);

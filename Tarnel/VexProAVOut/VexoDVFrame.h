@@ -105,6 +105,8 @@ public:
     VexoDVOutput& operator=(const VexoDVOutput&) = delete;
 
     static int SetAudioFormat(uint32_t rate, int bits, int channels);
+    // The byte size of the registered pull's audio buffer; 0 while no pull is registered.
+    static size_t AudioBufferSize();
     long ReplaceFrame(uint8_t* frame, size_t length);
     static long FillFrame(uint8_t* frame, size_t length);
 

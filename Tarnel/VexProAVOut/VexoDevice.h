@@ -214,7 +214,13 @@ private:
     void setupAudio();
     bool setupDVAudio(uint32_t maxClientSamples);
     bool setupAudioUnit();
-    void startAudioOutput();
+    // Starts the output unit of a device that does not take DV audio.
+    void startAudioUnit();
+    // Registers the DV frame pull of a DV-audio device with the DV output.
+    void registerDVPull();
+    // After priming: lets the start return and waits until the DV output has taken ten frames beyond
+    // `framesAtStart`. False when output stopped meanwhile.
+    bool waitForDVOutput(unsigned long framesAtStart);
     void teardownAudio();
     void discardAudioUpTo(int32_t slot);
     void writeDVSilence(VexoAudioBufferList* audio, unsigned long sampleCount);
@@ -224,8 +230,8 @@ private:
     void dataPullThread();
     // False when the thread should leave (the device went out of use).
     bool dataPullIteration();
-    // Sleeps `seconds` on the device clock; wakes early when output stops.
-    void sleepDevice(double seconds);
+    // Sleeps `seconds` on the device clock; wakes early when output stops or `done` holds.
+    void sleepDevice(double seconds, const std::function<bool()>& done = {});
     int16_t sendFrame(VexoOutputData& slot, VexoVideoBuffer& frame);
     // Under stateMutex_.
     bool ownsSlot(const VexoOutputData* slot) const;

@@ -247,18 +247,22 @@ bool VexoDevice::setupAudioUnit()
     return true;
 }
 
-void VexoDevice::startAudioOutput()
+void VexoDevice::startAudioUnit()
 {
-    if (isDVAudio()) {
-        // Room for the most samples a DV frame carries at 48 kHz, in the DV audio format.
-        const uint32_t most = std::max(VexoDVFrameMinder::GetMaxSampleFrames(kDVSampleRate48k, true),
-                                       VexoDVFrameMinder::GetMaxSampleFrames(kDVSampleRate48k, false));
-        VexoDVSetPullCallback(DVFramePullProc, most * std::max<uint32_t>(bytesPerSampleFrame(audioNumChannels_, audioBitDepth_), 4));
-        dvPullRegistered_ = true;
-    } else if (outputUnit_) {
-        if (const int error = outputUnit_->start())
-            vexoLog(0, "VexoDevice startupOutput: failed to start the audio output! %d", error);
-    }
+    if (isDVAudio() || !outputUnit_)
+        return;
+    if (const int error = outputUnit_->start())
+        vexoLog(0, "VexoDevice startupOutput: error %d starting audio output unit.", error);
+    else
+        vexoLog(2, "VexoDevice startupOutput: successfully started audio output unit.");
+}
+
+void VexoDevice::registerDVPull()
+{
+    // Room for the most audio one device frame carries, in the device's own format.
+    const uint32_t most = VexoAudioUtility::maxAudioSamplesPerVideoFrameForAudioRate(audioSampleRate_, framebase_, ntscrate_);
+    VexoDVSetPullCallback(DVFramePullProc, most * audioNumChannels_ * audioBitDepth_ / 8);
+    dvPullRegistered_ = true;
 }
 
 void VexoDevice::teardownAudio()

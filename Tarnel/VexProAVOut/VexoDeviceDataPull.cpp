@@ -77,13 +77,13 @@ void VexoDevice::dataPullThread()
         finishStop(stopResult());
 }
 
-void VexoDevice::sleepDevice(double seconds)
+void VexoDevice::sleepDevice(double seconds, const std::function<bool()>& done)
 {
     if (seconds <= 0)
         return;
     const VexoClock& clock = videoClockInstance_ ? *videoClockInstance_ : VexoClock::monotonic();
     std::unique_lock lock(stateMutex_);
-    clock.waitFor(int64_t(seconds * 1e9), stateChanged_, lock, [this] { return !inUse_; });
+    clock.waitFor(int64_t(seconds * 1e9), stateChanged_, lock, [this, &done] { return !inUse_ || (done && done()); });
 }
 
 void VexoDevice::logSlotAudio(int level, const char* prefix)

@@ -3,6 +3,7 @@
 // and the tear-down.
 #include "VexoDevice.h"
 
+#include "VexoDVFrame.h"
 #include "VexoLog.h"
 
 #include <chrono>
@@ -14,6 +15,11 @@ namespace {
 constexpr int32_t kVexoDeviceOutputGamma18 = 0x1cccc;
 constexpr auto kStartWait = std::chrono::seconds(5);
 constexpr auto kSlotsWait = std::chrono::seconds(1);
+// A DV-audio device starts its frames once the DV output has taken this many more, checking every
+// 100 ms of the device clock at most 100 times.
+constexpr unsigned long kDVStartFrames = 10;
+constexpr int kDVStartChecks = 100;
+constexpr double kDVStartCheckSeconds = 0.1;
 
 const char* ntscText(bool ntsc) { return ntsc ? " NTSC" : ""; }
 
@@ -267,6 +273,8 @@ void VexoDevice::startupOutput()
     pullLog_ = PullLog {};
 
     setupAudio();
+    const bool dvAudio = isDVAudio();
+    const unsigned long dvFramesAtStart = dvAudio ? VexoDVFramesProcessed() : 0;
 
     // Prime the device with the blank frame.
     if (localBuffer_ && deviceDecompressor_) {
@@ -291,7 +299,11 @@ void VexoDevice::startupOutput()
         }
     }
 
+    if (dvAudio && !waitForDVOutput(dvFramesAtStart))
+        return;
+
     poTimeBase_->setRate(1.0);
+    startAudioUnit();
 
     // First pass: every slot in order, so the ready count grows as the device finishes them.
     int32_t clientFrames = 0;
@@ -321,7 +333,24 @@ void VexoDevice::startupOutput()
     }
     // The client's frames continue where the first pass left off, also when no audio was set up.
     framesPulled_ = clientFrames;
-    startAudioOutput();
+    if (dvAudio)
+        registerDVPull();
+}
+
+bool VexoDevice::waitForDVOutput(unsigned long framesAtStart)
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        waitForStartingOutput_ = false;
+        stateChanged_.notify_all();
+    }
+    const auto running = [framesAtStart] { return VexoDVFramesProcessed() > framesAtStart + kDVStartFrames; };
+    int checksLeft = kDVStartChecks;
+    while (inUse_ && !running() && checksLeft-- > 0)
+        sleepDevice(kDVStartCheckSeconds, running);
+    vexoLog(1, "VexoDevice startupOutput: DV started processing with %d frames and now has %d.  timeout %d",
+            int(framesAtStart), int(VexoDVFramesProcessed()), checksLeft);
+    return inUse_;
 }
 
 // ---- Tear-down ----

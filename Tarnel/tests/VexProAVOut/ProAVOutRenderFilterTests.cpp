@@ -66,29 +66,6 @@ std::vector<int16_t> readLittleEndian(const std::filesystem::path& path)
     return samples;
 }
 
-struct DVSystem {
-    bool pal;
-    int height;
-    size_t frameSize;
-};
-
-// A DV frame writer is present for as long as the object lives.
-struct DVWriterPresent {
-    DVWriterPresent() { VexoDevice::setDVDeviceCount(1); }
-    ~DVWriterPresent() { VexoDevice::setDVDeviceCount(0); }
-};
-
-Options dvOutput(const DVSystem& system)
-{
-    Options o;
-    o.description.subtype = VexoVideoOutputComponent::kSubtypeDVOutput;
-    o.description.manufacturer = VexoVideoOutputComponent::kManufacturerOwn;
-    o.name = "DV Output";
-    const VexoCodecComponent codec { vexoFourCC("imdc"), vexoFourCC(system.pal ? "dvcp" : "dvc "), vexoFourCC("tovn") };
-    o.modes = { mode(1, system.pal ? "DV PAL" : "DV NTSC", 720, system.height, system.pal ? kRate25 : kRate2997, { codec }) };
-    return o;
-}
-
 // Plays the part of the DV transmitter: takes one frame per device frame through the write hook, and
 // lets the device clock reach each frame's time only when the frame before has been taken.
 class Transmitter {
@@ -123,9 +100,18 @@ public:
 private:
     void run()
     {
-        // The output's time base starts where the clock stands once the set-up is done.
-        while (!stop_ && !(device_->inUse() && device_->deviceInputTimeScale() > 0 && device_->framesSent() > 0))
+        // The set-up waits for the DV output to run before it sends the first frames: the eleven frames
+        // written meanwhile carry none of the output's and are not kept. Until the set-up has begun, the
+        // device's counts are those of a previous run; it is in its wait once it has sent nothing and
+        // is held by the clock.
+        while (!stop_ && !(device_->inUse() && device_->framesSent() == 0 && clock_.heldAtLimit() > 0))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<uint8_t> idle(system_.frameSize, 0);
+        for (int i = 0; i < 11 && !stop_; ++i)
+            VexoDVHandleWrite(idle.data(), idle.size());
+        while (!stop_ && device_->framesSent() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The output's time base starts where the clock stands once the set-up is done.
         const int64_t base = clock_.nanoseconds();
         const int64_t scale = device_->deviceInputTimeScale(), duration = device_->deviceInputFrameDuration();
         std::vector<uint8_t> buffer(system_.frameSize, 0);
@@ -744,6 +730,33 @@ TEST(VexoDeviceAudio, TheOutputsOwnAudioDevicePlaysThroughTheChannelMap)
     EXPECT_EQ(system.device(card).description.outputFormats.front().mSampleRate, 48000);
     EXPECT_EQ(0u, countNotCounting(channelAfterStartUp(native, 0)));
     EXPECT_EQ(channelAfterStartUp(native, 0), channelAfterStartUp(native, 1));
+}
+
+// A device that is not DV starts its audio output unit as its frames start, and says how that went.
+TEST(VexoDeviceAudio, TheSetUpSaysWhetherTheAudioOutputUnitStarted)
+{
+    InstalledAudio system;
+    system.setDefaultOutput(system.addDevice("Speakers", "speakers", { pcmStream(2) }));
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "refused" : "started");
+        system.setDefaultOutputStartFails(fails);
+        Options options;
+        options.modes = { mode(1, "NTSC", 720, 480, kRate2997) };
+        Registered registered(options);
+        const VexoDevice::Ptr device = VexoDevice::deviceValidatedForComponent(registered.component, 1);
+        ASSERT_TRUE(device);
+        VexoDevices::sharedVexoDevices().setActiveDevice(device);
+        registered.component->device.setLimit(0);
+        VexoLogCapture log(2);
+        std::atomic<int> next { 0 };
+        const poDeviceSetupInfo setup = countingStereo(next, nullptr);
+        device->useDevice(&setup);
+        EXPECT_TRUE(device->hasAudioOutput());
+        EXPECT_EQ(!fails, system.defaultOutputStarted());
+        device->useDevice(nullptr);
+        EXPECT_EQ(!fails, log.contains("VexoDevice startupOutput: successfully started audio output unit."));
+        EXPECT_EQ(fails, log.contains("VexoDevice startupOutput: error -1 starting audio output unit."));
+    }
 }
 
 // A DV50 device's pseudo audio device gets an output unit in the default output's format that is

@@ -1,5 +1,7 @@
 // Output on a video-output device: start-up decisions, the data-pull thread's pace, rate conversion with
-// software 3:2 pulldown, drops, errors and stop, on a fake component whose clock runs in simulated time.
+// software 3:2 pulldown, drops, errors and stop, and a DV device's wait for the DV output, on a fake
+// component whose clock runs in simulated time.
+#include "VexProAVOut/VexoDVFrame.h"
 #include "VexoFakeOutput.h"
 #include "VexoTestSupport.h"
 
@@ -9,6 +11,7 @@
 #include <deque>
 #include <iostream>
 #include <map>
+#include <string>
 #include <vector>
 
 using namespace VexoFake;
@@ -477,4 +480,123 @@ TEST(VexoDeviceOutput, StartStopAndRestartManyTimes)
     EXPECT_EQ(client.halts, 1000);
     EXPECT_EQ(client.buffersDone, client.pulls);
     EXPECT_EQ(out.registered.component->openInstances, 0);
+}
+
+namespace {
+
+// A DV device's output on the fake DV output, with a writer present for as long as it lives.
+struct DVOutput {
+    explicit DVOutput(const DVSystem& system) : system(system), out(dvOutput(system).modes.front(), dvOutput(system)) {}
+    // What a frame writer does with each frame it sends.
+    void write(int frames)
+    {
+        std::vector<uint8_t> frame(system.frameSize, 0);
+        for (int i = 0; i < frames; ++i)
+            VexoDVHandleWrite(frame.data(), frame.size());
+    }
+    // Waits until the set-up stands in its wait for the DV output, held by the device clock.
+    bool setUpWaits()
+    {
+        return waitUntil([&] { return out.clock().heldAtLimit() > 0; });
+    }
+
+    DVWriterPresent writer;
+    DVSystem system;
+    Output out;
+};
+
+std::string dvStartMessage(unsigned long from, unsigned long now, int checksLeft)
+{
+    return "VexoDevice startupOutput: DV started processing with " + std::to_string(from) + " frames and now has "
+        + std::to_string(now) + ".  timeout " + std::to_string(checksLeft);
+}
+
+} // namespace
+
+// Once primed, a DV-audio device lets the start return and waits until the DV output has taken more
+// than ten frames; only then does its time base run, its first pass go and its frame pull register,
+// with room for the most audio of one device frame in the device's format (16-bit stereo: 1,602
+// samples at 29.97, 1,920 at 25).
+TEST(VexoDeviceOutput, ADVSetUpWaitsForTheDVOutputBeforeItsFirstFrames)
+{
+    struct Case {
+        DVSystem system;
+        int framebase;
+        bool ntsc;
+        size_t audioBytes;
+    };
+    for (const Case c : { Case { { false, 480, 120000 }, 30, true, 1602 * 4 }, Case { { true, 576, 144000 }, 25, false, 1920 * 4 } }) {
+        SCOPED_TRACE(c.system.pal ? "PAL" : "NTSC");
+        DVOutput dv(c.system);
+        ASSERT_TRUE(dv.out.device);
+        ASSERT_TRUE(dv.out.device->isDVAudio());
+        Client client(720, c.system.height, c.framebase, c.ntsc);
+        dv.out.clock().setLimit(dv.out.clock().nanoseconds());
+        VexoLogCapture log(1);
+        const unsigned long before = VexoDVFramesProcessed();
+        const poDeviceSetupInfo setup = client.setup();
+        dv.out.device->useDevice(&setup);
+        ASSERT_TRUE(dv.out.device->inUse());
+        ASSERT_TRUE(dv.setUpWaits());
+        EXPECT_EQ(0, dv.out.device->framesSent());
+        EXPECT_EQ(0.0, dv.out.device->poTimeBase()->rate());
+        EXPECT_EQ(0u, VexoDVOutput::AudioBufferSize());
+
+        // Ten frames are not enough: asked again after them, the set-up goes on waiting.
+        dv.write(10);
+        const uint64_t checks = dv.out.clock().limitChecks();
+        ASSERT_TRUE(waitUntil([&] { return dv.out.clock().limitChecks() > checks + 1 || dv.out.clock().heldAtLimit() == 0; }));
+        EXPECT_EQ(1, dv.out.clock().heldAtLimit());
+        EXPECT_EQ(0, dv.out.device->framesSent());
+
+        dv.write(1);
+        ASSERT_TRUE(waitUntil([] { return VexoDVOutput::AudioBufferSize() != 0; }));
+        EXPECT_EQ(13, dv.out.device->framesSent());
+        EXPECT_EQ(1.0, dv.out.device->poTimeBase()->rate());
+        EXPECT_EQ(c.audioBytes, VexoDVOutput::AudioBufferSize());
+        dv.out.device->useDevice(nullptr);
+        EXPECT_EQ(0u, VexoDVOutput::AudioBufferSize());
+        EXPECT_TRUE(log.contains(dvStartMessage(before, before + 11, 99)));
+        EXPECT_FALSE(log.contains("waiting for the output to start")) << "the start returned while the set-up waited";
+    }
+}
+
+// The set-up checks 100 times, 100 ms of the device clock apart: a DV output that never runs leaves it
+// to go on after ten seconds of that clock. A stop while it waits ends the set-up at its next check,
+// before any frame is sent or pulled.
+TEST(VexoDeviceOutput, ADVSetUpGivesUpAfterTenSecondsAndEndsOnAStop)
+{
+    const DVSystem ntsc { false, 480, 120000 };
+    {
+        DVOutput dv(ntsc);
+        ASSERT_TRUE(dv.out.device);
+        Client client(720, 480, 30, true);
+        VexoLogCapture log(1);
+        const unsigned long before = VexoDVFramesProcessed();
+        const poDeviceSetupInfo setup = client.setup();
+        dv.out.device->useDevice(&setup);
+        ASSERT_TRUE(waitUntil([] { return VexoDVOutput::AudioBufferSize() != 0; }));
+        EXPECT_GE(dv.out.clock().nanoseconds(), 10 * kSecond);
+        EXPECT_EQ(13, dv.out.device->framesSent());
+        dv.out.device->useDevice(nullptr);
+        EXPECT_TRUE(log.contains(dvStartMessage(before, before, -1)));
+    }
+    {
+        DVOutput dv(ntsc);
+        ASSERT_TRUE(dv.out.device);
+        Client client(720, 480, 30, true);
+        dv.out.clock().setLimit(dv.out.clock().nanoseconds());
+        VexoLogCapture log(1);
+        const unsigned long before = VexoDVFramesProcessed();
+        const poDeviceSetupInfo setup = client.setup();
+        dv.out.device->useDevice(&setup);
+        ASSERT_TRUE(dv.setUpWaits());
+        dv.out.device->useDevice(nullptr);
+        EXPECT_FALSE(dv.out.device->inUse());
+        EXPECT_EQ(1, client.halts);
+        EXPECT_EQ(0, dv.out.device->framesSent());
+        EXPECT_EQ(0, client.pulls);
+        EXPECT_EQ(0u, VexoDVOutput::AudioBufferSize());
+        EXPECT_TRUE(log.contains(dvStartMessage(before, before, 99)));
+    }
 }

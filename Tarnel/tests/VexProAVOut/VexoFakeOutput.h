@@ -112,11 +112,33 @@ public:
         std::unique_lock lock(mutex_);
         target_ = std::max(target_, target);
         changed_.notify_all();
+        bool held = false;
         while (!(now_ >= target && !delivering_)) {
-            if (now_ >= limit_ && !delivering_ && (!done || done()))
-                return;
+            if (now_ >= limit_ && !delivering_) {
+                const bool finished = !done || done();
+                ++limitChecks_;
+                if (finished)
+                    break;
+                if (!held)
+                    ++heldAtLimit_;
+                held = true;
+            }
             changed_.wait_for(lock, std::chrono::milliseconds(1));
         }
+        if (held)
+            --heldAtLimit_;
+    }
+    // Waiters that time holds at the limit until they are done, and how often a waiter at the limit
+    // has asked whether it is done.
+    int heldAtLimit() const
+    {
+        std::lock_guard lock(mutex_);
+        return heldAtLimit_;
+    }
+    uint64_t limitChecks() const
+    {
+        std::lock_guard lock(mutex_);
+        return limitChecks_;
     }
     void setLimit(int64_t ns)
     {
@@ -220,6 +242,8 @@ private:
     int64_t limit_ = INT64_MAX;
     bool delivering_ = false;
     bool stopping_ = false;
+    int heldAtLimit_ = 0;
+    uint64_t limitChecks_ = 0;
     std::deque<Pending> pending_;
     std::vector<Shown> shown;
     std::thread thread_;
@@ -357,6 +381,30 @@ inline VexoDisplayMode mode(int32_t id, const std::string& name, int w, int h, i
                             std::vector<VexoCodecComponent> decompressors = { k2vuyCodec }, bool main = false)
 {
     return VexoDisplayMode { id, name, w, h, rate, VexoVideoBuffer::kType2vuy, std::move(decompressors), main };
+}
+
+// The platform's DV output in one picture system.
+struct DVSystem {
+    bool pal;
+    int height;
+    size_t frameSize;
+};
+
+// A DV frame writer is present for as long as the object lives.
+struct DVWriterPresent {
+    DVWriterPresent() { VexoDevice::setDVDeviceCount(1); }
+    ~DVWriterPresent() { VexoDevice::setDVDeviceCount(0); }
+};
+
+inline Options dvOutput(const DVSystem& system)
+{
+    Options o;
+    o.description.subtype = VexoVideoOutputComponent::kSubtypeDVOutput;
+    o.description.manufacturer = VexoVideoOutputComponent::kManufacturerOwn;
+    o.name = "DV Output";
+    const VexoCodecComponent codec { vexoFourCC("imdc"), vexoFourCC(system.pal ? "dvcp" : "dvc "), vexoFourCC("tovn") };
+    o.modes = { mode(1, system.pal ? "DV PAL" : "DV NTSC", 720, system.height, system.pal ? kRate25 : kRate2997, { codec }) };
+    return o;
 }
 
 // The platform's full-screen preview, on the main display or another.

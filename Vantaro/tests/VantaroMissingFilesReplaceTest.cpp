@@ -20,7 +20,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -131,21 +130,13 @@ TEST_F(ProgramMissingFilesReplace, ReplacingAMissingMovieByItsEncodedStreamGoesT
 {
     VEZIProject& project = *document->project();
     const QString movie = home.filePath(QStringLiteral("phone.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                            "testsrc=size=720x480:rate=30000/1001:duration=2", "-c:v", "libx264",
-                                            "-pix_fmt", "yuv420p", movie});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    DVDAssetFolderInterface folders(project);
-    DVDOID id = 0, unused = 0;
-    folders.newAssetInMainFolder(movie, &id, &unused);
+    ASSERT_TRUE(writePhoneMovie(movie, 2));
+    const DVDOID id = importFile(movie);
     auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(project).getDataObject(id));
     ASSERT_NE(video, nullptr);
-    video->doParse();
-    ASSERT_TRUE(programAwait("the movie is parsed", [&] { return video->isReadyForUse(); }, 60000));
-    programRunUntilIdle();
     const DVDOID track = populateFirstTrack(id);
     ASSERT_TRUE(isValidOID(track));
+    DVDAssetFolderInterface folders(project);
     const DVDOID folder = folders.getMainAssetFolderID();
     ASSERT_EQ(video->getParent()->getID(), folder);
 

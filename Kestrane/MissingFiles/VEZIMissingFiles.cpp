@@ -13,6 +13,7 @@
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 
 #include <QApplication>
@@ -56,18 +57,6 @@ bool isMovieFileVideo(const DVDAsset& asset)
 bool isMovieFileAudio(const DVDAsset& asset)
 {
     return asset.getAssetType() == kAudioAssetType && DVDAsset::isVimoAudioContainingAssetFormat(asset.getAssetFormat());
-}
-
-// The asset's folder and its position there; none without one.
-std::pair<DVDAssetArray*, uint32_t> folderOf(const DVDAsset& asset)
-{
-    auto* folder = dynamic_cast<DVDAssetArray*>(asset.getParent());
-    if (!folder)
-        return {nullptr, 0};
-    for (uint32_t k = 0; k < folder->getNumChildren(); ++k)
-        if (folder->getChildObj(k) == &asset)
-            return {folder, k};
-    return {nullptr, 0};
 }
 
 std::shared_ptr<DVDFileReference> referenceForReplacement(const DVDFileReference& reference, DVDOID made)
@@ -160,33 +149,37 @@ QString encodedPath(const DVDFileReference& reference)
     return a ? a->getAssetEncodedPath() : QString();
 }
 
-// The asset of the reference replaced in its folder by what replace makes at its position; the new
-// asset's reference, none without an asset, a folder or a new asset.
-std::shared_ptr<DVDFileReference> replaceInFolder(const DVDFileReference& reference,
-                                                  const std::function<DVDOID(DVDAssetArray&, uint32_t)>& replace)
+// The asset of the reference replaced in its folder by what replace answers, asked through the
+// project's asset-folder adapter; the new asset's reference, none without an asset, a folder or a new
+// asset.
+std::shared_ptr<DVDFileReference> replaceInFolder(
+    const DVDFileReference& reference,
+    const std::function<DVDOID(const DVDAssetFolderInterface&, DVDOID folder, DVDOID asset)>& replace)
 {
     DVDAsset* a = asset(reference);
-    if (!a)
-        return nullptr;
-    const auto [folder, position] = folderOf(*a);
+    auto* folder = a ? dynamic_cast<DVDAssetArray*>(a->getParent()) : nullptr;
     if (!folder)
         return nullptr;
-    return referenceForReplacement(reference, replace(*folder, position));
+    const DVDAssetFolderInterface folders(*reference.project());
+    return referenceForReplacement(reference, replace(folders, folder->getID(), a->getID()));
 }
 
 std::shared_ptr<DVDFileReference> replaceWithEncodedVersion(const DVDFileReference& reference)
 {
     if (auto* r = own(const_cast<DVDFileReference&>(reference)))
         return r->replaceWithEncodedVersion();
-    return replaceInFolder(reference, [](DVDAssetArray& folder, uint32_t at) { return folder.replaceAssetWithEncodedFile(at); });
+    return replaceInFolder(reference, [](const DVDAssetFolderInterface& folders, DVDOID folder, DVDOID asset) {
+        return folders.replaceAssetWithEncodedFile(folder, asset);
+    });
 }
 
 std::shared_ptr<DVDFileReference> replaceWith(const DVDFileReference& reference, const QString& path)
 {
     if (auto* r = own(const_cast<DVDFileReference&>(reference)))
         return r->replaceWith(path);
-    return replaceInFolder(reference,
-                           [&path](DVDAssetArray& folder, uint32_t at) { return folder.replaceAssetWithFile(at, path); });
+    return replaceInFolder(reference, [&path](const DVDAssetFolderInterface& folders, DVDOID folder, DVDOID asset) {
+        return folders.replaceAssetWithFile(folder, asset, path);
+    });
 }
 
 QString typeString(const DVDFileReference& reference)

@@ -262,6 +262,17 @@ bool ProgramWindowFixture::writeMovie(const QString& path, int frames, bool pal,
     return made;
 }
 
+bool ProgramWindowFixture::writePhoneMovie(const QString& path, int seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                            QStringLiteral("testsrc=size=720x480:rate=30000/1001:duration=%1").arg(seconds),
+                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+    const bool made = ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    EXPECT_TRUE(made) << ffmpeg.readAllStandardError().toStdString();
+    return made;
+}
+
 DVDOID ProgramWindowFixture::importMovie(int frames, bool pal, const QString& source)
 {
     const QString movie = home.filePath(pal ? QStringLiteral("pal.m2v") : QStringLiteral("ntsc.m2v"));

@@ -111,6 +111,9 @@ protected:
     // file: PAL 720x576 at 25 fps with GOPs of 12, or NTSC 720x480 at 29.97 with GOPs of 15; closed
     // GOPs, 4:3. False when ffmpeg failed.
     static bool writeMovie(const QString& path, int frames, bool pal, const QString& source = {});
+    // A phone's movie (H.264 of testsrc, NTSC 720x480 at 29.97) of the seconds written to the file, which a
+    // disc needs encoded. False when ffmpeg failed.
+    static bool writePhoneMovie(const QString& path, int seconds);
     // A movie asset of such frames made now and parsed (pal.m2v or ntsc.m2v in home). Its id, 0 when
     // it failed.
     DVDOID importMovie(int frames, bool pal, const QString& source = {});

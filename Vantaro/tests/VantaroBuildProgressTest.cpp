@@ -322,11 +322,7 @@ protected:
     {
         VEZIProject& project = *document->project();
         const QString movie = home.filePath(QStringLiteral("phone.mp4"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                "testsrc=size=720x480:rate=30000/1001:duration=16", "-c:v", "libx264",
-                                                "-pix_fmt", "yuv420p", movie});
-        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+        ASSERT_TRUE(writePhoneMovie(movie, 16));
         DVDOID asset = 0, unused = 0;
         DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &asset, &unused, 0, 0, false);
         auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));

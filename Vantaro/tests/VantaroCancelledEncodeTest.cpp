@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextEdit>
@@ -126,11 +125,7 @@ protected:
     {
         VEZIProject& project = *document->project();
         const QString movie = home.filePath(name);
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                QStringLiteral("testsrc=size=720x480:rate=30000/1001:duration=%1").arg(seconds), "-c:v", "libx264",
-                                                "-pix_fmt", "yuv420p", movie});
-        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        writePhoneMovie(movie, seconds);
         if (cutAt < 1) {
             QFile file(movie);
             EXPECT_TRUE(file.resize(qint64(file.size() * cutAt)));

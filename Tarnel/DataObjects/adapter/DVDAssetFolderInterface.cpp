@@ -52,6 +52,15 @@ bool folderValueIs(const DVDMessage* m, uint16_t index, int32_t type)
     return m && m->getCountValues() > index && m->getValueType(index) == type;
 }
 
+// The object id a folder appended at index; 0 when there is none or it is the failure answer.
+DVDOID answeredAsset(const DVDMessage* m, uint16_t index)
+{
+    if (!folderValueIs(m, index, eDATATYPE_UINT64))
+        return 0;
+    const DVDOID id = m->getUInt64Value(index);
+    return id == kDVDInvalidChildOID ? 0 : id;
+}
+
 // Progress of a polling turn: the first amount left is the total; an amount above it restarts the
 // count from there.
 struct ProgressTotal {
@@ -107,6 +116,18 @@ DVDAssetArray* DVDAssetFolderInterface::mainAssetFolder() const
     return top ? dynamic_cast<DVDAssetArray*>(top->getMainAssetArray()) : nullptr;
 }
 
+// The folder's requests go from the folder to itself through the client (the project), so that undo,
+// the dispatcher's listener and a message tracer see them; the folder answers in the message.
+std::shared_ptr<DVDMessage> DVDAssetFolderInterface::sendToFolder(int32_t type, DVDOID folder,
+                                                                  const std::function<void(DVDMessage&)>& append) const
+{
+    DVDMessagePtr m = DVDMessage::createDVDMessage(type, folder, folder);
+    if (append)
+        append(*m);
+    client().sendMessage(m.get());
+    return m;
+}
+
 DVDOID DVDAssetFolderInterface::getMainAssetFolderID() const
 {
     const DVDAssetArray* main = mainAssetFolder();
@@ -134,27 +155,20 @@ DVDOID DVDAssetFolderInterface::newAssetFolder(DVDOID folder, const QString& nam
         return 0;
     // No name: the message goes without one and the folder takes the default folder name.
     const bool named = !name.isNull();
-    const auto m = send(eMESSAGE_ADD_ASSETFOLDER, folder, [&](DVDMessage& msg) {
+    const auto m = sendToFolder(eMESSAGE_ADD_ASSETFOLDER, folder, [&](DVDMessage& msg) {
         if (named)
             msg.appendNSStringValue(name);
     });
-    const uint16_t answer = named ? 1 : 0;
-    if (!folderValueIs(m.get(), answer, eDATATYPE_UINT64))
-        return 0;
-    const DVDOID id = m->getUInt64Value(answer);
-    return id == kDVDInvalidChildOID ? 0 : id;
+    return answeredAsset(m.get(), named ? 1 : 0);
 }
 
 DVDOID DVDAssetFolderInterface::newAssetFolderIfNotExists(DVDOID folder, const QString& name) const
 {
-    if (!assetArrayObj(folder))
+    if (name.isNull() || !assetArrayObj(folder))
         return 0;
-    const auto m = send(eMESSAGE_ADD_ASSETFOLDER_IF_NOT_EXISTS, folder,
-                        [&](DVDMessage& msg) { msg.appendNSStringValue(name); });
-    if (!folderValueIs(m.get(), 1, eDATATYPE_UINT64))
-        return 0;
-    const DVDOID id = m->getUInt64Value(1);
-    return id == kDVDInvalidChildOID ? 0 : id;
+    const auto m = sendToFolder(eMESSAGE_ADD_ASSETFOLDER_IF_NOT_EXISTS, folder,
+                                [&](DVDMessage& msg) { msg.appendNSStringValue(name); });
+    return answeredAsset(m.get(), 1);
 }
 
 DVDOID DVDAssetFolderInterface::getOrAddThemeFolder() const
@@ -181,34 +195,44 @@ std::vector<DVDOID> DVDAssetFolderInterface::getListOffAssetsInOrBelowDirectory(
 std::vector<DVDOID> DVDAssetFolderInterface::getListOfAssetsInUse(DVDOID folder) const
 {
     std::vector<DVDOID> ids;
-    if (const DVDAssetArray* f = assetArrayObj(folder))
-        for (const DVDAsset* asset : f->collectAllUsedAssets())
-            ids.push_back(asset->getID());
+    if (!assetArrayObj(folder))
+        return ids;
+    if (const auto m = sendToFolder(1413, folder))
+        for (uint16_t k = 0; k < m->getCountValues(); ++k)
+            if (m->getValueType(k) == eDATATYPE_UINT64)
+                ids.push_back(m->getUInt64Value(k));
     return ids;
 }
 
 DVDOID DVDAssetFolderInterface::replaceAssetWithEncodedFile(DVDOID folder, DVDOID asset) const
 {
-    DVDAssetArray* f = assetArrayObj(folder);
-    if (!f || !assetObj(asset))
+    if (!assetArrayObj(folder))
         return 0;
-    const DVDOID id = f->replaceAssetWithEncodedFile(f->findChildByOID(asset));
-    return id == kDVDInvalidChildOID ? 0 : id;
+    const DVDOID named = dynamic_cast<const DVDAsset*>(getDataObject(asset)) ? asset : 0;
+    const auto m = sendToFolder(eMESSAGE_REPLACE_ASSET_WITH_ENCODED_FILE, folder,
+                                [&](DVDMessage& msg) { msg.appendUInt64Value(named); });
+    return answeredAsset(m.get(), 1);
 }
 
 DVDOID DVDAssetFolderInterface::replaceAssetWithFile(DVDOID folder, DVDOID asset, const QString& path) const
 {
-    DVDAssetArray* f = assetArrayObj(folder);
-    if (!f || !assetObj(asset))
+    if (!assetArrayObj(folder))
         return 0;
-    const DVDOID id = f->replaceAssetWithFile(f->findChildByOID(asset), path);
-    return id == kDVDInvalidChildOID ? 0 : id;
+    const DVDOID named = dynamic_cast<const DVDAsset*>(getDataObject(asset)) ? asset : 0;
+    const auto m = sendToFolder(eMESSAGE_REPLACE_ASSET_WITH_FILE, folder, [&](DVDMessage& msg) {
+        msg.appendUInt64Value(named);
+        msg.appendNSStringValue(path);
+    });
+    return answeredAsset(m.get(), 2);
 }
 
 uint32_t DVDAssetFolderInterface::assetFolderContainsNumAssetsOfType(DVDOID folder, int32_t kind) const
 {
-    const DVDAssetArray* f = assetArrayObj(folder);
-    return f ? f->getSumOfChildType(kind) : 0;
+    if (!assetArrayObj(folder))
+        return 0;
+    const auto m = sendToFolder(1407, folder,
+                                [&](DVDMessage& msg) { msg.appendUInt32Value(uint32_t(kind)); });
+    return folderValueIs(m.get(), 1, eDATATYPE_UINT32) ? m->getUInt32Value(1) : 0;
 }
 
 bool DVDAssetFolderInterface::assetFolderContainsAssetOfType(DVDOID folder, int32_t kind) const

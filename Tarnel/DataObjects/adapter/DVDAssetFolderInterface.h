@@ -1,9 +1,12 @@
 // The asset-folder adapter: the project's asset folders by object id. Importing files as assets,
 // making folders, finding assets by file, replacing an asset's file, deleting, and the two long
 // operations a build runs first: encoding every asset in use and parsing every asset in use, each
-// polled to completion with a progress callback. Simple operations call the folder directly;
-// finding, matching audio and the long operations are typed messages to the disc's main asset
-// folder, answered in place.
+// polled to completion with a progress callback. Making folders, replacing, counting and listing the
+// assets in use are messages from the folder to itself sent through the project, so that undo and
+// the dispatcher's listener see them; finding, matching audio and the long operations are typed
+// messages to the disc's main asset folder. Each is answered in place. Importing asks the folder,
+// which sends its own message the same way; the directory listing and the missing-asset check read
+// the folder directly.
 //
 //   DVDAssetFolderInterface ui(*project);
 //   const bool parsed = ui.parseUsedAssets([](int32_t phase, float percent) -> int16_t { return 0; });
@@ -84,4 +87,8 @@ public:
     bool isUsedAssetEncodeFinished() const;
     uint64_t getUsedAssetParseDataLeft() const;
     bool isUsedAssetParseFinished() const;
+
+private:
+    std::shared_ptr<DVDMessage> sendToFolder(int32_t type, DVDOID folder,
+                                             const std::function<void(DVDMessage&)>& append = nullptr) const;
 };

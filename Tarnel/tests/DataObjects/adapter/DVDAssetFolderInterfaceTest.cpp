@@ -153,6 +153,73 @@ TEST(DVDAssetFolderInterface, FoldersAndFindingByFile)
     EXPECT_EQ(f.project->getObjectByID(sub), nullptr);
 }
 
+// The folder's requests travel from the folder to itself through the project, where the dispatcher's
+// tracer sees each; what the folder answers in the message is the adapter's answer.
+TEST(DVDAssetFolderInterface, FolderRequestsPassTheProject)
+{
+    struct Sent {
+        int32_t type;
+        DVDOID source, target;
+        bool operator==(const Sent&) const = default;
+    };
+    struct Tracer : DVDMessageTracer {
+        void willSendMessage(DVDMessageDispatcher*, DVDMessage* m) override
+        {
+            if (m->getMessageType() >= 1400 && m->getMessageType() < 1500)
+                sent.push_back({m->getMessageType(), m->getMessageSource(), m->getMessageTarget()});
+        }
+        std::vector<Sent> sent;
+    };
+    FolderAdapterFixture f;
+    const DVDOID mainID = f.main->getID();
+    DVDAsset* clip = f.importClip("a.clip", "video 10");
+    ASSERT_TRUE(clip);
+    const DVDOID clipID = clip->getID();
+    f.use(clip);
+    const QString other = writeClip(f.root + "/b.clip", "video 12");
+
+    auto tracer = std::make_shared<Tracer>();
+    DVDMessageDispatcher::setMessageTracer(tracer);
+    const auto sentOnly = [&](int32_t type) {
+        const std::vector<Sent> sent = tracer->sent;
+        tracer->sent.clear();
+        return sent == std::vector<Sent>{{type, mainID, mainID}};
+    };
+    EXPECT_EQ(f.ui.getListOfAssetsInUse(mainID), std::vector<DVDOID>{clipID});
+    EXPECT_TRUE(sentOnly(1413));
+    EXPECT_EQ(f.ui.assetFolderContainsNumAssetsOfType(mainID, DVDAsset::eASSETTYPE_VIDEO), 1u);
+    EXPECT_TRUE(sentOnly(1407));
+    EXPECT_EQ(f.ui.assetFolderContainsNumAssetsOfType(mainID, DVDAsset::eASSETTYPE_AUDIO), 0u);
+    EXPECT_TRUE(sentOnly(1407));
+    const DVDOID music = f.ui.newAssetFolderIfNotExists(mainID, "Music");
+    EXPECT_NE(music, 0u);
+    EXPECT_TRUE(sentOnly(eMESSAGE_ADD_ASSETFOLDER_IF_NOT_EXISTS));
+    EXPECT_NE(f.ui.newAssetFolder(mainID, "Other"), 0u);
+    EXPECT_TRUE(sentOnly(eMESSAGE_ADD_ASSETFOLDER));
+    // No name: nothing is asked.
+    EXPECT_EQ(f.ui.newAssetFolderIfNotExists(mainID, QString()), 0u);
+    EXPECT_TRUE(tracer->sent.empty());
+
+    // An asset without an encoded file keeps its place.
+    EXPECT_EQ(f.ui.replaceAssetWithEncodedFile(mainID, clipID), 0u);
+    EXPECT_TRUE(sentOnly(eMESSAGE_REPLACE_ASSET_WITH_ENCODED_FILE));
+    EXPECT_EQ(f.asset(clipID), clip);
+    // Replaced by another file: the link follows, the old asset leaves.
+    const DVDOID replacement = f.ui.replaceAssetWithFile(mainID, clipID, other);
+    ASSERT_NE(replacement, 0u);
+    DVDMessageDispatcher::setMessageTracer(nullptr);
+    ASSERT_FALSE(tracer->sent.empty());
+    EXPECT_EQ(tracer->sent.front(), (Sent{eMESSAGE_REPLACE_ASSET_WITH_FILE, mainID, mainID}));
+    ASSERT_NE(f.asset(replacement), nullptr);
+    EXPECT_EQ(f.asset(replacement)->getAssetFileName(), QFileInfo(other).canonicalFilePath());
+    EXPECT_EQ(f.asset(clipID), nullptr);
+    EXPECT_EQ(f.project->getDVDConnectionList()->getConnectionsToTarget(replacement).size(), 1u);
+    EXPECT_EQ(f.ui.getListOfAssetsInUse(mainID), std::vector<DVDOID>{replacement});
+    // An id that names no asset of the folder replaces nothing.
+    EXPECT_EQ(f.ui.replaceAssetWithFile(mainID, clipID, other), 0u);
+    EXPECT_EQ(f.ui.replaceAssetWithFile(mainID, music, other), 0u);
+}
+
 TEST(DVDAssetFolderInterface, EncodingInUseReportsAndCancels)
 {
     FolderAdapterFixture f;

@@ -188,6 +188,8 @@ void downExact(const int16_t* const* rows, const int16_t* c, int taps, uint8_t* 
 struct AcrossPlan {
     int chunks = 0;          // eight coefficients each
     int group = 4;           // outputs sharing a window: 4 (quads) or 2 (duos)
+    int pairs = 4;           // quads of one chunk: the coefficient pairs that hold any real coefficient
+    bool shared = false;     // quads: both halves of a record read one window (the first half's)
     int records = 0;         // eight outputs each
     int lastFirst = 0;       // the last record's first output (the others' is eight times their index)
     std::size_t headBytes = 0, recordBytes = 0;
@@ -198,11 +200,14 @@ struct AcrossPlan {
     bool complete = false;   // every output is in a record
 };
 
-AcrossPlan makeAcrossPlan(const Axis& axis, int source, int group)
+AcrossPlan makeAcrossPlan(const Axis& axis, int source, int group, bool shared = false)
 {
     AcrossPlan plan;
     plan.group = group;
+    plan.shared = shared && group == 4;
     plan.chunks = (axis.taps + 7) / 8;
+    // (A quad's outputs of up to four taps, an enlarging bicubic's, have nothing in the last two pairs.)
+    plan.pairs = group == 4 && plan.chunks == 1 ? (axis.taps + 1) / 2 : 4;
     const int registers = 4 / group;   // per record
     const int steps = group;           // multiply-adds per register and chunk
     const int lanesPerOutput = 4 / group;
@@ -227,8 +232,10 @@ AcrossPlan makeAcrossPlan(const Axis& axis, int source, int group)
                 for (int half = 0; half < 2; ++half) {
                     // Quads: the half's four outputs; duos: the register's two of the half's four.
                     const int base = first + 4 * half + group * reg;
-                    // The window starts at the group's first sample, or ends at the row's end.
-                    const int window = std::min(axis.start[std::size_t(base)] + 8 * chunk, source - 16);
+                    // The window starts at the group's first sample (a shared one at the record's), or ends
+                    // at the row's end.
+                    const int window =
+                        std::min(axis.start[std::size_t(plan.shared ? first : base)] + 8 * chunk, source - 16);
                     windows[(chunk * registers + reg) * 2 + half] = window;
                     for (int lane = 0; lane < 4; ++lane) {
                         const int output = base + lane / lanesPerOutput;
@@ -256,15 +263,20 @@ AcrossPlan makeAcrossPlan(const Axis& axis, int source, int group)
     return plan;
 }
 
+template <bool Shared = false>
 __attribute__((target("avx2"))) inline __m256i windows(const uint8_t* row, const int* window)
 {
+    if constexpr (Shared)
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0])));
     return _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0]))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[1])), 1);
 }
 
-// One record's eight sums (in order), cut to 7 fractional bits.
-template <int Chunks, int Group>
+// One record's eight sums (in order), cut to 7 fractional bits. Quads of Pairs 2 take only the first two
+// pairs of their chunk (the others' coefficients are all zero, and so would be their products); Shared
+// quads read one window into both halves.
+template <int Chunks, int Group, int Pairs = 4, bool Shared = false>
 __attribute__((target("avx2"))) inline __m256i acrossRecord(const uint8_t* row, const uint8_t* record, int chunks,
                                                            std::size_t headBytes)
 {
@@ -273,12 +285,16 @@ __attribute__((target("avx2"))) inline __m256i acrossRecord(const uint8_t* row, 
     if constexpr (Group == 4) {
         __m256i sum = _mm256_setzero_si256();
         for (int chunk = 0; chunk < (Chunks ? Chunks : chunks); ++chunk, window += 2, v += 8) {
-            const __m256i w = windows(row, window);
+            const __m256i w = windows<Shared>(row, window);
             const __m256i p0 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[0]), v[4]);
             const __m256i p1 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[1]), v[5]);
-            const __m256i p2 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[2]), v[6]);
-            const __m256i p3 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[3]), v[7]);
-            sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_add_epi32(p0, p1), _mm256_add_epi32(p2, p3)));
+            if constexpr (Pairs == 2) {
+                sum = _mm256_add_epi32(sum, _mm256_add_epi32(p0, p1));
+            } else {
+                const __m256i p2 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[2]), v[6]);
+                const __m256i p3 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[3]), v[7]);
+                sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_add_epi32(p0, p1), _mm256_add_epi32(p2, p3)));
+            }
         }
         return _mm256_srai_epi32(sum, 7);
     } else {
@@ -295,7 +311,7 @@ __attribute__((target("avx2"))) inline __m256i acrossRecord(const uint8_t* row, 
     }
 }
 
-template <int Chunks, int Group>
+template <int Chunks, int Group, int Pairs = 4, bool Shared = false>
 __attribute__((target("avx2"))) void acrossAvx2(const uint8_t* row, int16_t* out, const AcrossPlan& plan)
 {
     const int chunks = plan.chunks;
@@ -307,12 +323,12 @@ __attribute__((target("avx2"))) void acrossAvx2(const uint8_t* row, int16_t* out
     const int doubled = together / 2 * 2;
     for (const uint8_t* const end = record + bytes * std::size_t(doubled); record != end;
          record += 2 * bytes, out += 16) {
-        const __m256i a = acrossRecord<Chunks, Group>(row, record, chunks, head);
-        const __m256i b = acrossRecord<Chunks, Group>(row, record + bytes, chunks, head);
+        const __m256i a = acrossRecord<Chunks, Group, Pairs, Shared>(row, record, chunks, head);
+        const __m256i b = acrossRecord<Chunks, Group, Pairs, Shared>(row, record + bytes, chunks, head);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8));
     }
     for (int r = doubled; r < plan.records; ++r, record += bytes) {
-        const __m256i a = acrossRecord<Chunks, Group>(row, record, chunks, head);
+        const __m256i a = acrossRecord<Chunks, Group, Pairs, Shared>(row, record, chunks, head);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, a), 0x08);
         const int first = std::min(8 * r, plan.lastFirst);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (first - 8 * r)), _mm256_castsi256_si128(packed));
@@ -322,11 +338,14 @@ __attribute__((target("avx2"))) void acrossAvx2(const uint8_t* row, int16_t* out
 
 using AcrossKernel = void (*)(const uint8_t*, int16_t*, const AcrossPlan&);
 
-AcrossKernel acrossKernel(int chunks, int group)
+AcrossKernel acrossKernel(int chunks, int group, int pairs, bool shared)
 {
     if (group == 4)
         switch (chunks) {
-        case 1: return acrossAvx2<1, 4>;
+        case 1:
+            if (pairs <= 2)
+                return shared ? acrossAvx2<1, 4, 2, true> : acrossAvx2<1, 4, 2>;
+            return acrossAvx2<1, 4>;
         case 2: return acrossAvx2<2, 4>;
         default: return acrossAvx2<0, 4>;
         }
@@ -429,12 +448,15 @@ struct PlaneScaling {
         exactLines = std::min(lastLines, h);
         if (width < 32 || down.taps > kWidest)
             return false;
-        plan = makeAcrossPlan(across, sourceWidth, 4);
+        // Where a plane is enlarged, each record's eight outputs read within one window of 16 samples.
+        plan = makeAcrossPlan(across, sourceWidth, 4, true);
+        if (!plan.complete || plan.pairs > 2)
+            plan = makeAcrossPlan(across, sourceWidth, 4);
         if (!plan.complete)
             plan = makeAcrossPlan(across, sourceWidth, 2);
         if (!plan.complete)
             return false;
-        acrossVectors = acrossKernel(plan.chunks, plan.group);
+        acrossVectors = acrossKernel(plan.chunks, plan.group, plan.pairs, plan.shared);
         downVectors = downKernel(down.taps);
         rowStride = (std::ptrdiff_t(width) + 15) / 16 * 16;
         const std::size_t bytes = std::size_t(rowStride) * sizeof(int16_t) * std::size_t(down.taps);

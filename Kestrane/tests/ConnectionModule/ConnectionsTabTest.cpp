@@ -24,6 +24,7 @@
 #include "Runtime/PropertyList.h"
 #include "Utilities/VEZIProjectItem.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -578,6 +579,78 @@ TEST_F(ConnectionsTabTest, OutlineStateAndKeys)
     EXPECT_EQ(ConnectionModuleTableSupport::selectedRow(*table), 0);
     QTest::keyClick(outline, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(ConnectionModuleTableSupport::selectedRow(*table), links - 1);
+}
+
+// A window shortcut on one of the views' keys does not take it from them: the key the view's command
+// takes stays with the view; keys it leaves still reach the window's shortcuts.
+TEST_F(ConnectionsTabTest, ViewsKeepTheirKeysOverTheWindowsShortcuts)
+{
+    select(p.mainMenu);
+    HierarchyOutlineView* outline = tab->hierarchyOutline();
+    ConnectionModuleTable* table = tab->propertyTable();
+    const QString jump = key(p.slidesButton, "JumpWhenActivated");
+    MethodsFromInterfaceLayer(*project).setSingleChoiceProperty(p.slidesButton, "JumpWhenActivated", p.slideshow);
+    drain();
+    ASSERT_TRUE(targetRow(p.chapter).isValid());
+    QMap<QString, int> fired;
+    const auto shortcut = [&](const QKeySequence& keys) {
+        auto* item = new QAction(keys.toString(), window);
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(item, &QAction::triggered, window, [&fired, keys] { ++fired[keys.toString()]; });
+        window->addAction(item);
+    };
+    const QKeySequence controlDown(Qt::ControlModifier | Qt::Key_Down), del(Qt::Key_Delete),
+        controlRight(Qt::ControlModifier | Qt::Key_Right);
+    for (const QKeySequence& keys : {controlDown, del, controlRight})
+        shortcut(keys);
+
+    // Control-Down in the table walks the outline; Delete disconnects the selected link.
+    tab->selectLinkWithKey(jump);
+    drain();
+    const QList<QModelIndex> rows = ConnectionModuleTableSupport::outlineRows(*outline);
+    int first = -1;
+    for (int r = 0; r < rows.size() && first < 0; ++r)
+        if (tab->shouldSelectOutlineItem(rows[r]))
+            first = r;
+    ASSERT_GE(first, 0);
+    ConnectionModuleTableSupport::selectRow(*outline, rows[first]);
+    table->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_NE(ConnectionModuleTableSupport::selectedRow(*outline), first);
+    tab->selectLinkWithKey(jump);
+    outline->selectionModel()->clear();
+    table->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(table, Qt::Key_Delete);
+    drain();
+    EXPECT_EQ(valueOf(p.slidesButton, "JumpWhenActivated"), 0u);
+    EXPECT_TRUE(undo().canUndo());
+    undo().undo();
+    drain();
+    EXPECT_EQ(valueOf(p.slidesButton, "JumpWhenActivated"), p.slideshow) << "one key, one disconnection";
+    EXPECT_EQ(fired.value(controlDown.toString()), 0);
+    EXPECT_EQ(fired.value(del.toString()), 0);
+    // A key the table leaves is the window's.
+    table->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(table, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(fired.value(controlRight.toString()), 1);
+
+    // Control-Down in the outline walks the table; Delete in the outline is the window's.
+    outline->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(outline->hasFocus());
+    tab->selectLinkWithKey(tab->displayedLinkKeys().last());
+    QTest::keyClick(outline, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(ConnectionModuleTableSupport::selectedRow(*table), 0);
+    EXPECT_EQ(fired.value(controlDown.toString()), 0);
+    QTest::keyClick(outline, Qt::Key_Delete);
+    EXPECT_EQ(fired.value(del.toString()), 1);
+    drain();
+    EXPECT_EQ(valueOf(p.slidesButton, "JumpWhenActivated"), p.slideshow);
 }
 
 // While hidden or during a complex change the tab only notes changes and catches up once.

@@ -21,6 +21,7 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/Log.h"
 #include "Runtime/PropertyList.h"
 #include "Utilities/VEZIProjectItem.h"
 
@@ -530,7 +531,21 @@ TEST_F(ConnectionsTabTest, OutlineStateAndKeys)
     OutlineState state(tab);
     state.setToDictionary(saved);
     tab->hierarchyDataSource()->reload();
+    QStringList log;
+    Platform::LogSink previousSink = Platform::setLogSink([&log](const QString& line) { log << line; });
+    state.setDebugEnabled(true);
     state.applyToOutline(*outline);
+    state.setDebugEnabled(false);
+    Platform::setLogSink(previousSink);
+    const int appliedRow = ConnectionModuleTableSupport::selectedRow(*outline);
+    ASSERT_GE(appliedRow, 0);
+    EXPECT_EQ(log.value(0), QStringLiteral("OutlineState applyToOutline"));
+    EXPECT_EQ(log.value(log.size() - 1).toStdString(),
+              QStringLiteral("    s %1 %2 (%3)")
+                  .arg(appliedRow)
+                  .arg(saved.value("selectedItem").toString(),
+                       tab->debugStringForOutlineItem(outline->selectionModel()->currentIndex()))
+                  .toStdString());
     EXPECT_EQ(int(ConnectionModuleTableSupport::outlineRows(*outline).size()), rowsBefore);
     ASSERT_NE(tab->selectedTarget(), nullptr);
     EXPECT_EQ(tab->selectedTarget()->value(), p.chapter);

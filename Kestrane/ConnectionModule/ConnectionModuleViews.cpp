@@ -54,6 +54,29 @@ bool performKeyEquivalent(QKeyEvent& event, QAbstractItemView& view, ConnectionM
     return view.hasFocus() && delegate && delegate->performKeyEquivalentInTable(event, view);
 }
 
+bool shortcutOverride(QEvent& event, QAbstractItemView& view, ConnectionModuleViewDelegate* delegate, int& takenKey)
+{
+    if (event.type() != QEvent::ShortcutOverride)
+        return false;
+    takenKey = 0;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    // The key command acts on the press itself, as it would in keyDown.
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                    key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count());
+    if (!performKeyEquivalent(press, view, delegate))
+        return false;
+    takenKey = key.keyCombination().toCombined();
+    event.accept();
+    return true;
+}
+
+bool pressTakenInOverride(const QKeyEvent& press, int& takenKey)
+{
+    const bool taken = takenKey != 0 && press.keyCombination().toCombined() == takenKey;
+    takenKey = 0;
+    return taken;
+}
+
 QList<QModelIndex> outlineRows(const QTreeView& outline)
 {
     QList<QModelIndex> rows;
@@ -163,9 +186,17 @@ void selectPreviousRowInTable(QAbstractItemView& view, ConnectionModuleViewDeleg
 
 ConnectionModuleTable::ConnectionModuleTable(QWidget* parent) : NorvExtendedTableView(parent) {}
 
+bool ConnectionModuleTable::event(QEvent* event)
+{
+    if (ConnectionModuleTableSupport::shortcutOverride(*event, *this, m_viewDelegate, m_keyTakenInOverride))
+        return true;
+    return NorvExtendedTableView::event(event);
+}
+
 void ConnectionModuleTable::keyPressEvent(QKeyEvent* event)
 {
-    if (ConnectionModuleTableSupport::keyDown(*event, *this, m_viewDelegate))
+    if (ConnectionModuleTableSupport::pressTakenInOverride(*event, m_keyTakenInOverride) ||
+        ConnectionModuleTableSupport::keyDown(*event, *this, m_viewDelegate))
         return;
     NorvExtendedTableView::keyPressEvent(event);
 }
@@ -232,9 +263,17 @@ QModelIndex HierarchyOutlineView::selectedItem() const
     return ConnectionModuleTableSupport::indexOfRow(*this, row);
 }
 
+bool HierarchyOutlineView::event(QEvent* event)
+{
+    if (ConnectionModuleTableSupport::shortcutOverride(*event, *this, m_viewDelegate, m_keyTakenInOverride))
+        return true;
+    return QTreeView::event(event);
+}
+
 void HierarchyOutlineView::keyPressEvent(QKeyEvent* event)
 {
-    if (ConnectionModuleTableSupport::keyDown(*event, *this, m_viewDelegate))
+    if (ConnectionModuleTableSupport::pressTakenInOverride(*event, m_keyTakenInOverride) ||
+        ConnectionModuleTableSupport::keyDown(*event, *this, m_viewDelegate))
         return;
     QTreeView::keyPressEvent(event);
 }

@@ -61,6 +61,12 @@ char16_t characterOfKeyEvent(const QKeyEvent& event);
 bool keyDown(QKeyEvent& event, QAbstractItemView& view, ConnectionModuleViewDelegate* delegate);
 // Only while the view has the focus: the delegate's answer.
 bool performKeyEquivalent(QKeyEvent& event, QAbstractItemView& view, ConnectionModuleViewDelegate* delegate);
+// A key asked of the view before the window's shortcuts (a shortcut override): performKeyEquivalent on
+// it; a key it took stays with the view (no shortcut of the same key fires) and takenKey remembers it so
+// that its press, which follows, is spent. False for any other event.
+bool shortcutOverride(QEvent& event, QAbstractItemView& view, ConnectionModuleViewDelegate* delegate, int& takenKey);
+// Whether the press is the one whose key the view took in its override (takenKey is cleared).
+bool pressTakenInOverride(const QKeyEvent& press, int& takenKey);
 // Wrap-around selection of the next or previous row the user may select.
 void selectNextRowInTable(QAbstractItemView& view, ConnectionModuleViewDelegate* delegate);
 void selectPreviousRowInTable(QAbstractItemView& view, ConnectionModuleViewDelegate* delegate);
@@ -89,12 +95,14 @@ public:
     void performWidgetAction(const QString& action) override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     ConnectionModuleViewDelegate* m_viewDelegate = nullptr;
+    int m_keyTakenInOverride = 0;
     int m_pressColumn = -1;
     QPoint m_pressPoint;
 };
@@ -109,11 +117,13 @@ public:
     QModelIndex selectedItem() const;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     ConnectionModuleViewDelegate* m_viewDelegate = nullptr;
+    int m_keyTakenInOverride = 0;
     std::function<void()> m_doubleAction;
 };
 

@@ -47,23 +47,28 @@ void OutlineState::applyToOutline(QTreeView& outline) const
     if (m_isDebugEnabled)
         Platform::systemLog(QStringLiteral("OutlineState applyToOutline"));
     QModelIndex found;
+    int foundRow = -1;
     // Walks from the top, one row after the other, so that the children of a row expanded on the
     // way are visited too.
     const QAbstractItemModel* model = outline.model();
     QModelIndex row = model && model->rowCount() > 0 ? model->index(0, 0) : QModelIndex();
-    for (; row.isValid(); row = outline.indexBelow(row)) {
+    for (int number = 0; row.isValid(); row = outline.indexBelow(row), ++number) {
         const QString key = keyFor(row);
         const bool expand = m_expandedItemKeys.contains(key);
         if (expand)
             outline.expand(row);
         if (m_isDebugEnabled)
             Platform::systemLog(QStringLiteral("    %1 %2 (%3)").arg(expand ? u'=' : u'?').arg(key, debugStringFor(row)));
-        if (m_selectedItemKey && key == *m_selectedItemKey)
+        if (m_selectedItemKey && key == *m_selectedItemKey) {
             found = row;
+            foundRow = number;
+        }
     }
-    if (found.isValid())
+    if (found.isValid()) {
+        if (m_isDebugEnabled)
+            Platform::systemLog(QStringLiteral("    s %1 %2 (%3)").arg(foundRow).arg(*m_selectedItemKey, debugStringFor(found)));
         ConnectionModuleTableSupport::selectRow(outline, found);
-    else if (outline.selectionModel())
+    } else if (outline.selectionModel())
         outline.selectionModel()->clear();
 }
 

@@ -52,21 +52,10 @@ uint32_t CScriptCmdAssembler::AppendToCmdBlock(CScriptCodeBlock& block) const
 
 void CScriptCmdAssembler::MakeJumpTo(const DVDCompileProject* project, DVDOID target, CAbstractScriptCmd& cmd)
 {
-    cmd.m_Type = CAbstractScriptCmd::kJump;
-    cmd.m_IsCompare = false;
+    cmd.GeneratePreScriptJumpTarget(target, project ? project->locateObject(target) : nullptr);
+    // The record is what the pre-script's last command left; a register-based jump there must not
+    // make the jump to the guarded item register-based too.
     cmd.m_TargetGPRMBased = false;
-    cmd.m_JumpTargetOID = target;
-    cmd.m_TargetIndex = 0;
-    cmd.m_TargetSubIndex = 0;
-    const DVDObjectLocatorPtr locator = project ? project->locateObject(target) : nullptr;
-    if (!locator)
-        return;
-    switch (locator->getType()) {
-    case DVDObjectLocator::kChapter:
-    case DVDObjectLocator::kStoryEntry: cmd.m_JumpTargetKind = CAbstractScriptCmd::kTargetChapterOrEntry; break;
-    case DVDObjectLocator::kScript: cmd.m_JumpTargetKind = CAbstractScriptCmd::kTargetScript; break;
-    default: cmd.m_JumpTargetKind = CAbstractScriptCmd::kTargetOther; break;
-    }
 }
 
 void CScriptCmdAssembler::Emit(uint64_t command)

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr const char* kDVDMuxerSource = "DVDMuxer";
+// The subpicture mark of the multi-angle watch queue (audio slots lie below it).
+constexpr uint32_t kSubPicWatchMark = 16;
 
 // The multiplexer's log lines ("VEZI_CompilerMuxer", level 1) are kept in the code as its notes
 // but reach no log: there is one line per VOBU and pack decision, far too many for the build log.
@@ -355,7 +357,7 @@ uint32_t CDVDMuxer::QuerySubPicDataFeedQSize()
 
 void CDVDMuxer::UpdateNextSPMuxTime()
 {
-    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    std::unique_lock<std::mutex> lock(m_StatusMutex);
     const auto resetSchedule = [this] {
         m_nNextSPMuxTime = kNoSubPicTime;
         m_nLastSPTime = kNoSubPicTime;
@@ -387,6 +389,11 @@ void CDVDMuxer::UpdateNextSPMuxTime()
     }
     m_nNextSPMuxTime = MuxerPackRules::SubPicUrgentFrom(m_SubPicQueue, m_dMuxRate, kNoSubPicTime);
     m_nNumSPUnitsDue = count;
+    const double muxTime = double(m_nNextSPMuxTime);
+    lock.unlock();
+    // The later angles replay the main angle's subpicture packs: their clocks must not jump past
+    // the time the next ones go out.
+    AddToMCASCRMonitorQ(muxTime, kSubPicWatchMark);
 }
 
 PCI_STRUCT* CDVDMuxer::GetPCIStructPtr(uint16_t angle)

@@ -21,9 +21,11 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/Log.h"
 #include "Runtime/PropertyList.h"
 #include "Utilities/VEZIProjectItem.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -529,7 +531,21 @@ TEST_F(ConnectionsTabTest, OutlineStateAndKeys)
     OutlineState state(tab);
     state.setToDictionary(saved);
     tab->hierarchyDataSource()->reload();
+    QStringList log;
+    Platform::LogSink previousSink = Platform::setLogSink([&log](const QString& line) { log << line; });
+    state.setDebugEnabled(true);
     state.applyToOutline(*outline);
+    state.setDebugEnabled(false);
+    Platform::setLogSink(previousSink);
+    const int appliedRow = ConnectionModuleTableSupport::selectedRow(*outline);
+    ASSERT_GE(appliedRow, 0);
+    EXPECT_EQ(log.value(0), QStringLiteral("OutlineState applyToOutline"));
+    EXPECT_EQ(log.value(log.size() - 1).toStdString(),
+              QStringLiteral("    s %1 %2 (%3)")
+                  .arg(appliedRow)
+                  .arg(saved.value("selectedItem").toString(),
+                       tab->debugStringForOutlineItem(outline->selectionModel()->currentIndex()))
+                  .toStdString());
     EXPECT_EQ(int(ConnectionModuleTableSupport::outlineRows(*outline).size()), rowsBefore);
     ASSERT_NE(tab->selectedTarget(), nullptr);
     EXPECT_EQ(tab->selectedTarget()->value(), p.chapter);
@@ -578,6 +594,78 @@ TEST_F(ConnectionsTabTest, OutlineStateAndKeys)
     EXPECT_EQ(ConnectionModuleTableSupport::selectedRow(*table), 0);
     QTest::keyClick(outline, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(ConnectionModuleTableSupport::selectedRow(*table), links - 1);
+}
+
+// A window shortcut on one of the views' keys does not take it from them: the key the view's command
+// takes stays with the view; keys it leaves still reach the window's shortcuts.
+TEST_F(ConnectionsTabTest, ViewsKeepTheirKeysOverTheWindowsShortcuts)
+{
+    select(p.mainMenu);
+    HierarchyOutlineView* outline = tab->hierarchyOutline();
+    ConnectionModuleTable* table = tab->propertyTable();
+    const QString jump = key(p.slidesButton, "JumpWhenActivated");
+    MethodsFromInterfaceLayer(*project).setSingleChoiceProperty(p.slidesButton, "JumpWhenActivated", p.slideshow);
+    drain();
+    ASSERT_TRUE(targetRow(p.chapter).isValid());
+    QMap<QString, int> fired;
+    const auto shortcut = [&](const QKeySequence& keys) {
+        auto* item = new QAction(keys.toString(), window);
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(item, &QAction::triggered, window, [&fired, keys] { ++fired[keys.toString()]; });
+        window->addAction(item);
+    };
+    const QKeySequence controlDown(Qt::ControlModifier | Qt::Key_Down), del(Qt::Key_Delete),
+        controlRight(Qt::ControlModifier | Qt::Key_Right);
+    for (const QKeySequence& keys : {controlDown, del, controlRight})
+        shortcut(keys);
+
+    // Control-Down in the table walks the outline; Delete disconnects the selected link.
+    tab->selectLinkWithKey(jump);
+    drain();
+    const QList<QModelIndex> rows = ConnectionModuleTableSupport::outlineRows(*outline);
+    int first = -1;
+    for (int r = 0; r < rows.size() && first < 0; ++r)
+        if (tab->shouldSelectOutlineItem(rows[r]))
+            first = r;
+    ASSERT_GE(first, 0);
+    ConnectionModuleTableSupport::selectRow(*outline, rows[first]);
+    table->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_NE(ConnectionModuleTableSupport::selectedRow(*outline), first);
+    tab->selectLinkWithKey(jump);
+    outline->selectionModel()->clear();
+    table->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(table, Qt::Key_Delete);
+    drain();
+    EXPECT_EQ(valueOf(p.slidesButton, "JumpWhenActivated"), 0u);
+    EXPECT_TRUE(undo().canUndo());
+    undo().undo();
+    drain();
+    EXPECT_EQ(valueOf(p.slidesButton, "JumpWhenActivated"), p.slideshow) << "one key, one disconnection";
+    EXPECT_EQ(fired.value(controlDown.toString()), 0);
+    EXPECT_EQ(fired.value(del.toString()), 0);
+    // A key the table leaves is the window's.
+    table->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(table, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(fired.value(controlRight.toString()), 1);
+
+    // Control-Down in the outline walks the table; Delete in the outline is the window's.
+    outline->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(outline->hasFocus());
+    tab->selectLinkWithKey(tab->displayedLinkKeys().last());
+    QTest::keyClick(outline, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(ConnectionModuleTableSupport::selectedRow(*table), 0);
+    EXPECT_EQ(fired.value(controlDown.toString()), 0);
+    QTest::keyClick(outline, Qt::Key_Delete);
+    EXPECT_EQ(fired.value(del.toString()), 1);
+    drain();
+    EXPECT_EQ(valueOf(p.slidesButton, "JumpWhenActivated"), p.slideshow);
 }
 
 // While hidden or during a complex change the tab only notes changes and catches up once.

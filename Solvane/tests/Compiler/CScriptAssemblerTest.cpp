@@ -345,6 +345,23 @@ TEST(ScriptAssembler, ScriptLinesAndOwner)
 
     // The line count of the script editor agrees with the assembler without an owner.
     EXPECT_EQ(CScriptAssembler(f.script, nullptr, kNavDomainVTSM, &f.project).GetNumCommands(), 6u);
+
+    // A pre-script whose last command is a register-based jump: the jump to the owner after it is the
+    // plain jump, not one chosen by that register.
+    JumpFixture g;
+    CAbstractScriptCmd fromReg = jumpCmd(g.menus[1]);
+    fromReg.m_TargetGPRMBased = true;
+    fromReg.m_Arg1 = cell(7, 6, 0);
+    g.project.addScriptCommand(g.script, fromReg);
+    CScriptCodeBlock ended;
+    ASSERT_EQ(CScriptAssembler(g.script, g.mapper.get(), kNavDomainVTSM, &g.project).DoAssemble(ended, 0, g.menus[0]), 0u);
+    const std::vector<std::string> plain = assemble(jumpCmd(g.menus[0]), g.mapper.get());
+    const uint32_t own = uint32_t(assemble(fromReg, g.mapper.get()).size());
+    ASSERT_EQ(ended.Size(), own + plain.size());
+    std::vector<std::string> closing;
+    for (uint32_t i = own; i < ended.Size(); ++i)
+        closing.push_back(commandHex(ended.At(i)));
+    EXPECT_EQ(closing, plain);
 }
 
 TEST(ScriptAssembler, AScriptLongerThanACommandAreaIsRefused)

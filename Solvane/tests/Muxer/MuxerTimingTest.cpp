@@ -263,6 +263,45 @@ TEST(MuxerTimingTest, AnotherAnglesClockMovesOnOnlyBeyondTheLongestHold)
     }
 }
 
+// Another angle replays the main angle's subpicture packs at their places: its clock stops short of
+// the time the next subpicture packs go out, and moves on once that time has passed.
+TEST(MuxerTimingTest, AnotherAnglesClockStopsAtTheNextSubpictureTime)
+{
+    TimingProgram p;
+    p.addVideo(0, 29.97, 150);
+    p.addVideo(1, 29.97, 150);
+    ASSERT_EQ(p.start(), 0);
+    p.muxer.m_bMultiAngleRate = 1;
+    p.muxer.AddToMCASCRMonitorQ(900000, 0); // audio at 10 s
+    std::vector<uint8_t> unit(1500, 0);
+    AUX_DATA_FEED_STRUCT u;
+    u.time = 2 * 27000000ull;
+    u.dataSize = uint32_t(unit.size());
+    u.data = unit.data();
+    u.programNum = 1;
+    ASSERT_EQ(p.muxer.FeedSubPicData(&u), 0);
+    const uint64_t spMuxTime = p.muxer.m_nNextSPMuxTime;
+    ASSERT_GT(spMuxTime, 90000u);
+    ASSERT_LT(spMuxTime, 2 * 90000u);
+
+    p.muxer.m_nCurrAngleID = 1;
+    p.muxer.m_nAnglePTSOffset[1] = 0;
+    VIDEO_MUXINFO_STRUCT* info = p.muxer.m_pVideoMuxInfoArray[1];
+    info->rWaitTimeDQ.clear();
+    info->rPendingDTSDQ.clear();
+    info->nNumBytesWritten = 0;
+    // A picture decoded at 3.5 s: without the subpicture its data would go at 2.5 s.
+    const uint64_t dts = uint64_t(3.5 * 27000000.0);
+    info->rPendingDTSDQ.push_back(dts);
+    const auto clock90 = [&] { return double(info->nNumBytesWritten) * 27000000.0 / p.muxer.m_dMuxRate / 300.0; };
+    p.muxer.CalculateAdjustableSCRForAngleVOBU();
+    EXPECT_LE(clock90(), double(spMuxTime)) << "the angle's clock passed the subpicture's time";
+    // The subpicture's time passed: the clock goes on to the picture.
+    info->nNumBytesWritten = uint64_t(double(spMuxTime + 90) * 300.0 * p.muxer.m_dMuxRate / 27000000.0) / 2048 * 2048;
+    p.muxer.CalculateAdjustableSCRForAngleVOBU();
+    EXPECT_GT(clock90(), 2.4 * 90000.0);
+}
+
 TEST(MuxerTimingTest, AngleMonitorQueueLeavesRoomBeforeAudio)
 {
     CDVDMuxer muxer;

@@ -175,10 +175,14 @@ int CAbstractScriptCmd::CopyFromDataObjects(DVDMessageClient& adapter, uint64_t 
 
 int CAbstractScriptCmd::CopyJumpTarget(DVDMessageClient& adapter, uint64_t targetOID)
 {
+    return CopyJumpTarget(targetOID, DVDDiskInterface(adapter).locateObject(targetOID));
+}
+
+int CAbstractScriptCmd::CopyJumpTarget(uint64_t targetOID, const DVDObjectLocatorPtr& locator)
+{
     m_JumpTargetOID = targetOID;
     m_TargetIndex = 0;
     m_TargetSubIndex = 0;
-    const DVDObjectLocatorPtr locator = DVDDiskInterface(adapter).locateObject(targetOID);
     if (!locator)
         return 0;
     switch (locator->getType()) {
@@ -192,9 +196,14 @@ int CAbstractScriptCmd::CopyJumpTarget(DVDMessageClient& adapter, uint64_t targe
 
 int CAbstractScriptCmd::GeneratePreScriptJumpTarget(DVDMessageClient& adapter, uint64_t targetOID)
 {
+    return GeneratePreScriptJumpTarget(targetOID, DVDDiskInterface(adapter).locateObject(targetOID));
+}
+
+int CAbstractScriptCmd::GeneratePreScriptJumpTarget(uint64_t targetOID, const DVDObjectLocatorPtr& locator)
+{
     m_Type = kJump;
     m_IsCompare = false;
-    return CopyJumpTarget(adapter, targetOID);
+    return CopyJumpTarget(targetOID, locator);
 }
 
 bool CAbstractScriptCmd::IsComp16BitClean() const

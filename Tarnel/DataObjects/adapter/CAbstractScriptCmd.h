@@ -18,6 +18,7 @@
 #include <memory>
 
 class DVDMessageClient;
+class DVDObjectLocator;
 
 // A register cell as the compilers name it: byte 0 register number (0-7), byte 1 width in bits
 // (16 for a whole register), byte 2 bit position, byte 3 zero. 0 names no register.
@@ -119,6 +120,9 @@ public:
     int CopyJumpTarget(DVDMessageClient& adapter, uint64_t targetOID);
     // Turns the record into an unconditional jump to the target, keeping the other fields.
     int GeneratePreScriptJumpTarget(DVDMessageClient& adapter, uint64_t targetOID);
+    // The same two with the target's locator already found (a compiler's project finds it).
+    int CopyJumpTarget(uint64_t targetOID, const std::shared_ptr<DVDObjectLocator>& locator);
+    int GeneratePreScriptJumpTarget(uint64_t targetOID, const std::shared_ptr<DVDObjectLocator>& locator);
 
     bool IsComp16BitClean() const;
     bool IsBody16BitClean() const;

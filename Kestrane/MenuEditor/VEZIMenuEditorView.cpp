@@ -67,6 +67,21 @@ QString menuEditorViewShortCutKey(const char* key)
         .localizedString(QString::fromLatin1(key), QStringLiteral(""), QStringLiteral("ShortCutKeys"));
 }
 
+// The modifier keys held once a key event is over: the window system reports the keys held before a
+// modifier key went down or up, so the key of the event itself is added or taken away.
+Qt::KeyboardModifiers menuEditorViewModifiersAfter(const QKeyEvent* event)
+{
+    Qt::KeyboardModifiers modifier;
+    switch (event->key()) {
+    case Qt::Key_Shift: modifier = Qt::ShiftModifier; break;
+    case Qt::Key_Control: modifier = Qt::ControlModifier; break;
+    case Qt::Key_Alt: modifier = Qt::AltModifier; break;
+    case Qt::Key_Meta: modifier = Qt::MetaModifier; break;
+    default: return event->modifiers();
+    }
+    return event->type() == QEvent::KeyPress ? event->modifiers() | modifier : event->modifiers() & ~modifier;
+}
+
 } // namespace
 
 VEZIMenuEditorView::VEZIMenuEditorView(QWidget* parent) : QAVOpenGLView(parent)
@@ -623,6 +638,11 @@ void VEZIMenuEditorView::mouseReleaseEvent(QMouseEvent* event)
 
 void VEZIMenuEditorView::navigationModifiersChanged(Qt::KeyboardModifiers modifiers)
 {
+    // Alt held: the editor's buttons offer their navigation links (its cursor rectangles follow).
+    if (m_SubtitleCompositor)
+        m_SubtitleCompositor->flagsChanged(modifiers);
+    else if (m_Renderer)
+        m_Renderer->flagsChanged(modifiers);
     // Ctrl and Alt held together: the arrows over a selected button's edge knobs.
     const bool navigation = (modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier);
     if (m_GuideTracker->setShowNavigationCursor(navigation) && underMouse())
@@ -634,7 +654,7 @@ void VEZIMenuEditorView::navigationModifiersChanged(Qt::KeyboardModifiers modifi
 
 void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
 {
-    navigationModifiersChanged(event->modifiers());
+    navigationModifiersChanged(menuEditorViewModifiersAfter(event));
     // Key equivalents (Ctrl held) are the editor module's first, as the window would offer them
     // (the auto-assign shortcut); the canvas takes every key, so they would not reach the window.
     if ((event->modifiers() & Qt::ControlModifier) && m_OwnerModule && m_OwnerModule->performKeyEquivalent(event)) {
@@ -666,7 +686,7 @@ void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
 
 void VEZIMenuEditorView::keyReleaseEvent(QKeyEvent* event)
 {
-    navigationModifiersChanged(event->modifiers());
+    navigationModifiersChanged(menuEditorViewModifiersAfter(event));
     if (m_Renderer)
         m_Renderer->keyUp(event);
     event->accept();
@@ -748,6 +768,10 @@ void VEZIMenuEditorView::focusOutEvent(QFocusEvent* event)
     const QWidget* next = QApplication::focusWidget();
     if (m_Renderer && !(next && isAncestorOf(next)))
         m_Renderer->endCurrentTextEditSession();
+    // Without the keyboard the canvas hears no more of the modifier keys (the menu bar takes an Alt
+    // pressed alone as it comes up): what it shows for them goes, until the mouse moves in with some.
+    if (!(next && isAncestorOf(next)))
+        navigationModifiersChanged({});
     QAVOpenGLView::focusOutEvent(event);
 }
 

@@ -916,6 +916,20 @@ void QAVProjectOutlineEditor::reload()
         const QAVOutlineNode* n = m_model->nodeForIndex(m_model->indexForOID(oid));
         return n && shouldSelectItem(*n);
     };
+    // What the turn moved (a row dropped elsewhere in its folder, an item taken to another title set):
+    // an outline that opens moved rows shows each of them (what holds it opens), and a moved row that
+    // was selected as the turn began is the selection again, though its row was made anew elsewhere.
+    QSet<DVDOID> moved;
+    for (DVDOID oid : collector->movedItems()) {
+        const QModelIndex i = m_model->indexForOID(oid);
+        if (!i.isValid())
+            continue;
+        if (opensMovedRows())
+            for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+                m_outlineView->expand(p);
+        if (const DVDOID data = dataItemFromOutlineItem(i); isValidOID(data))
+            moved.insert(data);
+    }
     const bool held = collector->selectionChangesPrevented();
     QList<DVDOID> added;
     if (working && !held)
@@ -928,7 +942,24 @@ void QAVProjectOutlineEditor::reload()
         });
         selectOIDs(added);
     }
-    if (m_outlineView->selectedItems().isEmpty()) {
+    const QList<DVDOID> selectedNow = selectedObjects();
+    const QSet<DVDOID> began = collector->selectedItems();
+    const bool movedLost = added.isEmpty() && std::any_of(began.begin(), began.end(), [&](DVDOID oid) {
+                               return moved.contains(oid) && !selectedNow.contains(oid);
+                           });
+    if (movedLost) {
+        // The selection the turn began with, less what it deleted; a row selected on the way (the
+        // drop's target) is not kept.
+        QList<DVDOID> kept;
+        for (DVDOID oid : selection)
+            if (began.contains(oid) && shown(oid))
+                kept << oid;
+        for (DVDOID oid : began)
+            if (!kept.contains(oid) && shown(oid))
+                kept << oid;
+        m_outlineView->clearSelection();
+        selectOIDs(kept);
+    } else if (m_outlineView->selectedItems().isEmpty()) {
         // The rows made again (a folder reordered) lose their selection in the view: it is put back.
         QList<DVDOID> kept;
         for (DVDOID oid : selection)

@@ -150,6 +150,8 @@ public:
     // properties never puts in, takes out or moves a row, and an added child's rows can be made by
     // rowForAddedChild without the rest.
     virtual bool rowsFollowChildLists() const { return false; }
+    // Whether the rows the turn moved are opened to (what holds each is expanded) as the batch is applied.
+    virtual bool opensMovedRows() const { return false; }
     // The row (with its own rows) that buildTree makes for child under folder's row; none when it makes
     // none there.
     virtual std::unique_ptr<QAVOutlineNode> rowForAddedChild(DVDOID, DVDOID) const { return nullptr; }

@@ -15,6 +15,8 @@ public:
     bool loadView() override;
 
     void buildTree(QAVOutlineNode& root) override;
+    // An item taken to another title set shows there, the set opened.
+    bool opensMovedRows() const override { return true; }
     QString displayName(const QAVOutlineNode& node) const override;
     bool isStruckThrough(const QAVOutlineNode& node) const override;
     QPixmap iconForNode(const QAVOutlineNode& node) const override;

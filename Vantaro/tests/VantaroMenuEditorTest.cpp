@@ -1056,6 +1056,33 @@ TEST_F(ProgramMenuEditorTest, TextTypedOnTheCanvasOfAStyledMenuComesInTheMenusTe
     EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
 }
 
+// Alt held over the canvas (the window system's own key, the pointer resting on a button): the
+// buttons offer their navigation links, and the cursor over the button says so at once; Alt let go
+// (the menu bar takes the keyboard as an Alt pressed alone comes up) gives the hand back.
+TEST_F(ProgramMenuEditorTest, AltHeldOverTheCanvasShowsTheNavigationCursorAndLetGoHidesIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const DVDOID button = textButtonInEditor(QStringLiteral("Links"));
+    ASSERT_TRUE(isValidOID(button));
+    const QPoint at = shown.canvas->mapToGlobal(canvasPoint(shown.editor, QPointF(360, 300)));
+    xdotoolStep({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep",
+                 QString::number((QApplication::doubleClickInterval() + 100) / 1000.0)});
+    ASSERT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); })) << "the click gave the canvas the keyboard";
+    ASSERT_TRUE(programWaitFor([&] { return shown.canvas->cursor().shape() == Qt::OpenHandCursor; }))
+        << "the hand over the button: " << int(shown.canvas->cursor().shape());
+    ASSERT_FALSE(shown.renderer->showNavigationCursor());
+
+    xdotoolStep({"keydown", "alt"});
+    EXPECT_TRUE(programWaitFor([&] { return shown.renderer->showNavigationCursor(); })) << "Alt down is kept";
+    EXPECT_TRUE(programWaitFor([&] { return shown.canvas->cursor().shape() == Qt::DragCopyCursor; }))
+        << "the cursor over the button follows without a move: " << int(shown.canvas->cursor().shape());
+    xdotoolStep({"keyup", "alt"});
+    EXPECT_TRUE(programWaitFor([&] { return !shown.renderer->showNavigationCursor(); })) << "Alt up is kept";
+    EXPECT_TRUE(programWaitFor([&] { return shown.canvas->cursor().shape() == Qt::OpenHandCursor; }))
+        << int(shown.canvas->cursor().shape());
+}
+
 // While a label is typed in place, the font panel shows the font at the insertion point and, for a
 // selection over two sizes, the first one marked as more than one.
 TEST_F(ProgramMenuEditorTest, TheFontPanelFollowsWhereTheAuthorTypesInPlace)

@@ -3,7 +3,7 @@
 // state to a time-out and types its seconds, drags the end slider with the mouse, adds two AC-3 files
 // with the open panel (names typed, Choose clicked) and moves the second above the first. Undo takes
 // every edit back and the project saves as it was (plistutil); a picture of the tab goes to the test
-// output folder.
+// output folder. A loop point typed while the menu is open in the editor retimes the editor's loop.
 #include "ProgramTestLoop.h"
 #include "ProgramWindowFixture.h"
 #include "Application/VEZIAppDelegate.h"
@@ -20,6 +20,10 @@
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneMenuPlaybackModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "VEZIProjectWorkspaceModule.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -63,7 +67,59 @@ QPoint generalTabSliderHandle(QSlider* slider)
     return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
 }
 
-class ProgramMenuGeneralTabTest : public ProgramWindowFixture {};
+class ProgramMenuGeneralTabTest : public ProgramWindowFixture {
+protected:
+    // The disc's first menu (made when it has none), moving: a clip of 150 frames made now and imported,
+    // 120 frames of it looped from the motion start; 0 when the clip could not be made.
+    DVDOID motionMenu()
+    {
+        DVDMenuInterface menus(*document->project());
+        const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+        const DVDOID movie = importMovie(150, false);
+        if (!isValidOID(menu) || !isValidOID(movie))
+            return 0;
+        menus.setMenuVideoAssetID(menu, movie);
+        menus.setMenuMotionStart(menu, 0);
+        menus.setMenuLoopPoint(menu, 0);
+        menus.setMenuMotionDuration(menu, 120 * kGeneralTabFrame);
+        return menu;
+    }
+    // The General tab of the menu the inspector shows, brought to the front; none (after a failure)
+    // when the inspector does not come to show the menu.
+    VEZIMenuEditorPlaybackTabModule* generalTabOf(VEZIInspectorMainCategoryViewModule* main, DVDOID menu)
+    {
+        if (!programWaitFor([&] { return main->oid() == menu; })) {
+            ADD_FAILURE() << "the inspector shows the menu";
+            return nullptr;
+        }
+        VEZIInspectorTabView* tabs = main->tabView();
+        auto* tab = tabs->numberOfTabViewItems() >= 1
+                        ? dynamic_cast<VEZIMenuEditorPlaybackTabModule*>(tabs->tabViewItemAtIndex(0).module())
+                        : nullptr;
+        if (!tab) {
+            ADD_FAILURE() << "the General tab comes first";
+            return nullptr;
+        }
+        tabs->selectTabViewItemAtIndex(0);
+        if (!programWaitFor([&] { return tab->loopTimecodeText()->isVisible(); }))
+            ADD_FAILURE() << "the tab shows its loop point";
+        programRunUntilIdle();
+        return tab;
+    }
+    // The time typed over the tab's loop point, ended with Return.
+    static void typeLoopPoint(VEZIMenuEditorPlaybackTabModule* tab, uint64_t scr)
+    {
+        DVDTimecodeTextField* loop = tab->loopTimecodeText();
+        DVDTimecodeTextField writer;
+        writer.setTimecodeFormat(loop->getTimecodeFormat());
+        writer.setFromSCR(scr);
+        QTest::mouseDClick(loop, Qt::LeftButton);
+        loop->selectAll();
+        QTest::keyClicks(loop, writer.text());
+        QTest::keyClick(loop, Qt::Key_Return);
+        programRunUntilIdle();
+    }
+};
 
 } // namespace
 
@@ -71,15 +127,9 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
 {
     VEZIProject& project = *document->project();
     DVDMenuInterface menus(project);
-    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    const DVDOID menu = motionMenu();
     ASSERT_TRUE(isValidOID(menu));
-    const DVDOID movie = importMovie(150, false);
-    ASSERT_TRUE(isValidOID(movie));
     const uint64_t F = kGeneralTabFrame;
-    menus.setMenuVideoAssetID(menu, movie);
-    menus.setMenuMotionStart(menu, 0);
-    menus.setMenuLoopPoint(menu, 0);
-    menus.setMenuMotionDuration(menu, 120 * F);
     menus.setMenuPlaybackEndState(menu, 2);
     programRunUntilIdle();
     QStringList tones;
@@ -104,26 +154,12 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
         inspector.toggleWindow();
     ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
-    VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
-    ASSERT_TRUE(programWaitFor([&] { return main->oid() == menu; }));
-    VEZIInspectorTabView* tabs = main->tabView();
-    ASSERT_GE(tabs->numberOfTabViewItems(), 1);
-    auto* tab = dynamic_cast<VEZIMenuEditorPlaybackTabModule*>(tabs->tabViewItemAtIndex(0).module());
-    ASSERT_NE(tab, nullptr) << "the General tab comes first";
-    tabs->selectTabViewItemAtIndex(0);
-    ASSERT_TRUE(programWaitFor([&] { return tab->loopTimecodeText()->isVisible(); }));
-    programRunUntilIdle();
+    VEZIMenuEditorPlaybackTabModule* tab = generalTabOf(inspector.mainView(), menu);
+    ASSERT_NE(tab, nullptr);
 
     // The loop point typed: the last GOP start at least the minimum VOBU time before the end.
     DVDTimecodeTextField* loop = tab->loopTimecodeText();
-    DVDTimecodeTextField writer;
-    writer.setTimecodeFormat(loop->getTimecodeFormat());
-    writer.setFromSCR(110 * F);
-    QTest::mouseDClick(loop, Qt::LeftButton);
-    loop->selectAll();
-    QTest::keyClicks(loop, writer.text());
-    QTest::keyClick(loop, Qt::Key_Return);
-    programRunUntilIdle();
+    typeLoopPoint(tab, 110 * F);
     const uint64_t loopPoint = menus.getMenuLoopPoint(menu);
     EXPECT_GT(loopPoint, 0u);
     EXPECT_LE(loopPoint, 120 * F - DVDDiskInterface(project).getDVDMinVOBUTime());
@@ -205,6 +241,47 @@ TEST_F(ProgramMenuGeneralTabTest, AnAuthorEditsTheMenusTimingTimeOutAndAudioAndU
     EXPECT_EQ(audio->rowCount(), 0);
     ASSERT_TRUE(document->saveDocument());
     EXPECT_EQ(generalTabObjectData(document->fileName()), saved) << "undone, the project saves as it was";
+    inspector.toggleWindow();
+    programRunUntilIdle();
+}
+
+// The menu open in the editor while its loop point is typed in the General tab: the editor's renderer
+// loops the motion from the new point (its loop lasts from there to the motion's end), and undo gives
+// the old loop back.
+TEST_F(ProgramMenuGeneralTabTest, ALoopPointTypedInTheGeneralTabRetimesTheMenuOpenInTheEditor)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    const DVDOID menu = motionMenu();
+    ASSERT_TRUE(isValidOID(menu));
+    const uint64_t F = kGeneralTabFrame;
+    programRunUntilIdle();
+    const uint64_t duration = menus.getMenuMotionDuration(menu);
+    ASSERT_GT(duration, 0u);
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    auto* editor = dynamic_cast<VEZIMenuEditorModule*>(workspace->moduleWithClass(VEZIMenuEditorModuleClassName));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+    VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->loopDuration(), duration) << "looping from the motion start: the whole motion";
+
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    if (!inspector.isVisible())
+        inspector.toggleWindow();
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
+    VEZIMenuEditorPlaybackTabModule* tab = generalTabOf(inspector.mainView(), menu);
+    ASSERT_NE(tab, nullptr);
+    typeLoopPoint(tab, 60 * F);
+    const uint64_t loopPoint = menus.getMenuLoopPoint(menu);
+    ASSERT_GT(loopPoint, 0u);
+    EXPECT_EQ(renderer->loopDuration(), duration + menus.getMenuMotionStart(menu) - loopPoint);
+
+    project.getUndoManager()->getKorrelUndoManager()->undo();
+    programRunUntilIdle();
+    ASSERT_EQ(menus.getMenuLoopPoint(menu), 0u);
+    EXPECT_EQ(renderer->loopDuration(), duration);
     inspector.toggleWindow();
     programRunUntilIdle();
 }

@@ -2,7 +2,9 @@
 // tracks chosen with a click, a Shift click and a Ctrl click reach the project and the inspector as
 // chosen; Delete then takes them away, and the selection goes to the row that was left above the
 // deleted ones (the row below them is a folder, which cannot be selected), which the project and the
-// inspector follow. A track deleted elsewhere leaves the other selected track selected.
+// inspector follow. A track deleted elsewhere leaves the other selected track selected. A menu
+// dragged with the mouse from the project outline onto a closed title set shows there, the set opened;
+// one dragged within the title sets onto it stays the selected row, shown in the set it went to.
 #include "ProgramWindowFixture.h"
 
 
@@ -14,12 +16,16 @@
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
 #include "OutlineView/QAVOutlineModule.h"
+#include "OutlineView/QAVVideoTitleSetModule.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectHierarchyModule.h"
 #include "VEZIProjectWorkspaceModule.h"
 
 #include <QApplication>
+#include <QMimeData>
 #include <QMainWindow>
 #include <QSet>
 #include <QTest>
@@ -38,6 +44,9 @@ protected:
         auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
         ASSERT_NE(outline, nullptr);
         hierarchy = outline->hierarchyModule();
+        sets = outline->vtsModule();
+        ASSERT_NE(sets, nullptr);
+        outline->setLeftViewRatio(0.5f);
         ASSERT_NE(hierarchy, nullptr);
         view = hierarchy->outlineView();
         DVDTrackInterface t(*document->project());
@@ -83,7 +92,21 @@ protected:
     }
     static DVDOID inspected(VEZIInspectorMainCategoryViewModule* inspector) { return inspector ? inspector->oid() : 0; }
 
+    // A press on the object's row of one outline, the mouse moved in steps to the middle of the target's
+    // row in another (or the same) and let go there, in one gesture: the drag runs its own event loop
+    // until the button comes up.
+    void pressAndDrag(QAVProjectOutlineEditor* source, DVDOID from, QAVProjectOutlineEditor* target, DVDOID to)
+    {
+        const auto at = [](QAVProjectOutlineEditor* editor, DVDOID oid) {
+            NorvExtendedOutlineView* v = editor->outlineView();
+            return v->viewport()->mapToGlobal(v->visualRect(editor->outlineModel()->indexForOID(oid)).center());
+        };
+        ASSERT_TRUE(programXdotoolDrag(at(source, from), {at(target, to)}, 6, 0.04));
+        programRunUntilIdle();
+    }
+
     VEZIProjectHierarchyModule* hierarchy = nullptr;
+    QAVVideoTitleSetModule* sets = nullptr;
     NorvExtendedOutlineView* view = nullptr;
     QList<DVDOID> tracks;
 };
@@ -124,6 +147,62 @@ TEST_F(ProgramOutlineSelection, SeveralClickedTracksReachTheProjectAndDeleteSele
     EXPECT_EQ(hierarchy->selectedObjects(), QList<DVDOID>{tracks[0]});
     EXPECT_TRUE(programWaitFor([&] { return projectSelection() == QSet<DVDOID>{tracks[0]}; }));
     EXPECT_TRUE(programWaitFor([&] { return inspected(inspector) == tracks[0]; }));
+}
+
+TEST_F(ProgramOutlineSelection, AMenuDraggedOntoAClosedTitleSetStaysSelectedThereAndTheSetOpens)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    while (menus.getNumDiskMenus() < 2)
+        menus.newMenu(~0u);
+    const QList<DVDOID> m{menus.getDiskMenuID(0), menus.getDiskMenuID(1)};
+    const DVDOID from = sets->addVideoTitleSet(), to = sets->addVideoTitleSet();
+    programRunUntilIdle();
+    ASSERT_TRUE(isValidOID(from) && isValidOID(to));
+    QAVOutlineTreeModel* rows = sets->outlineModel();
+    // Both menus put into the first new set, as a drop from the project outline puts them.
+    for (DVDOID menu : m) {
+        const std::unique_ptr<QMimeData> drag(hierarchy->outlineModel()->mimeData({row(menu)}));
+        ASSERT_NE(drag, nullptr);
+        ASSERT_TRUE(sets->acceptDrop(*drag, rows->nodeForIndex(rows->indexForOID(from)), -1));
+        programRunUntilIdle();
+    }
+    DVDVideoTitleSetInterface vts(project);
+    ASSERT_TRUE(vts.isItemMemberOfVideoTitleSet(m[1], from));
+    NorvExtendedOutlineView* setsView = sets->outlineView();
+    ASSERT_TRUE(programWaitFor([&] { return setsView->isVisible() && rows->indexForOID(m[1]).isValid(); }));
+    setsView->collapseAll();
+    for (QModelIndex p = rows->indexForOID(m[1]).parent(); p.isValid(); p = p.parent())
+        setsView->expand(p);
+    programRunUntilIdle();
+    ASSERT_FALSE(setsView->isExpanded(rows->indexForOID(to)));
+    setsView->scrollTo(rows->indexForOID(to));
+    programRunUntilIdle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // The first menu dragged from the project outline onto the closed set: the set opens to show it.
+    view->scrollTo(row(m[0]));
+    programRunUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(pressAndDrag(hierarchy, m[0], sets, to));
+    ASSERT_TRUE(programWaitFor([&] { return vts.isItemMemberOfVideoTitleSet(m[0], to); })) << "the drop moved the menu";
+    programRunUntilIdle();
+    ASSERT_TRUE(rows->indexForOID(m[0]).isValid());
+    for (QModelIndex p = rows->indexForOID(m[0]).parent(); p.isValid(); p = p.parent())
+        EXPECT_TRUE(setsView->isExpanded(p)) << "the set it went to opens";
+
+    // The second dragged within the title sets onto the set, closed again.
+    setsView->collapse(rows->indexForOID(to));
+    programRunUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(pressAndDrag(sets, m[1], sets, to));
+    ASSERT_TRUE(programWaitFor([&] { return vts.isItemMemberOfVideoTitleSet(m[1], to); })) << "the drop moved the menu";
+    programRunUntilIdle();
+    EXPECT_EQ(sets->selectedObjects(), QList<DVDOID>{m[1]}) << "the moved row stays selected";
+    const QModelIndex moved = rows->indexForOID(m[1]);
+    ASSERT_TRUE(moved.isValid());
+    EXPECT_TRUE(setsView->isExpanded(rows->indexForOID(to))) << "the set it went to opens";
+    for (QModelIndex p = moved.parent(); p.isValid(); p = p.parent())
+        EXPECT_TRUE(setsView->isExpanded(p));
 }
 
 } // namespace

@@ -776,6 +776,46 @@ TEST_F(OutlineTest, IncompatibleTitleSetsAreStruckThroughDuringADrag)
     EXPECT_NE(icon(locked), struckImage);
 }
 
+// A menu dragged with the mouse from its title set onto another, closed one: the menu moved (its row
+// went from one set to the other) and stays the selected row, shown in the set it went to, which opens.
+TEST_F(OutlineTest, AMenuDraggedOntoAClosedTitleSetStaysSelectedAndTheSetOpens)
+{
+    const QList<DVDOID> m = menus(2);
+    const DVDOID from = sets()->addVideoTitleSet(), to = sets()->addVideoTitleSet();
+    drain();
+    for (DVDOID menu : m)
+        ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {menu}), nodeOf(sets(), from), -1));
+    drain();
+    DVDVideoTitleSetInterface vts(*project);
+    ASSERT_TRUE(vts.isItemMemberOfVideoTitleSet(m[1], from));
+    NorvExtendedOutlineView* view = sets()->outlineView();
+    view->expandAll();
+    view->collapse(indexOf(sets(), to));
+    drain();
+    ASSERT_FALSE(view->isExpanded(indexOf(sets(), to)));
+    view->setFocus();
+
+    mouseDrag(view, {indexOf(sets(), m[1])}, view, indexOf(sets(), to), 0);
+    ASSERT_TRUE(vts.isItemMemberOfVideoTitleSet(m[1], to)) << "the drop moved the menu";
+    EXPECT_EQ(sets()->selectedObjects(), QList<DVDOID>{m[1]}) << "the moved row stays selected";
+    const QModelIndex moved = indexOf(sets(), m[1]);
+    ASSERT_TRUE(moved.isValid());
+    EXPECT_TRUE(view->isExpanded(indexOf(sets(), to))) << "the set it went to opens";
+    for (QModelIndex p = moved.parent(); p.isValid(); p = p.parent())
+        EXPECT_TRUE(view->isExpanded(p));
+
+    // The other menu dropped there from the project outline: the closed set opens to show it, and
+    // the title sets' selection stays where it was.
+    view->collapse(indexOf(sets(), to));
+    drain();
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {m[0]}), nodeOf(sets(), to), -1));
+    drain();
+    ASSERT_TRUE(vts.isItemMemberOfVideoTitleSet(m[0], to));
+    for (QModelIndex p = indexOf(sets(), m[0]).parent(); p.isValid(); p = p.parent())
+        EXPECT_TRUE(view->isExpanded(p)) << "the set it went to opens";
+    EXPECT_EQ(sets()->selectedObjects(), QList<DVDOID>{m[1]});
+}
+
 // A menu that does not fit its title set (made 16:9 while pinned beside a 4:3 one) shows struck
 // through, with its own icon. The rows' menu resets the set from it: it then fits, and the other
 // menu no longer does.

@@ -310,6 +310,7 @@ public:
     void keyDown(QKeyEvent* event);
     void keyUp(QKeyEvent* event);
     void flagsChanged(Qt::KeyboardModifiers modifiers);
+    bool showNavigationCursor() const { return m_ShowNavigationCursor; }
     void resetCursorRects();
     void resetTooltipRects();
     uint32_t cursorRectsResets() const { return m_CursorRectsResets; }

@@ -172,6 +172,37 @@ TEST(DVDSubtitlePropUtility, BottomCentredSubtitleSitsAboveTheMargin)
     EXPECT_EQ(count(f.props.getSubPropImage(f.id(), nullptr, nullptr, true), 0xFFFFFFFFu), 720 * 480);
 }
 
+// The frame is the track's, raised to full D1 for the disc's video system: a half-size track's
+// subtitles are laid out, pictured and painted on a full-size frame; a frame already that large stays.
+TEST(DVDSubtitlePropUtility, TheFrameIsTheTracksRaisedToFullD1)
+{
+    SubtitleFixture f;
+    ASSERT_TRUE(f.info);
+    f.setText(QStringLiteral("Half"), kDVDAlignCenter);
+    f.props.setSubPropVertTextAlignment(f.id(), DVDSubtitleInfo::kBottom);
+    const struct {
+        bool ntsc;
+        int width, height;
+        QSize frame;
+    } cases[] = {{true, 352, 240, {720, 480}}, {true, 704, 480, {720, 480}}, {false, 352, 576, {720, 576}},
+                 {false, 720, 480, {720, 576}}, {true, 1920, 1080, {1920, 1080}}};
+    for (const auto& c : cases) {
+        f.disk->setNTSC(c.ntsc);
+        f.track->resolution = DVDResolutionSpec::initWithWidth(uint32_t(c.width), uint32_t(c.height), 25.0);
+        const QString label = QStringLiteral("%1x%2 %3").arg(c.width).arg(c.height).arg(c.ntsc ? "NTSC" : "PAL");
+        EXPECT_EQ(f.props.getSubPropImage(f.id(), nullptr, nullptr, true).size(), c.frame) << qPrintable(label);
+        EXPECT_EQ(f.props.calcTextBounds(f.id()).y(), c.frame.height() / 10) << qPrintable(label);
+        // Painted: the whole frame is filled, nothing beyond it.
+        QImage painted(c.frame + QSize(8, 8), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::black);
+        QPainter p(&painted);
+        f.props.renderSubPropImage(f.id(), &p);
+        p.end();
+        EXPECT_EQ(painted.pixel(c.frame.width() - 1, c.frame.height() - 1), 0xFFFFFFFFu) << qPrintable(label);
+        EXPECT_EQ(painted.pixel(c.frame.width(), c.frame.height()), 0xFF000000u) << qPrintable(label);
+    }
+}
+
 TEST(DVDSubtitlePropUtility, OverlayHoldsOnlyFourColours)
 {
     SubtitleFixture f;

@@ -345,7 +345,7 @@ void VEZIScriptEditorModule::setOID(DVDOID oid)
     registerAsObserver(false);
     QAVEditorModule::setOID(oid);
     m_ScriptOID = oid;
-    m_lastNumCommands = kMaxNavigationCommands;
+    // The count seen last carries over: switching between two long scripts is no new crossing.
     registerAsObserver(true);
     if (m_ScriptSelectorPopup)
         rebuildScriptSelector();

@@ -318,6 +318,52 @@ TEST_F(ScriptEditorTest, TheLongScriptWarningComesOncePerCrossingOf124Commands)
     EXPECT_EQ(DVDScriptInterface(*project).getNumScriptCommands(script), 125u) << "nothing is refused";
 }
 
+// The count seen last goes with the editor from script to script: going from one long script to another
+// crosses nothing, going to a long one from a short one does.
+TEST_F(ScriptEditorTest, SwitchingBetweenLongScriptsWarnsOnlyOnACrossing)
+{
+    DVDDiskInterface disc(*project);
+    const auto fill = [&](DVDOID s, int n) {
+        DVDScriptInterface scripts(*project);
+        DVDScriptCmdInterface commands(*project);
+        while (scripts.getNumScriptCommands(s))
+            scripts.deleteScriptCommand(s, scripts.getScriptCommandID(s, 0));
+        for (int i = 0; i < n; ++i)
+            commands.setScriptCmdType(scripts.newScriptCommand(s, -1), DVDScriptCommand::kGoto);
+    };
+    const DVDOID longer = disc.newScript(~0u);
+    const DVDOID shorter = disc.newScript(~0u);
+    disc.setPropertyName(longer, QStringLiteral("Longer"));
+    disc.setPropertyName(shorter, QStringLiteral("Shorter"));
+    fill(script, 130);
+    fill(longer, 128);
+    fill(shorter, 3);
+    VEZIScriptEditorModule* editor = open(script);
+    ASSERT_NE(editor, nullptr);
+    auto warnings = [&] { return int(panels->alerts.size()); };
+    EXPECT_EQ(warnings(), 1) << "opening a long script crosses the limit";
+    struct {
+        const char* to;
+        int warned;
+        const char* why;
+    } const steps[] = {
+        {"Longer", 1, "long to long: no crossing"},
+        {"Main", 1, "and back"},
+        {"Shorter", 1, "long to short"},
+        {"Longer", 2, "short to long crosses again"},
+    };
+    QComboBox* popup = editor->scriptSelectorPopup();
+    for (const auto& step : steps) {
+        editor->rebuildScriptSelector();
+        const int index = popup->findText(QString::fromLatin1(step.to));
+        ASSERT_GE(index, 0) << step.to;
+        editor->changeScript(index);
+        scriptEditorDrain();
+        ASSERT_EQ(DVDDiskInterface(*project).getPropertyName(editor->oid()), QString::fromLatin1(step.to));
+        EXPECT_EQ(warnings(), step.warned) << step.why;
+    }
+}
+
 TEST_F(ScriptEditorTest, AnHDProjectsScriptIsCountedWithItsOwnCommandForms)
 {
     // An indirect jump through the upper byte of a register takes five HD DVD commands (the cell is

@@ -232,6 +232,8 @@ VEZIScriptEditorModule::~VEZIScriptEditorModule()
 {
     registerAsObserver(false);
     m_observers.clear();
+    // The tab header holds the strip, not the editor's view.
+    delete m_ScriptEditorTopTile.data();
 }
 
 void VEZIScriptEditorModule::registerModuleClass()
@@ -266,6 +268,12 @@ bool VEZIScriptEditorModule::loadView()
     return loaded;
 }
 
+QWidget* VEZIScriptEditorModule::tabAccessoryView()
+{
+    view();
+    return m_ScriptEditorTopTile;
+}
+
 QTableView* VEZIScriptEditorModule::commandTableView() const
 {
     return m_CommandTableView;
@@ -278,7 +286,8 @@ QWidget* VEZIScriptEditorModule::makeEditorView()
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(4, 4, 4, 4);
 
-    m_ScriptEditorTopTile = new QWidget(view);
+    // The top strip goes into the tab header (tabAccessoryView), which parents it.
+    m_ScriptEditorTopTile = new QWidget;
     m_ScriptEditorTopTile->setObjectName(QStringLiteral("ScriptEditorTopTile"));
     auto* top = new QHBoxLayout(m_ScriptEditorTopTile);
     top->setContentsMargins(0, 0, 0, 0);
@@ -291,7 +300,6 @@ QWidget* VEZIScriptEditorModule::makeEditorView()
     top->addWidget(m_ScriptSelectorPopup);
     top->addStretch(1);
     top->addWidget(m_HexValueCheckBox);
-    outer->addWidget(m_ScriptEditorTopTile);
 
     m_model = new VEZIScriptEditorTableModel(*this);
     m_CommandTableView = new VEZIScriptEditorTableView(*this, view);

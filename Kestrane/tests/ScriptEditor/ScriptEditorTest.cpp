@@ -14,6 +14,8 @@
 #include "DataObjects/adapter/DVDScriptInterface.h"
 #include "Runtime/UserDefaults.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
+#include "Tabs/QAVTabModule.h"
+#include "Tabs/QAVTabView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -190,6 +192,25 @@ TEST_F(ScriptEditorTest, OpeningAScriptShowsItsCommandsAndTheButtonsFollowTheSel
 
     if (const QByteArray dir = qgetenv("SCRIPT_EDITOR_SCREENSHOT"); !dir.isEmpty())
         editor->view()->window()->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("script-editor.png"));
+}
+
+// The script selector and the hexadecimal box sit in the editor's tab header, beside its tab.
+TEST_F(ScriptEditorTest, TheSelectorStripSitsInTheTabHeader)
+{
+    addCommands({"a"});
+    VEZIScriptEditorModule* editor = open(script);
+    ASSERT_NE(editor, nullptr);
+    QWidget* strip = editor->tabAccessoryView();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isAncestorOf(editor->scriptSelectorPopup()));
+    EXPECT_TRUE(strip->isAncestorOf(editor->hexValueCheckBox()));
+    EXPECT_FALSE(editor->view()->isAncestorOf(strip)) << "not laid out in the editor's own view";
+    auto* tabs = dynamic_cast<QAVTabModule*>(editor->supermodule());
+    ASSERT_NE(tabs, nullptr);
+    QAVTabView* header = tabs->tabView();
+    ASSERT_TRUE(header->isAncestorOf(strip));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_LT(strip->mapTo(header, QPoint()).y(), editor->view()->mapTo(header, QPoint()).y()) << "above the page";
 }
 
 // Each button press, clipboard command and key is one change of the script that undo takes back.

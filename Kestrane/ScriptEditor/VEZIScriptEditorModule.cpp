@@ -98,9 +98,17 @@ public:
             f |= Qt::ItemIsEditable;
         return f;
     }
+    // The rows read again. With as many rows as before their texts are redrawn in place, so that the
+    // selection, the current row and a press under way (a click, a drag) stay with the table.
     void reload()
     {
+        const int rows = m_module.numberOfRows();
+        if (rows == m_rowsShown && rows > 0) {
+            emit dataChanged(index(0, 0), index(rows - 1, 2));
+            return;
+        }
         beginResetModel();
+        m_rowsShown = rows;
         endResetModel();
     }
     void reloadRow(int row)
@@ -111,6 +119,7 @@ public:
 
 private:
     VEZIScriptEditorModule& m_module;
+    int m_rowsShown = -1;
 };
 
 // The table: drags of rows and drops of rows and script files go to the module, and so do the
@@ -337,7 +346,7 @@ QWidget* VEZIScriptEditorModule::makeEditorView()
     QObject::connect(m_CommandTableView->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
         if (m_refreshing)
             return;
-        updateButtonStates();
+        refreshAllControls();
         postSelectionNotification();
     });
     view->setMinimumSize(viewMinSize());

@@ -213,6 +213,32 @@ TEST_F(ScriptEditorTest, TheSelectorStripSitsInTheTabHeader)
     EXPECT_LT(strip->mapTo(header, QPoint()).y(), editor->view()->mapTo(header, QPoint()).y()) << "above the page";
 }
 
+// Choosing a row brings every control up to date: a base chosen meanwhile in another editor (the shared
+// default) shows in the rows and the box.
+TEST_F(ScriptEditorTest, ChoosingARowRefreshesTheRowsAndTheHexadecimalBox)
+{
+    addCommands({"a", "b"}, DVDScriptCommand::kSetGPRM);
+    DVDScriptCmdInterface commands(*project);
+    const DVDOID second = DVDScriptInterface(*project).getScriptCommandID(script, 1);
+    commands.setScriptCmdArg2Type(second, DVDScriptCommand::kArgImmediate);
+    commands.setScriptCmdArg2ImmediateValue(second, 300);
+    VEZIScriptEditorModule* editor = open(script);
+    ASSERT_NE(editor, nullptr);
+    select(editor, {0});
+    QTableView* table = editor->commandTableView();
+    ASSERT_FALSE(editor->hexValueCheckBox()->isChecked());
+    const QString decimal = table->model()->index(1, 1).data().toString();
+    Platform::UserDefaults::standard().setBool(true, VEZIScriptEditorHexValuesKey);
+    const QString hex = commands.getStringForCommand(second, true);
+    ASSERT_NE(hex, decimal) << "the command reads differently in hexadecimal";
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 1)).center());
+    scriptEditorDrain();
+    EXPECT_EQ(editor->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(editor->hexValueCheckBox()->isChecked());
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), hex);
+    EXPECT_EQ(table->currentIndex().row(), 1) << "the click's row stays current";
+}
+
 // Each button press, clipboard command and key is one change of the script that undo takes back.
 TEST_F(ScriptEditorTest, ButtonsClipboardAndKeysEditTheScriptAndUndoTakesEachBack)
 {

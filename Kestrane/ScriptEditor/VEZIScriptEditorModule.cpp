@@ -349,6 +349,8 @@ QWidget* VEZIScriptEditorModule::makeEditorView()
         refreshAllControls();
         postSelectionNotification();
     });
+    // A click on a row, also one already selected, brings the inspector back to its command.
+    QObject::connect(m_CommandTableView, &QAbstractItemView::clicked, view, [this] { postSelectionNotification(); });
     view->setMinimumSize(viewMinSize());
     return view;
 }

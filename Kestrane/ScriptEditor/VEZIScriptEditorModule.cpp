@@ -423,7 +423,9 @@ void VEZIScriptEditorModule::registerAsObserver(bool on)
                 m_observers,
                 [this](const Platform::Notification&) {
                     refreshAllControls();
-                    if (isActiveModule())
+                    // Only while the keyboard works in this editor: with the bin or the outline of the
+                    // window at work the inspector stays with what the user picked there.
+                    if (isKeyModule())
                         postSelectionNotification();
                 },
                 type, m_observedCommandFolder);
@@ -441,12 +443,6 @@ void VEZIScriptEditorModule::registerAsObserver(bool on)
                 m_model->reload();
         },
         kScriptEditorPropertyChanged, kScriptEditorCommandClassID);
-}
-
-bool VEZIScriptEditorModule::isActiveModule() const
-{
-    QWidget* v = const_cast<VEZIScriptEditorModule*>(this)->isViewLoaded() ? const_cast<VEZIScriptEditorModule*>(this)->view() : nullptr;
-    return v && v->window() && v->window()->isActiveWindow();
 }
 
 int VEZIScriptEditorModule::numberOfRows() const
@@ -688,7 +684,7 @@ void VEZIScriptEditorModule::doDeleteWithDirection(bool forward)
             r = 0;
         selectRow(r);
     }
-    if (isActiveModule())
+    if (isKeyModule())
         postSelectionNotification();
 }
 

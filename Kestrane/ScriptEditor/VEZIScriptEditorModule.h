@@ -118,7 +118,6 @@ private:
     void insertCommandAt(int index, bool selectIt);
     // Runs change as one named undo step.
     void edit(const QString& name, const std::function<void()>& change);
-    bool isActiveModule() const;
 
     VEZIScriptEditorTableModel* m_model = nullptr;
     VEZIScriptEditorTableView* m_CommandTableView = nullptr;

@@ -1,6 +1,7 @@
 // The script editor in the program's window with the inspector beside it, clicked and typed at with the
 // real mouse and keyboard (xdotool): a click on the row already selected brings the inspector back to
-// its command.
+// its command, and a change of the script made while the outline has the keyboard (an Undo there) leaves
+// the inspector with what the user chose in the outline; made from the editor, the inspector follows it.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -8,6 +9,7 @@
 #include "DataObjects/Scripts/DVDScriptCommand.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDScriptCmdInterface.h"
 #include "DataObjects/adapter/DVDScriptInterface.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
@@ -44,6 +46,10 @@ protected:
         table->scrollTo(table->model()->index(row, 1));
         return clickAt(table->viewport(), table->visualRect(table->model()->index(row, 1)).center());
     }
+    static ::testing::AssertionResult clickButton(QPushButton* button)
+    {
+        return clickAt(button, button->rect().center());
+    }
     // The object's line in the project outline clicked with the real mouse: the outline has the keyboard.
     ::testing::AssertionResult clickInOutlineWithMouse(DVDOID oid)
     {
@@ -66,9 +72,16 @@ protected:
             return ::testing::AssertionFailure() << "the outline has no keyboard";
         return ::testing::AssertionSuccess();
     }
+    static ::testing::AssertionResult typeKeys(const char* keys)
+    {
+        if (!programXdotool({QStringLiteral("key"), QString::fromLatin1(keys)}))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        programRunUntilIdle();
+        return ::testing::AssertionSuccess();
+    }
 };
 
-TEST_F(ProgramScriptEditor, AClickOnTheSelectedRowBringsTheInspectorBack)
+TEST_F(ProgramScriptEditor, TheInspectorFollowsAClickOnTheSelectedRowAndTheEditorOnlyWhileItHasTheKeyboard)
 {
     VEZIProject* project = document->project();
     DVDDiskInterface disc(*project);
@@ -113,6 +126,31 @@ TEST_F(ProgramScriptEditor, AClickOnTheSelectedRowBringsTheInspectorBack)
     ASSERT_TRUE(clickRow(table, 1));
     EXPECT_TRUE(programAwait("a click on the selected row shows its command again",
                              [&] { return inspector->oid() == command("b"); }));
+
+    // Row a moved down with the editor's button: [b, a, c], a selected.
+    ASSERT_TRUE(clickRow(table, 0));
+    ASSERT_TRUE(clickButton(editor->moveDownButton()));
+    ASSERT_TRUE(programAwait("a moved down", [&] { return scripts.getScriptCommandID(script, 1) == command("a"); }));
+    ASSERT_TRUE(programAwait("the inspector shows a", [&] { return inspector->oid() == command("a"); }));
+
+    // The disc's menu chosen in the outline, which has the keyboard, and Undo there takes the move back:
+    // row 1 (still selected) is b now, and the inspector stays with the menu the user chose.
+    const DVDOID menu = DVDMenuInterface(*project).getDiskMenuID(0);
+    ASSERT_TRUE(isValidOID(menu));
+    ASSERT_TRUE(clickInOutlineWithMouse(menu));
+    ASSERT_TRUE(programAwait("the inspector shows the menu", [&] { return inspector->oid() == menu; }));
+    ASSERT_TRUE(typeKeys("ctrl+z"));
+    ASSERT_TRUE(programAwait("the move is undone", [&] { return scripts.getScriptCommandID(script, 0) == command("a"); }));
+    ASSERT_EQ(editor->selectedRows(), QList<int>{1});
+    programRunUntilIdle();
+    EXPECT_EQ(inspector->oid(), menu) << "the inspector stayed with the outline's choice";
+
+    // With the keyboard in the editor, Redo moves a back under the selected row: the inspector follows.
+    ASSERT_TRUE(clickRow(table, 1));
+    ASSERT_TRUE(programAwait("the inspector shows b", [&] { return inspector->oid() == command("b"); }));
+    ASSERT_TRUE(typeKeys("ctrl+shift+z"));
+    ASSERT_TRUE(programAwait("the move is redone", [&] { return scripts.getScriptCommandID(script, 1) == command("a"); }));
+    EXPECT_TRUE(programAwait("the inspector follows the editor's row", [&] { return inspector->oid() == command("a"); }));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
+#include "Glaze/Glaze.h"
+
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/Bundle.h"
@@ -202,9 +204,13 @@ void QAVModule::displayWindowPostConfigs()
             window->activateWindow();
             break;
         case QAVVisibleWindowState:
-        case QAVMainWindowState: // Qt knows no main window apart from the key one
             window->show();
             window->raise();
+            break;
+        case QAVMainWindowState:
+            window->show();
+            window->raise();
+            Glaze::makeMainWindow(window);
             break;
         case QAVMinimizedWindowState:
             window->show();
@@ -393,7 +399,9 @@ void QAVModule::addWindowConfiguration(QVariantMap& d)
     if (window->isMinimized())
         windowState = QAVMinimizedWindowState;
     else if (window->isVisible())
-        windowState = window->isActiveWindow() ? QAVKeyWindowState : QAVVisibleWindowState;
+        windowState = window->isActiveWindow()          ? QAVKeyWindowState
+                      : Glaze::mainWindow() == window ? QAVMainWindowState
+                                                      : QAVVisibleWindowState;
     else
         windowState = QAVHiddenWindowState;
     const QRect frame = window->geometry();

@@ -98,9 +98,17 @@ public:
             f |= Qt::ItemIsEditable;
         return f;
     }
+    // The rows read again. With as many rows as before their texts are redrawn in place, so that the
+    // selection, the current row and a press under way (a click, a drag) stay with the table.
     void reload()
     {
+        const int rows = m_module.numberOfRows();
+        if (rows == m_rowsShown && rows > 0) {
+            emit dataChanged(index(0, 0), index(rows - 1, 2));
+            return;
+        }
         beginResetModel();
+        m_rowsShown = rows;
         endResetModel();
     }
     void reloadRow(int row)
@@ -111,6 +119,7 @@ public:
 
 private:
     VEZIScriptEditorModule& m_module;
+    int m_rowsShown = -1;
 };
 
 // The table: drags of rows and drops of rows and script files go to the module, and so do the
@@ -232,6 +241,8 @@ VEZIScriptEditorModule::~VEZIScriptEditorModule()
 {
     registerAsObserver(false);
     m_observers.clear();
+    // The tab header holds the strip, not the editor's view.
+    delete m_ScriptEditorTopTile.data();
 }
 
 void VEZIScriptEditorModule::registerModuleClass()
@@ -266,6 +277,12 @@ bool VEZIScriptEditorModule::loadView()
     return loaded;
 }
 
+QWidget* VEZIScriptEditorModule::tabAccessoryView()
+{
+    view();
+    return m_ScriptEditorTopTile;
+}
+
 QTableView* VEZIScriptEditorModule::commandTableView() const
 {
     return m_CommandTableView;
@@ -278,7 +295,8 @@ QWidget* VEZIScriptEditorModule::makeEditorView()
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(4, 4, 4, 4);
 
-    m_ScriptEditorTopTile = new QWidget(view);
+    // The top strip goes into the tab header (tabAccessoryView), which parents it.
+    m_ScriptEditorTopTile = new QWidget;
     m_ScriptEditorTopTile->setObjectName(QStringLiteral("ScriptEditorTopTile"));
     auto* top = new QHBoxLayout(m_ScriptEditorTopTile);
     top->setContentsMargins(0, 0, 0, 0);
@@ -291,7 +309,6 @@ QWidget* VEZIScriptEditorModule::makeEditorView()
     top->addWidget(m_ScriptSelectorPopup);
     top->addStretch(1);
     top->addWidget(m_HexValueCheckBox);
-    outer->addWidget(m_ScriptEditorTopTile);
 
     m_model = new VEZIScriptEditorTableModel(*this);
     m_CommandTableView = new VEZIScriptEditorTableView(*this, view);
@@ -329,9 +346,11 @@ QWidget* VEZIScriptEditorModule::makeEditorView()
     QObject::connect(m_CommandTableView->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
         if (m_refreshing)
             return;
-        updateButtonStates();
+        refreshAllControls();
         postSelectionNotification();
     });
+    // A click on a row, also one already selected, brings the inspector back to its command.
+    QObject::connect(m_CommandTableView, &QAbstractItemView::clicked, view, [this] { postSelectionNotification(); });
     view->setMinimumSize(viewMinSize());
     return view;
 }
@@ -345,7 +364,7 @@ void VEZIScriptEditorModule::setOID(DVDOID oid)
     registerAsObserver(false);
     QAVEditorModule::setOID(oid);
     m_ScriptOID = oid;
-    m_lastNumCommands = kMaxNavigationCommands;
+    // The count seen last carries over: switching between two long scripts is no new crossing.
     registerAsObserver(true);
     if (m_ScriptSelectorPopup)
         rebuildScriptSelector();
@@ -404,7 +423,9 @@ void VEZIScriptEditorModule::registerAsObserver(bool on)
                 m_observers,
                 [this](const Platform::Notification&) {
                     refreshAllControls();
-                    if (isActiveModule())
+                    // Only while the keyboard works in this editor: with the bin or the outline of the
+                    // window at work the inspector stays with what the user picked there.
+                    if (isKeyModule())
                         postSelectionNotification();
                 },
                 type, m_observedCommandFolder);
@@ -422,12 +443,6 @@ void VEZIScriptEditorModule::registerAsObserver(bool on)
                 m_model->reload();
         },
         kScriptEditorPropertyChanged, kScriptEditorCommandClassID);
-}
-
-bool VEZIScriptEditorModule::isActiveModule() const
-{
-    QWidget* v = const_cast<VEZIScriptEditorModule*>(this)->isViewLoaded() ? const_cast<VEZIScriptEditorModule*>(this)->view() : nullptr;
-    return v && v->window() && v->window()->isActiveWindow();
 }
 
 int VEZIScriptEditorModule::numberOfRows() const
@@ -669,7 +684,7 @@ void VEZIScriptEditorModule::doDeleteWithDirection(bool forward)
             r = 0;
         selectRow(r);
     }
-    if (isActiveModule())
+    if (isKeyModule())
         postSelectionNotification();
 }
 

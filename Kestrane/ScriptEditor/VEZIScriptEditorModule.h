@@ -15,6 +15,7 @@
 #include "Runtime/NotificationCenter.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QAbstractButton;
@@ -50,6 +51,8 @@ public:
     void setOID(DVDOID oid) override;
     bool loadView() override;
     void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+    // The script selector and the hexadecimal check box, shown in the editor's tab header.
+    QWidget* tabAccessoryView() override;
 
     // ---- What the table shows ----
     QString getStringForCommand(DVDOID command) const;
@@ -115,11 +118,10 @@ private:
     void insertCommandAt(int index, bool selectIt);
     // Runs change as one named undo step.
     void edit(const QString& name, const std::function<void()>& change);
-    bool isActiveModule() const;
 
     VEZIScriptEditorTableModel* m_model = nullptr;
     VEZIScriptEditorTableView* m_CommandTableView = nullptr;
-    QWidget* m_ScriptEditorTopTile = nullptr;
+    QPointer<QWidget> m_ScriptEditorTopTile;
     QCheckBox* m_HexValueCheckBox = nullptr;
     QPushButton* m_DeleteButton = nullptr;
     QPushButton* m_MoveTopButton = nullptr;

@@ -152,6 +152,8 @@ public:
         return token;
     }
 
+    void makeMain(QWidget* window) { noteActive(window); }
+
 private:
     MainWindowTracker() : QObject(qApp)
     {
@@ -387,6 +389,11 @@ void setCanBecomeMainWindow(QWidget* window, bool can)
 {
     if (window)
         window->setProperty(kNeverMainProperty, !can);
+}
+
+void makeMainWindow(QWidget* window)
+{
+    MainWindowTracker::instance().makeMain(window);
 }
 
 QObject* observeMainWindow(std::function<void(QWidget*)> observer)

@@ -80,6 +80,9 @@ bool canBecomeMainWindow(const QWidget* window);
 // A window that serves another one (a document's floating window) stays key only: while it is
 // active, the window that was main stays main and answers the commands the key window leaves.
 void setCanBecomeMainWindow(QWidget* window, bool can);
+// Makes the window main without giving it the keyboard (a stored layout whose main window was not the
+// key one); nothing when it cannot be main.
+void makeMainWindow(QWidget* window);
 // Calls observer with each window that becomes main, until the returned object is deleted.
 QObject* observeMainWindow(std::function<void(QWidget*)> observer);
 

@@ -1,6 +1,7 @@
 // The workspace's tabs in the program's own window, as an author drags them: the viewer that plays a
 // track pauses while its tab is torn off and plays on once the tab is dropped; one that was paused
-// stays paused. A torn-off window snaps to the screen's edge and lies wholly on the screen.
+// stays paused. A torn-off window snaps to the screen's edge and lies wholly on the screen; saved key with
+// the project window main, the two come back that way.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -22,6 +23,9 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
+#include "Glaze/Glaze.h"
+
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -73,6 +77,24 @@ protected:
         if (!floating || !programWaitFor([&] { return floating->moduleWindow()->isVisible(); }))
             return nullptr;
         return floating;
+    }
+    // The window of the viewer torn off by tearOffViewer; none when it stayed in its tab bar.
+    QWidget* tearOffViewerWindow()
+    {
+        QAVFloatingModule* floating = tearOffViewer();
+        return floating ? floating->moduleWindow() : nullptr;
+    }
+    // The saved project closed with File > Close and opened again from the recent documents, in place of
+    // a new project; the one document open.
+    void closeAndOpenAgain(const QString& saved)
+    {
+        VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
+        controller.noteNewRecentDocument(saved);
+        ASSERT_NO_FATAL_FAILURE(closeWithFileMenu());
+        controller.newDocument();
+        ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
+        ASSERT_TRUE(controller._openRecentDocument(saved));
+        ASSERT_EQ(controller.documents().size(), 1);
     }
     // A mouse event at a global point, as the hand gives it to the widget under it.
     static void send(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons)
@@ -208,12 +230,7 @@ TEST_F(ProgramEditorTabsTest, ATornOffViewerComesBackShownWhenTheProjectIsOpened
     VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
     const QString saved = panels->savePath;
     ASSERT_TRUE(document->saveDocumentAs());
-    controller.noteNewRecentDocument(saved);
-    ASSERT_NO_FATAL_FAILURE(closeWithFileMenu());
-    controller.newDocument();
-    ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
-    ASSERT_TRUE(controller._openRecentDocument(saved));
-    ASSERT_EQ(controller.documents().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(closeAndOpenAgain(saved));
     ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
 
     VEZIProjectPreviewModule* again = viewer();
@@ -222,6 +239,60 @@ TEST_F(ProgramEditorTabsTest, ATornOffViewerComesBackShownWhenTheProjectIsOpened
     ASSERT_NE(reopened, nullptr) << "the viewer is in a window of its own again";
     EXPECT_TRUE(programWaitFor([&] { return reopened->moduleWindow()->isVisible() && again->isVisible(); }))
         << "and its window shows";
+}
+
+// Saved with the torn-off viewer's window key and the project window main (the viewer's window serves the
+// project window and never becomes main itself), the project comes back the same way: the project window
+// main, the viewer's window key.
+TEST_F(ProgramEditorTabsTest, TheProjectWindowComesBackMainWithTheTornOffViewerKey)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    QWidget* torn = tearOffViewerWindow();
+    ASSERT_NE(torn, nullptr) << "dropped on no tab bar: a window of its own";
+    window->activateWindow();
+    ASSERT_TRUE(programAwait("the project window is key", [&] { return window->isActiveWindow(); }));
+    torn->activateWindow();
+    ASSERT_TRUE(programAwait("the viewer's window is key", [&] { return torn->isActiveWindow(); }));
+    ASSERT_EQ(Glaze::mainWindow(), static_cast<QWidget*>(window)) << "and the project window stays main";
+
+    // File > Save typed in the viewer's window.
+    VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
+    const QString saved = panels->savePath;
+    ASSERT_TRUE(programXdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+    ASSERT_TRUE(programAwait("the project is saved", [&] { return QFileInfo::exists(saved) && !document->isDocumentEdited(); }));
+    programRunUntilIdle();
+    // The states the project keeps: the project window's, the viewer's window's among its submodules.
+    const std::optional<QVariantList> kept = document->configurationArray();
+    ASSERT_TRUE(kept && !kept->isEmpty());
+    const QVariantMap projectState = kept->first().toMap();
+    EXPECT_EQ(projectState.value(QStringLiteral("WindowState")).toString().toStdString(), "QAVMainWindow");
+    QStringList shownStates; // of the submodules' windows that show (the closed ones are hidden)
+    for (const QVariant& sub : projectState.value(QStringLiteral("Submodules")).toList())
+        if (const QString state = sub.toMap().value(QStringLiteral("WindowState")).toString();
+            !state.isEmpty() && state != QLatin1String("QAVHiddenWindow"))
+            shownStates << state;
+    EXPECT_EQ(shownStates.join(u' ').toStdString(), "QAVKeyWindow");
+    ASSERT_NO_FATAL_FAILURE(closeAndOpenAgain(saved));
+
+    VEZIProjectDocument* reopened = controller.currentDocument();
+    ASSERT_NE(reopened, nullptr);
+    auto* reopenedWorkspace = dynamic_cast<VEZIProjectWorkspaceModule*>(reopened->workspace());
+    ASSERT_NE(reopenedWorkspace, nullptr);
+    QWidget* projectWindow = reopenedWorkspace->view()->window();
+    auto* shown = dynamic_cast<VEZIProjectPreviewModule*>(
+        QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, reopened, false));
+    ASSERT_NE(shown, nullptr);
+    auto* again = dynamic_cast<QAVFloatingModule*>(shown->supermodule());
+    ASSERT_NE(again, nullptr) << "the viewer is in a window of its own again";
+    QWidget* viewerWindow = again->moduleWindow();
+    EXPECT_TRUE(programAwait("the viewer's window is key again", [&] { return viewerWindow->isActiveWindow(); }));
+    EXPECT_TRUE(programAwait("the project window shows and is main",
+                             [&] { return projectWindow->isVisible() && Glaze::mainWindow() == projectWindow; }));
+    programRunUntilIdle();
+    EXPECT_TRUE(viewerWindow->isActiveWindow());
+    EXPECT_EQ(Glaze::mainWindow(), projectWindow);
+    ASSERT_NO_FATAL_FAILURE(adopt(reopened));
 }
 
 // A viewer in a window of its own that the author closed comes back, behind the project window, when
@@ -296,9 +367,8 @@ TEST_F(ProgramEditorTabsTest, TheMenusShortcutsActFromATornOffViewersWindow)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    QAVFloatingModule* floating = tearOffViewer();
-    ASSERT_NE(floating, nullptr) << "dropped on no tab bar: a window of its own";
-    QWidget* torn = floating->moduleWindow();
+    QWidget* torn = tearOffViewerWindow();
+    ASSERT_NE(torn, nullptr) << "dropped on no tab bar: a window of its own";
     const auto typeInto = [&](QWidget* target, const char* keys) {
         target->activateWindow();
         ASSERT_TRUE(programAwait("the window has the keyboard", [&] { return target->isActiveWindow(); }));

@@ -14,6 +14,8 @@
 #include "DataObjects/adapter/DVDScriptInterface.h"
 #include "Runtime/UserDefaults.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
+#include "Tabs/QAVTabModule.h"
+#include "Tabs/QAVTabView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -192,6 +194,51 @@ TEST_F(ScriptEditorTest, OpeningAScriptShowsItsCommandsAndTheButtonsFollowTheSel
         editor->view()->window()->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("script-editor.png"));
 }
 
+// The script selector and the hexadecimal box sit in the editor's tab header, beside its tab.
+TEST_F(ScriptEditorTest, TheSelectorStripSitsInTheTabHeader)
+{
+    addCommands({"a"});
+    VEZIScriptEditorModule* editor = open(script);
+    ASSERT_NE(editor, nullptr);
+    QWidget* strip = editor->tabAccessoryView();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isAncestorOf(editor->scriptSelectorPopup()));
+    EXPECT_TRUE(strip->isAncestorOf(editor->hexValueCheckBox()));
+    EXPECT_FALSE(editor->view()->isAncestorOf(strip)) << "not laid out in the editor's own view";
+    auto* tabs = dynamic_cast<QAVTabModule*>(editor->supermodule());
+    ASSERT_NE(tabs, nullptr);
+    QAVTabView* header = tabs->tabView();
+    ASSERT_TRUE(header->isAncestorOf(strip));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_LT(strip->mapTo(header, QPoint()).y(), editor->view()->mapTo(header, QPoint()).y()) << "above the page";
+}
+
+// Choosing a row brings every control up to date: a base chosen meanwhile in another editor (the shared
+// default) shows in the rows and the box.
+TEST_F(ScriptEditorTest, ChoosingARowRefreshesTheRowsAndTheHexadecimalBox)
+{
+    addCommands({"a", "b"}, DVDScriptCommand::kSetGPRM);
+    DVDScriptCmdInterface commands(*project);
+    const DVDOID second = DVDScriptInterface(*project).getScriptCommandID(script, 1);
+    commands.setScriptCmdArg2Type(second, DVDScriptCommand::kArgImmediate);
+    commands.setScriptCmdArg2ImmediateValue(second, 300);
+    VEZIScriptEditorModule* editor = open(script);
+    ASSERT_NE(editor, nullptr);
+    select(editor, {0});
+    QTableView* table = editor->commandTableView();
+    ASSERT_FALSE(editor->hexValueCheckBox()->isChecked());
+    const QString decimal = table->model()->index(1, 1).data().toString();
+    Platform::UserDefaults::standard().setBool(true, VEZIScriptEditorHexValuesKey);
+    const QString hex = commands.getStringForCommand(second, true);
+    ASSERT_NE(hex, decimal) << "the command reads differently in hexadecimal";
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 1)).center());
+    scriptEditorDrain();
+    EXPECT_EQ(editor->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(editor->hexValueCheckBox()->isChecked());
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), hex);
+    EXPECT_EQ(table->currentIndex().row(), 1) << "the click's row stays current";
+}
+
 // Each button press, clipboard command and key is one change of the script that undo takes back.
 TEST_F(ScriptEditorTest, ButtonsClipboardAndKeysEditTheScriptAndUndoTakesEachBack)
 {
@@ -316,6 +363,52 @@ TEST_F(ScriptEditorTest, TheLongScriptWarningComesOncePerCrossingOf124Commands)
     scriptEditorDrain();
     EXPECT_EQ(warnings(), 2) << "crossing again warns again";
     EXPECT_EQ(DVDScriptInterface(*project).getNumScriptCommands(script), 125u) << "nothing is refused";
+}
+
+// The count seen last goes with the editor from script to script: going from one long script to another
+// crosses nothing, going to a long one from a short one does.
+TEST_F(ScriptEditorTest, SwitchingBetweenLongScriptsWarnsOnlyOnACrossing)
+{
+    DVDDiskInterface disc(*project);
+    const auto fill = [&](DVDOID s, int n) {
+        DVDScriptInterface scripts(*project);
+        DVDScriptCmdInterface commands(*project);
+        while (scripts.getNumScriptCommands(s))
+            scripts.deleteScriptCommand(s, scripts.getScriptCommandID(s, 0));
+        for (int i = 0; i < n; ++i)
+            commands.setScriptCmdType(scripts.newScriptCommand(s, -1), DVDScriptCommand::kGoto);
+    };
+    const DVDOID longer = disc.newScript(~0u);
+    const DVDOID shorter = disc.newScript(~0u);
+    disc.setPropertyName(longer, QStringLiteral("Longer"));
+    disc.setPropertyName(shorter, QStringLiteral("Shorter"));
+    fill(script, 130);
+    fill(longer, 128);
+    fill(shorter, 3);
+    VEZIScriptEditorModule* editor = open(script);
+    ASSERT_NE(editor, nullptr);
+    auto warnings = [&] { return int(panels->alerts.size()); };
+    EXPECT_EQ(warnings(), 1) << "opening a long script crosses the limit";
+    struct {
+        const char* to;
+        int warned;
+        const char* why;
+    } const steps[] = {
+        {"Longer", 1, "long to long: no crossing"},
+        {"Main", 1, "and back"},
+        {"Shorter", 1, "long to short"},
+        {"Longer", 2, "short to long crosses again"},
+    };
+    QComboBox* popup = editor->scriptSelectorPopup();
+    for (const auto& step : steps) {
+        editor->rebuildScriptSelector();
+        const int index = popup->findText(QString::fromLatin1(step.to));
+        ASSERT_GE(index, 0) << step.to;
+        editor->changeScript(index);
+        scriptEditorDrain();
+        ASSERT_EQ(DVDDiskInterface(*project).getPropertyName(editor->oid()), QString::fromLatin1(step.to));
+        EXPECT_EQ(warnings(), step.warned) << step.why;
+    }
 }
 
 TEST_F(ScriptEditorTest, AnHDProjectsScriptIsCountedWithItsOwnCommandForms)

@@ -441,10 +441,11 @@ void DVDGraphView::addItemRelativeTo(std::shared_ptr<QAVGraphTile> item, QAVGrap
     // each step made the thousandth tile cost a million tests; the tiles are looked up by the cells
     // of a grid they cover instead, kept from one placement to the next.
     const TileCells& cells = placementCells(tile);
+    // The tile stays where it is during the walk, so its step is the same at every point.
+    QSizeF step(tile->drawingBounds().width() - 30, -20);
+    if (_snapsToGrid)
+        step = constrainSizeToGrid(step);
     while (cells.itemAtPoint(point, tile)) {
-        QSizeF step(tile->drawingBounds().width() - 30, -20);
-        if (_snapsToGrid)
-            step = constrainSizeToGrid(step);
         const QPointF candidate = point + QPointF(step.width(), step.height());
         const QPointF constrained = constrainLocationForItem(candidate, tile);
         point = constrained;

@@ -148,6 +148,7 @@ void DVDGraphView::setItems(TileList items)
         item->setToolTipTag(0);
     _toolTipRects.clear();
     _items = std::move(items);
+    forgetPlacementCells();
     updateContentBounds();
     setNeedsDisplay();
     for (const auto& item : _items)
@@ -200,71 +201,176 @@ void DVDGraphView::addItem(std::shared_ptr<QAVGraphTile> item)
     QAVGraphTile* added = item.get();
     _items.push_back(std::move(item));
     _lastAddedItem = added;
-    updateContentBounds();
+    // The content's union grows by the new tile alone when no tile the canvas held has changed
+    // since it was made (every change since is the new tile's own): a union over every tile at each
+    // addition made the thousandth cost a thousand tiles' bounds.
+    bool grows = _contentUnionItemCount + 1 == _items.size() &&
+                 QAVGraphTile::geometryChangeCount() - _contentUnionChangeCount <= QAVGraphTile::kGeometryLogSize;
+    for (uint64_t change = _contentUnionChangeCount; grows && change < QAVGraphTile::geometryChangeCount(); ++change)
+        grows = QAVGraphTile::geometryChangeAt(change) == added;
+    if (grows) {
+        _contentUnion = graphViewUnion(_contentUnion, added->drawingBounds());
+        _contentUnionItemCount = _items.size();
+        _contentUnionChangeCount = QAVGraphTile::geometryChangeCount();
+        setContentBounds(_contentUnion);
+    } else {
+        updateContentBounds();
+    }
     addToolTipForItem(added);
     setNeedsDisplayForItem(added, true);
 }
 
-DVDGraphView::TileCells::TileCells(const DVDGraphView& view, const QAVGraphTile* exclude)
+DVDGraphView::TileCells::TileCells(const DVDGraphView& view, double width, double height)
+    : m_width(width), m_height(height)
 {
-    const QRectF own = const_cast<QAVGraphTile*>(exclude)->drawingBounds();
-    m_width = std::max(own.width(), 16.0);
-    m_height = std::max(own.height(), 16.0);
-    struct Covered {
-        QAVGraphTile* item;
-        int64_t left, right, top, bottom;
-    };
-    std::vector<Covered> covered;
-    covered.reserve(view._items.size());
+    // Sized once for every shown tile: a placement beside a few thousand tiles that grew its table
+    // cell by cell spent most of its time allocating.
+    std::vector<std::pair<QAVGraphTile*, Covered>> shown;
+    shown.reserve(view._items.size());
     size_t cellCount = 0;
     for (const auto& held : view._items) {
         QAVGraphTile* item = held.get();
-        if (item == exclude || !view.isItemDisplayed(item))
+        if (!view.isItemDisplayed(item))
             continue;
-        if (dynamic_cast<QAVGraphGroupTile*>(item)) {
-            // A group answers by its own outline: always asked.
-            m_always.push_back(item);
-            continue;
-        }
-        // Every point a tile answers for lies in its parts' rectangles or between them.
-        QRectF area = item->hitRectForPart(QAVGraphTile::kBody).united(item->hitRectForPart(QAVGraphTile::kLabelPlate));
-        if (item->isFlagged())
-            area = area.united(item->hitRectForPart(QAVGraphTile::kFlag));
-        area.adjust(-1, -1, 1, 1);
-        const int64_t left = cellOf(area.left(), m_width), right = cellOf(area.right(), m_width);
-        const int64_t top = cellOf(area.top(), m_height), bottom = cellOf(area.bottom(), m_height);
-        if ((right - left + 1) * (bottom - top + 1) > 64) {
-            m_always.push_back(item);
-            continue;
-        }
-        covered.push_back({item, left, right, top, bottom});
-        cellCount += size_t((right - left + 1) * (bottom - top + 1));
+        const Covered covered = coveredBy(item);
+        shown.emplace_back(item, covered);
+        if (covered.right >= covered.left)
+            cellCount += size_t((covered.right - covered.left + 1) * (covered.bottom - covered.top + 1));
     }
-    // At most half the slots used, so every probe ends at the cell's slot or an empty one soon.
-    size_t slotCount = 16;
-    while (slotCount < 2 * cellCount)
-        slotCount *= 2;
-    m_keys.assign(slotCount, 0);
-    m_heads.assign(slotCount, -1);
+    growTo(cellCount);
     m_entries.reserve(cellCount);
     m_next.reserve(cellCount);
-    for (const Covered& c : covered)
-        for (int64_t x = c.left; x <= c.right; ++x)
-            for (int64_t y = c.top; y <= c.bottom; ++y) {
-                const uint64_t cell = key(x, y);
-                const size_t slot = slotOf(cell);
+    m_held.reserve(shown.size());
+    for (const auto& [item, covered] : shown)
+        putIn(item, covered);
+}
+
+bool DVDGraphView::TileCells::suits(double width, double height) const
+{
+    return width <= 2 * m_width && m_width <= 2 * width && height <= 2 * m_height && m_height <= 2 * height;
+}
+
+DVDGraphView::TileCells::Covered DVDGraphView::TileCells::coveredBy(QAVGraphTile* item) const
+{
+    // A group answers by its own outline: always asked, as is a tile over more than 64 cells.
+    if (dynamic_cast<QAVGraphGroupTile*>(item))
+        return {};
+    // Every point a tile answers for lies in its parts' rectangles or between them.
+    QRectF area = item->hitRectForPart(QAVGraphTile::kBody).united(item->hitRectForPart(QAVGraphTile::kLabelPlate));
+    if (item->isFlagged())
+        area = area.united(item->hitRectForPart(QAVGraphTile::kFlag));
+    area.adjust(-1, -1, 1, 1);
+    Covered c{cellOf(area.left(), m_width), cellOf(area.right(), m_width), cellOf(area.top(), m_height),
+              cellOf(area.bottom(), m_height)};
+    if ((c.right - c.left + 1) * (c.bottom - c.top + 1) > 64)
+        return {};
+    return c;
+}
+
+void DVDGraphView::TileCells::growTo(size_t cells)
+{
+    // At most half the slots used, so every probe ends at the cell's slot or an empty one soon.
+    size_t slotCount = std::max<size_t>(16, m_keys.size());
+    while (slotCount < 2 * cells)
+        slotCount *= 2;
+    if (slotCount == m_keys.size())
+        return;
+    std::vector<uint64_t> keys = std::move(m_keys);
+    std::vector<int32_t> heads = std::move(m_heads);
+    std::vector<uint8_t> used = std::move(m_used);
+    m_keys.assign(slotCount, 0);
+    m_heads.assign(slotCount, -1);
+    m_used.assign(slotCount, 0);
+    m_usedSlots = 0;
+    for (size_t old = 0; old < keys.size(); ++old)
+        if (used[old] && heads[old] >= 0) {
+            const size_t slot = slotOf(keys[old]);
+            m_keys[slot] = keys[old];
+            m_heads[slot] = heads[old];
+            m_used[slot] = 1;
+            ++m_usedSlots;
+        }
+}
+
+void DVDGraphView::TileCells::putIn(QAVGraphTile* item, const Covered& c)
+{
+    m_held[item] = c;
+    if (c.right < c.left) {
+        m_always.push_back(item);
+        return;
+    }
+    for (int64_t x = c.left; x <= c.right; ++x)
+        for (int64_t y = c.top; y <= c.bottom; ++y) {
+            if (2 * (m_usedSlots + 1) > m_keys.size())
+                growTo(m_usedSlots + 1);
+            const uint64_t cell = key(x, y);
+            const size_t slot = slotOf(cell);
+            if (!m_used[slot]) {
+                m_used[slot] = 1;
                 m_keys[slot] = cell;
-                m_next.push_back(m_heads[slot]);
-                m_heads[slot] = int32_t(m_entries.size());
-                m_entries.push_back(c.item);
+                ++m_usedSlots;
             }
+            m_next.push_back(m_heads[slot]);
+            m_heads[slot] = int32_t(m_entries.size());
+            m_entries.push_back(item);
+        }
+}
+
+void DVDGraphView::TileCells::takeOut(QAVGraphTile* item, const Covered& c)
+{
+    if (c.right < c.left) {
+        m_always.erase(std::remove(m_always.begin(), m_always.end(), item), m_always.end());
+        return;
+    }
+    for (int64_t x = c.left; x <= c.right; ++x)
+        for (int64_t y = c.top; y <= c.bottom; ++y) {
+            const size_t slot = slotOf(key(x, y));
+            if (!m_used[slot])
+                continue;
+            for (int32_t* link = &m_heads[slot]; *link >= 0; link = &m_next[size_t(*link)])
+                if (m_entries[size_t(*link)] == item) {
+                    const int32_t gone = *link;
+                    *link = m_next[size_t(gone)];
+                    m_entries[size_t(gone)] = nullptr;
+                    ++m_freedEntries;
+                    break;
+                }
+        }
+}
+
+void DVDGraphView::TileCells::add(QAVGraphTile* item)
+{
+    if (const auto it = m_held.find(item); it != m_held.end()) {
+        refresh(item);
+        return;
+    }
+    putIn(item, coveredBy(item));
+}
+
+bool DVDGraphView::TileCells::refresh(QAVGraphTile* item)
+{
+    const auto it = m_held.find(item);
+    if (it == m_held.end())
+        return false;
+    const Covered now = coveredBy(item);
+    const Covered& was = it->second;
+    if (now.left == was.left && now.right == was.right && now.top == was.top && now.bottom == was.bottom)
+        return true;
+    takeOut(item, was);
+    putIn(item, now);
+    return true;
+}
+
+bool DVDGraphView::TileCells::isWasteful() const
+{
+    return m_freedEntries > 1024 && 2 * m_freedEntries > m_entries.size();
 }
 
 size_t DVDGraphView::TileCells::slotOf(uint64_t cell) const
 {
     const size_t mask = m_keys.size() - 1;
     size_t slot = size_t((cell * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (m_heads[slot] >= 0 && m_keys[slot] != cell)
+    while (m_used[slot] && m_keys[slot] != cell)
         slot = (slot + 1) & mask;
     return slot;
 }
@@ -274,15 +380,43 @@ int64_t DVDGraphView::TileCells::cellOf(double at, double size)
     return int64_t(std::floor(at / size));
 }
 
-QAVGraphTile* DVDGraphView::TileCells::itemAtPoint(QPointF point) const
+QAVGraphTile* DVDGraphView::TileCells::itemAtPoint(QPointF point, const QAVGraphTile* exclude) const
 {
     for (QAVGraphTile* item : m_always)
-        if (item->pointInItem(point))
+        if (item != exclude && item->pointInItem(point))
             return item;
-    for (int32_t at = m_heads[slotOf(key(cellOf(point.x(), m_width), cellOf(point.y(), m_height)))]; at >= 0; at = m_next[size_t(at)])
-        if (m_entries[size_t(at)]->pointInItem(point))
-            return m_entries[size_t(at)];
+    const size_t slot = slotOf(key(cellOf(point.x(), m_width), cellOf(point.y(), m_height)));
+    if (!m_used[slot])
+        return nullptr;
+    for (int32_t at = m_heads[slot]; at >= 0; at = m_next[size_t(at)])
+        if (QAVGraphTile* item = m_entries[size_t(at)]; item != exclude && item->pointInItem(point))
+            return item;
     return nullptr;
+}
+
+const DVDGraphView::TileCells& DVDGraphView::placementCells(QAVGraphTile* tile)
+{
+    const QRectF own = tile->drawingBounds();
+    const double width = std::max(own.width(), 16.0), height = std::max(own.height(), 16.0);
+    const uint64_t changes = QAVGraphTile::geometryChangeCount();
+    // Kept only while every tile is shown (which tiles a mask shows follows their kinds), taking in
+    // the tiles added since, then those the log says changed; made again when it missed some.
+    bool keep = _placementCells && _displayedItemMask == 0xFFFFFFFFu && _placementItemCount <= _items.size() &&
+                _placementCells->suits(width, height) &&
+                changes - _placementChangeCount <= QAVGraphTile::kGeometryLogSize;
+    if (keep) {
+        for (size_t i = _placementItemCount; i < _items.size(); ++i)
+            _placementCells->add(_items[i].get());
+        for (uint64_t change = _placementChangeCount; change < changes; ++change)
+            // Only a tile the grid holds is looked at, and every tile it holds is one of the canvas's.
+            _placementCells->refresh(const_cast<QAVGraphTile*>(QAVGraphTile::geometryChangeAt(change)));
+        keep = !_placementCells->isWasteful();
+    }
+    if (!keep)
+        _placementCells = std::make_unique<TileCells>(*this, width, height);
+    _placementItemCount = _items.size();
+    _placementChangeCount = QAVGraphTile::geometryChangeCount();
+    return *_placementCells;
 }
 
 void DVDGraphView::addItemRelativeTo(std::shared_ptr<QAVGraphTile> item, QAVGraphTile* reference)
@@ -305,12 +439,13 @@ void DVDGraphView::addItemRelativeTo(std::shared_ptr<QAVGraphTile> item, QAVGrap
     // The walk below asks at each step whether a tile covers the point. A new tile placed from the
     // same reference as the one before walks past every tile placed from it, so asking each tile at
     // each step made the thousandth tile cost a million tests; the tiles are looked up by the cells
-    // of a grid they cover instead, made once for the walk.
-    const TileCells cells(*this, tile);
-    while (cells.itemAtPoint(point)) {
-        QSizeF step(tile->drawingBounds().width() - 30, -20);
-        if (_snapsToGrid)
-            step = constrainSizeToGrid(step);
+    // of a grid they cover instead, kept from one placement to the next.
+    const TileCells& cells = placementCells(tile);
+    // The tile stays where it is during the walk, so its step is the same at every point.
+    QSizeF step(tile->drawingBounds().width() - 30, -20);
+    if (_snapsToGrid)
+        step = constrainSizeToGrid(step);
+    while (cells.itemAtPoint(point, tile)) {
         const QPointF candidate = point + QPointF(step.width(), step.height());
         const QPointF constrained = constrainLocationForItem(candidate, tile);
         point = constrained;
@@ -346,6 +481,7 @@ void DVDGraphView::removeItem(QAVGraphTile* item)
     Platform::EndOfTurnQueue::instance().perform([kept] {}, 0);
     removeToolTipForItem(item);
     _items.erase(it);
+    forgetPlacementCells();
     updateContentBounds();
     setNeedsDisplayForItem(item, true);
 }
@@ -363,6 +499,7 @@ void DVDGraphView::orderFrontItems(const std::vector<QAVGraphTile*>& items)
         }
     }
     _items.insert(_items.end(), front.begin(), front.end());
+    forgetPlacementCells();
 }
 
 void DVDGraphView::moveItemToLocation(QAVGraphTile* item, QPointF location)
@@ -399,6 +536,7 @@ void DVDGraphView::setDisplayedItemMask(uint32_t mask)
     if (mask == _displayedItemMask)
         return;
     _displayedItemMask = mask;
+    forgetPlacementCells();
     if (_lastSelectedItem && !isItemDisplayed(_lastSelectedItem))
         _lastSelectedItem = nullptr;
     if (_lastAddedItem && !isItemDisplayed(_lastAddedItem))
@@ -884,6 +1022,9 @@ QRectF DVDGraphView::updateContentBounds()
     QRectF united;
     for (const auto& item : _items)
         united = graphViewUnion(united, item->drawingBounds());
+    _contentUnion = united;
+    _contentUnionItemCount = _items.size();
+    _contentUnionChangeCount = QAVGraphTile::geometryChangeCount();
     setContentBounds(united);
     return _contentBounds;
 }

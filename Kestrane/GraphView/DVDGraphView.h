@@ -329,26 +329,51 @@ private:
     // The displayed tiles but one, by the cells of a grid (a new tile's size) that their parts cover,
     // for the many point tests of a placement; itemAtPoint answers as DVDGraphView::itemAtPoint does
     // (whether some tile covers the point) while the tiles stay where they are.
+    // Where the shown tiles stand, by the cells of a grid of one tile's size: a new tile's place is
+    // looked up here at each step of its walk instead of asking every tile. It is kept from one
+    // placement to the next: the tiles added since are put in, those that moved or changed their size,
+    // label or flag since (QAVGraphTile's log of changes) are put in again, and anything else that
+    // changes the tiles (their list made again, a removal, a reordering, the shown kinds) lets it go.
     class TileCells {
     public:
-        TileCells(const DVDGraphView& view, const QAVGraphTile* exclude);
-        QAVGraphTile* itemAtPoint(QPointF point) const;
+        TileCells(const DVDGraphView& view, double width, double height);
+        // Whether a tile of this size walks well on cells of this grid's size.
+        bool suits(double width, double height) const;
+        // The tile's entries made again from what it covers now; false for a tile it does not hold.
+        bool refresh(QAVGraphTile* item);
+        void add(QAVGraphTile* item);
+        // Whether entries left by tiles put in again are most of what it holds.
+        bool isWasteful() const;
+        QAVGraphTile* itemAtPoint(QPointF point, const QAVGraphTile* exclude) const;
 
     private:
+        struct Covered {
+            int64_t left = 0, right = -1, top = 0, bottom = -1; // no cells for a tile always asked
+        };
         static int64_t cellOf(double at, double size);
         static uint64_t key(int64_t x, int64_t y) { return (uint64_t(x) << 32) ^ uint64_t(uint32_t(y)); }
+        Covered coveredBy(QAVGraphTile* item) const;
+        void putIn(QAVGraphTile* item, const Covered& covered);
+        void takeOut(QAVGraphTile* item, const Covered& covered);
+        void growTo(size_t cells);
         double m_width = 0;
         double m_height = 0;
-        // The cells' table, made whole in four flat arrays (a placement beside a few thousand tiles
-        // spent most of its time allocating a list for each cell): open addressing by the cell's key,
-        // each used slot heading a chain of entries through m_next.
+        // The cells' table in flat arrays: open addressing by the cell's key (a slot once used keeps
+        // its key, its chain empty or not), each used slot heading a chain of entries through m_next.
         size_t slotOf(uint64_t cell) const;
         std::vector<uint64_t> m_keys;
         std::vector<int32_t> m_heads;
+        std::vector<uint8_t> m_used;
+        size_t m_usedSlots = 0;
         std::vector<QAVGraphTile*> m_entries;
         std::vector<int32_t> m_next;
+        size_t m_freedEntries = 0;
         std::vector<QAVGraphTile*> m_always;
+        std::unordered_map<const QAVGraphTile*, Covered> m_held;
     };
+    // The kept grid brought up to date for a new tile of that size (made again when it cannot be).
+    const TileCells& placementCells(QAVGraphTile* tile);
+    void forgetPlacementCells() { _placementCells.reset(); }
     struct Gesture;
     enum class GestureKind { None, Pressing, Moving, Marquee, HandScroll, Zooming, Ignored };
     // The press state machine: waiting for the click, the drag or the hold; then the dispatch by mode.
@@ -385,6 +410,14 @@ private:
     void finishEditing(bool storeTitle);
 
     TileList _items;
+    // The placements' grid, the count of _items it has seen and of the tiles' changes it has taken in.
+    std::unique_ptr<TileCells> _placementCells;
+    size_t _placementItemCount = 0;
+    uint64_t _placementChangeCount = 0;
+    // The union of every tile's drawing bounds as last made, with the counts it was made at.
+    QRectF _contentUnion;
+    size_t _contentUnionItemCount = 0;
+    uint64_t _contentUnionChangeCount = 0;
     uint32_t _displayedItemMask = 0xFFFFFFFFu;
     int _tileSize = 0;
     int _connectionDisplayMode = 2;

@@ -152,6 +152,7 @@ void QAVGraphGroupTile::growTo(QPointF point)
         before.adjusted(-kGroupRedrawMargin, -kGroupRedrawMargin, kGroupRedrawMargin, kGroupRedrawMargin));
     _groupSize = QSizeF(std::max(_minSize.width(), _groupSize.width() + (point.x() - _lastPoint.x())),
                         std::max(_minSize.height(), _groupSize.height() + (point.y() - _lastPoint.y())));
+    noteGeometryChange();
     const QRectF after = calcGroupRect();
     _resizeCanvas->setNeedsDisplayInRect(
         after.adjusted(-kGroupRedrawMargin, -kGroupRedrawMargin, kGroupRedrawMargin, kGroupRedrawMargin));

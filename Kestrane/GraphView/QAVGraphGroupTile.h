@@ -33,7 +33,11 @@ public:
     void removeTile(QAVGraphTile* tile);
 
     QSizeF groupSize() const { return _groupSize; }
-    void setViewSize(QSizeF size) override { _groupSize = size; }
+    void setViewSize(QSizeF size) override
+    {
+        _groupSize = size;
+        noteGeometryChange();
+    }
     QRectF calcGroupRect();
     QSizeF calcMinGroupSize();
     bool pointInGroup(QPointF point) { return calcGroupRect().contains(point); }

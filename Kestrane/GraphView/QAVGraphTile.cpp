@@ -38,6 +38,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -219,6 +220,7 @@ void QAVGraphTile::setFlagged(bool flagged)
     if (bool(_flags.isFlagged) == flagged)
         return;
     _flags.isFlagged = flagged;
+    noteGeometryChange();
     redraw(drawingRectForPart(kFlag));
     if (QAVGraphViewP* view = _graphModule ? _graphModule->graphView() : nullptr)
         view->updateToolTipRectForItem(this);
@@ -287,13 +289,67 @@ void QAVGraphTile::setLabelTextWidth(float width)
 {
     const double margin = std::max(QAVEndPointWidth, QAVArrowLength);
     redraw(graphTileGrown(drawingRectForPart(kLabelPlate), margin));
+    const float before = _labelTextWidth;
     _labelTextWidth = std::ceil(std::min(width, kMaxLabelTextWidth));
+    if (_labelTextWidth != before)
+        noteGeometryChange();
     redraw(graphTileGrown(drawingRectForPart(kLabelPlate), margin));
     if (QAVGraphViewP* view = _graphModule ? _graphModule->graphView() : nullptr)
         view->updateToolTipRectForItem(this);
 }
 
 // ---- Geometry ----
+
+namespace {
+
+struct GraphTileGeometryLog {
+    uint64_t count = 0;
+    std::array<const QAVGraphTile*, QAVGraphTile::kGeometryLogSize> tiles{};
+};
+
+GraphTileGeometryLog& graphTileGeometryLog()
+{
+    static GraphTileGeometryLog log;
+    return log;
+}
+
+} // namespace
+
+void QAVGraphTile::noteGeometryChange() const
+{
+    GraphTileGeometryLog& log = graphTileGeometryLog();
+    log.tiles[log.count % kGeometryLogSize] = this;
+    ++log.count;
+}
+
+uint64_t QAVGraphTile::geometryChangeCount()
+{
+    return graphTileGeometryLog().count;
+}
+
+const QAVGraphTile* QAVGraphTile::geometryChangeAt(uint64_t index)
+{
+    const GraphTileGeometryLog& log = graphTileGeometryLog();
+    if (index >= log.count || log.count - index > kGeometryLogSize)
+        return nullptr;
+    return log.tiles[index % kGeometryLogSize];
+}
+
+void QAVGraphTile::setLocation(QPointF location)
+{
+    if (location.x() == _location.x() && location.y() == _location.y())
+        return;
+    _location = location;
+    noteGeometryChange();
+}
+
+void QAVGraphTile::setTileSize(int size)
+{
+    if (_flags.tileSize == unsigned(size & 1))
+        return;
+    _flags.tileSize = size & 1;
+    noteGeometryChange();
+}
 
 QRectF QAVGraphTile::offsetRect(double x, double y, double w, double h) const
 {
@@ -378,9 +434,8 @@ QRectF QAVGraphTile::drawingBoundsForLocation(QPointF location)
 
 void QAVGraphTile::setDrawingBoundsTopLeftPoint(QPointF point)
 {
-    _location = QPointF(0, 0);
-    const QRectF b = drawingBounds();
-    _location = QPointF(point.x() - b.x(), point.y() - (b.y() + b.height()));
+    const QRectF b = drawingBoundsForLocation(QPointF(0, 0));
+    setLocation(QPointF(point.x() - b.x(), point.y() - (b.y() + b.height())));
 }
 
 int QAVGraphTile::partUnderPoint(QPointF point)

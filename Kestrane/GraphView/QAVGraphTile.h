@@ -60,7 +60,7 @@ public:
     VEZIProject& project() const { return *_project; }
     QAVGraphModuleP* graphModule() const { return _graphModule; }
     QPointF location() const { return _location; }
-    void setLocation(QPointF location) { _location = location; }
+    void setLocation(QPointF location);
     virtual bool canBeGrouped() const { return true; }
     // The object's name; setTitle ignores an empty name and renames the object (undoable).
     QString title() const;
@@ -70,7 +70,7 @@ public:
 
     // ---- State ----
     int tileSize() const { return _flags.tileSize; }
-    void setTileSize(int size) { _flags.tileSize = size & 1; }
+    void setTileSize(int size);
     bool isSmall() const { return _flags.tileSize == 1; }
     bool isLocked() const { return _flags.isLocked; }
     void setLocked(bool locked) { _flags.isLocked = locked; }
@@ -120,6 +120,14 @@ public:
     virtual bool intersectsRect(const QRectF& rect);
     // Where a line from point towards the location leaves the tile's outline.
     QPointF intersectionPointForLineFromPoint(QPointF point);
+    // Every change of what a tile covers (its place, its size, its label's width, its flag) is
+    // counted, and the tiles of the latest kGeometryLogSize changes are kept in order, so that an
+    // index of where tiles stand can bring those tiles up to date instead of being made again (one
+    // that has missed more changes than the log keeps makes itself again). Main thread only.
+    static constexpr uint64_t kGeometryLogSize = 256;
+    static uint64_t geometryChangeCount();
+    // The tile of change number index (one of the latest kGeometryLogSize); it may have gone since.
+    static const QAVGraphTile* geometryChangeAt(uint64_t index);
 
     // ---- Drawing ----
     // -1 (not drawn) for the base; 0 menu, 1 layered menu, 2 slideshow, 3 track, 4 story, 5 script.
@@ -170,6 +178,8 @@ protected:
     static void drawUpright(QPainter& painter, const QRectF& r, const std::function<void(const QRectF&)>& draw);
     QRectF offsetRect(double x, double y, double w, double h) const;
     void redraw(const QRectF& rect) const;
+    // Enters the tile in the log of geometry changes.
+    void noteGeometryChange() const;
 
 private:
     void _drawDebugRectangles(QPainter& painter);

@@ -11,6 +11,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <functional>
 
 using namespace graph_test;
 
@@ -22,6 +23,30 @@ protected:
     bool waitForDrawing()
     {
         return waitFor([this] { return !module->drawn.empty(); });
+    }
+    // Adds a tile of oid from the visible area's corner and checks that it stopped at the first place
+    // of its cascade where no earlier tile answers, walking the cascade again from its start (the
+    // drawing bounds 10 in from the visible corner, y up) with the view's own tile by tile lookup.
+    void addFromTheCornerAndCheck(DVDOID oid)
+    {
+        auto tile = module->make(oid);
+        QAVGraphTile* added = tile.get();
+        canvas->addItemRelativeTo(tile, nullptr);
+        const QPointF placed = added->location();
+        ASSERT_EQ(module->moves.back().second, placed);
+        const QRectF visible = canvas->constrainRect(canvas->visibleRect());
+        const QRectF bounds = added->drawingBounds();
+        const QPointF start = QPointF(std::rint(visible.x()) + 10, std::rint(visible.bottom()) - 10) +
+                              (placed - QPointF(bounds.left(), bounds.bottom()));
+        QPointF point = canvas->constrainLocationForItem(start, added);
+        int steps = 0;
+        while (point != placed && steps < 2000) {
+            ASSERT_NE(canvas->itemAtPoint(point, {added}), nullptr) << "passed a free place, step " << steps;
+            point = canvas->constrainLocationForItem(point + QPointF(bounds.width() - 30, -20), added);
+            ++steps;
+        }
+        ASSERT_EQ(point, placed);
+        EXPECT_EQ(canvas->itemAtPoint(placed, {added}), nullptr) << "on an earlier tile";
     }
 };
 
@@ -208,28 +233,74 @@ TEST_F(DVDGraphViewTest, ManyTilesFromOneSpotStopAtTheFirstFreePlace)
         // Scattered tiles first, some on the cascade's path.
         for (int i = 0; i < 40; ++i)
             module->add(i % 2 ? p.track : p.scenesMenu, {double((i * 137) % 2400), -double((i * 89) % 1600) - 100});
-        for (int i = 0; i < 120; ++i) {
-            auto tile = module->make(i % 3 ? p.mainMenu : p.story);
-            QAVGraphTile* added = tile.get();
-            canvas->addItemRelativeTo(tile, nullptr);
-            const QPointF placed = added->location();
-            ASSERT_EQ(module->moves.back().second, placed);
-            // The cascade again from its start (the drawing bounds 10 in from the visible corner, y up),
-            // asking every tile.
-            const QRectF visible = canvas->constrainRect(canvas->visibleRect());
-            const QRectF bounds = added->drawingBounds();
-            const QPointF start = QPointF(std::rint(visible.x()) + 10, std::rint(visible.bottom()) - 10) +
-                                  (placed - QPointF(bounds.left(), bounds.bottom()));
-            QPointF point = canvas->constrainLocationForItem(start, added);
-            int steps = 0;
-            while (point != placed && steps < 2000) {
-                ASSERT_NE(canvas->itemAtPoint(point, {added}), nullptr) << "tile " << i << " passed a free place, step " << steps;
-                point = canvas->constrainLocationForItem(point + QPointF(bounds.width() - 30, -20), added);
-                ++steps;
-            }
-            ASSERT_EQ(point, placed) << "tile " << i;
-            EXPECT_EQ(canvas->itemAtPoint(placed, {added}), nullptr) << "tile " << i << " on an earlier one";
-        }
+        for (int i = 0; i < 120; ++i)
+            ASSERT_NO_FATAL_FAILURE(addFromTheCornerAndCheck(i % 3 ? p.mainMenu : p.story)) << "tile " << i;
+    }
+}
+
+// The grid a placement looks tiles up in is kept from one placement to the next; every change of
+// the tiles since (a move, a removal, a label or a flag that grew, the tile size, a list made again,
+// more changes than the tiles' log keeps) reaches it, so each new tile still stops at the first
+// free place of its cascade. Without the grid taking in the tiles' changes, the moved tiles' old
+// places stay taken and the new places land on them.
+TEST_F(DVDGraphViewTest, KeptPlacementGridFollowsEveryChangeOfTheTiles)
+{
+    canvas->setSnapsToGrid(false);
+    canvas->setTopLeftCorner({0, 0});
+    for (int i = 0; i < 12; ++i)
+        ASSERT_NO_FATAL_FAILURE(addFromTheCornerAndCheck(p.mainMenu)) << "tile " << i;
+    const auto nth = [this](size_t i) { return canvas->items()[i].get(); };
+    // The first free place of the cascade, where the next tile goes unless a change takes it.
+    const auto nextPlace = [this] {
+        auto probe = module->make(p.mainMenu);
+        const QRectF visible = canvas->constrainRect(canvas->visibleRect());
+        probe->setDrawingBoundsTopLeftPoint(QPointF(std::rint(visible.x()) + 10, std::rint(visible.bottom()) - 10));
+        QPointF point = canvas->constrainLocationForItem(probe->location(), probe.get());
+        for (int steps = 0; canvas->itemAtPoint(point) && steps < 2000; ++steps)
+            point = canvas->constrainLocationForItem(point + QPointF(probe->drawingBounds().width() - 30, -20), probe.get());
+        return point;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a tile of the cascade moved away", [&] { canvas->moveItemToLocation(nth(2), QPointF(3000, -3000)); }},
+        {"a tile moved onto the next free place", [&] { canvas->moveItemToLocation(nth(5), nextPlace()); }},
+        {"a tile of the cascade removed", [&] { canvas->removeItem(nth(3)); }},
+        {"a flag over the next free place",
+         [&] {
+             QAVGraphTile* flagged = nth(7);
+             // Off the place until its flag, above its body's left, is shown.
+             canvas->moveItemToLocation(flagged, nextPlace() + QPointF(36, -40));
+             flagged->setFlagged(true);
+         }},
+        {"a label widened over the next free place",
+         [&] {
+             QAVGraphTile* labelled = nth(8);
+             // Its plate, under its body, reaches the place only once it is wide.
+             labelled->setLabelTextWidth(20);
+             canvas->moveItemToLocation(labelled, nextPlace() + QPointF(60, 42));
+             labelled->setLabelTextWidth(QAVGraphTile::kMaxLabelTextWidth);
+         }},
+        {"the tile size", [&] { canvas->setTileSize(1); }},
+        {"more changes than the log keeps",
+         [&] {
+             for (uint64_t i = 0; i <= QAVGraphTile::kGeometryLogSize; ++i)
+                 canvas->moveItemToLocation(nth(i % 4), QPointF(4000 + double(i), -4000));
+             canvas->moveItemToLocation(nth(4), nextPlace());
+         }},
+        {"the list made again",
+         [&] {
+             DVDGraphView::TileList kept(canvas->items().begin() + 2, canvas->items().end());
+             canvas->setItems(kept);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_NO_FATAL_FAILURE(change.make());
+        ASSERT_NO_FATAL_FAILURE(addFromTheCornerAndCheck(p.mainMenu));
+        ASSERT_NO_FATAL_FAILURE(addFromTheCornerAndCheck(p.mainMenu));
     }
 }
 

@@ -206,6 +206,47 @@ TEST_F(GraphModuleTest, MovingATileWritesItsPositionAndUndoBringsItBack)
     EXPECT_EQ(script->location(), before);
 }
 
+// New menus' tiles go where no tile stands, however the tiles changed between two additions: a
+// tile moved onto the next free place, an addition undone, a menu renamed to a long name (its
+// label's plate widens) and the project's tiles made again. The canvas keeps the grid its
+// placements look tiles up in from one addition to the next; each of these changes must reach it.
+TEST_F(GraphModuleTest, AddedMenusTilesAvoidTilesThatChangedSinceTheLastAddition)
+{
+    DVDDiskInterface disc(proj());
+    std::vector<DVDOID> menus;
+    const auto addMenu = [&](const char* after) {
+        canvas->deselectAll();
+        drain();
+        const DVDOID menu = disc.newMenu(~0u);
+        drain();
+        QAVGraphTile* added = tile(menu);
+        ASSERT_NE(added, nullptr) << after;
+        EXPECT_EQ(canvas->itemAtPoint(added->location(), {added}), nullptr) << "placed on a tile after " << after;
+        menus.push_back(menu);
+    };
+    for (int i = 0; i < 8; ++i)
+        ASSERT_NO_FATAL_FAILURE(addMenu("an addition"));
+    // The script's tile moved far off, then onto the next place of the cascade: the next tile must
+    // step past it.
+    canvas->moveItemToLocation(tile(p.script), QPointF(3000, -3000));
+    drain();
+    ASSERT_NO_FATAL_FAILURE(addMenu("a tile moved off"));
+    ASSERT_NO_FATAL_FAILURE(addMenu("a tile moved off"));
+    QAVGraphTile* last = tile(menus.back());
+    canvas->moveItemToLocation(tile(p.script), last->location() + QPointF(last->drawingBounds().width() - 30, -20));
+    drain();
+    ASSERT_NO_FATAL_FAILURE(addMenu("a tile moved onto the next place"));
+    undoStep();
+    ASSERT_EQ(tile(menus.back()), nullptr);
+    menus.pop_back();
+    ASSERT_NO_FATAL_FAILURE(addMenu("an addition undone"));
+    MethodsFromInterfaceLayer(proj()).setPropertyName(menus[5], QStringLiteral("A menu with a name long enough to fill its plate"));
+    drain();
+    ASSERT_NO_FATAL_FAILURE(addMenu("a rename"));
+    graph->reloadProject();
+    ASSERT_NO_FATAL_FAILURE(addMenu("the tiles made again"));
+}
+
 TEST_F(GraphModuleTest, SelectionIsMirroredBothWaysOncePerTurnWithoutALoop)
 {
     postedSelections.clear();

@@ -64,6 +64,19 @@ void WriteKeptUnitsAsLast(CNavRewriteHelper& h, const PatchWriter& write);
 void SyncVOBUStartToMain(CNavRewriteHelper& h, uint8_t* pciGI, uint32_t& lastEnd, const uint8_t* mainPciGI,
                          uint32_t mainLastEnd, uint32_t vobuID, uint16_t angle);
 
+// The VOB's last video end (end90, as the packs carry it) into VOB_V_E_PTM of every navigation pack the
+// VOBU table lists (each VOBU's first 2048-byte block counted from vobStart, the VOB's first byte).
+constexpr uint64_t kVOB_V_E_PTMInPack = 1079;
+template <class Table>
+void WriteVOBEndToEveryVOBU(const Table* table, uint32_t end90, uint64_t vobStart, const PatchWriter& write)
+{
+    if (!table)
+        return;
+    const uint8_t bytes[4] = {uint8_t(end90 >> 24), uint8_t(end90 >> 16), uint8_t(end90 >> 8), uint8_t(end90)};
+    for (uint32_t k = 0; k < table->GetNumVobus(); ++k)
+        write(bytes, 4, vobStart + uint64_t(table->GetVobuStartBlock(k)) * 2048 + kVOB_V_E_PTMInPack);
+}
+
 // Drops the angle's oldest VOBUs while the helper spans 240 s from the angle's current VOBU, at
 // least 121 of them have their search information and the one at that count lies 120.12 s or more
 // from the front; patchedCount(b) is angle b's count of patched VOBUs, lowered for every angle a

@@ -320,26 +320,12 @@ void CHDVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t all, uint8_t unitFlag)
             preu = k == CHDNavRewriteHelper::kNoRow ? 0 : int64_t(k);
         }
     }
-    bool computed = false;
-    uint32_t i = v.nSRIPatchIndex;
-    for (; i < last && i < n; ++i) {
-        uint8_t record[NavPackPatch::kSRISize];
-        NavPackPatch::BuildVOBU_SRI(h, i, c, record);
-        Write(record, sizeof(record), h.ReadSRILocField(i, c), 0);
-        std::memcpy(v.rVOBU_SRI, record, sizeof(record));
-        computed = true;
-        if (ilvu) {
-            if (m_bUnitStartMark)
-                NavPackPatch::WriteILVUFields(h, i, c, end, all ? last : i + 400, Patcher());
-            else if (preu >= 0 && preu <= int64_t(i)) {
-                m_rPREUSRIPosDQ.push_back(h.ReadSRILocField(i, c));
-                m_rPREUStartPTMDQ.push_back(uint32_t(h.ReadDurationField(i, c)));
-            }
-        }
-    }
-    if (computed)
+    const uint32_t i = NavPackPatch::WriteSearchEntries(h, c, v.nSRIPatchIndex, last, ilvu, m_bUnitStartMark, all, end,
+                                                        preu, m_rPREUSRIPosDQ, m_rPREUStartPTMDQ, v.rVOBU_SRI,
+                                                        Patcher());
+    if (i > v.nSRIPatchIndex)
         std::memcpy(v.rDSI_data + kHDNavDsiVobuSri, v.rVOBU_SRI, NavPackPatch::kSRISize);
-    UpdateSRIInfo(computed ? int32_t(i) : int32_t(v.nSRIPatchIndex), last, end, all, ilvu, unitFlag, 0);
+    UpdateSRIInfo(int32_t(i), last, end, all, ilvu, unitFlag, 0);
 }
 
 void CHDVOBFile::UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t all, uint8_t ilvu,

@@ -8,6 +8,7 @@
 #include "Muxer/NavRewriteHelper.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -41,6 +42,17 @@ void BuildVOBU_SRI(CNavRewriteHelper& h, uint32_t i, uint16_t angle, uint8_t out
 // an angle inside an interleaved unit, pointing at the next unit; lastID bounds the units looked at.
 void WriteILVUFields(CNavRewriteHelper& h, uint32_t i, uint16_t angle, uint32_t endLBN, uint32_t lastID,
                      const PatchWriter& write);
+
+// The search entries of the angle's queued VOBUs from first up to last (and below the helper's size),
+// each written at its place in its navigation pack; out keeps the last one built. In an interleaved
+// unit (ilvu) each VOBU also gets its unit fields once the angle has turned (unitStarted; endLBN and
+// lastID as for WriteILVUFields, lastID = last at the unit's end, else 400 VOBUs on); before the turn,
+// from VOBU preUnitFrom on (none below 0), its entry's position and duration are kept for the pre-unit
+// fields. Answers the index after the last VOBU written (first when none was).
+uint32_t WriteSearchEntries(CNavRewriteHelper& h, uint16_t angle, uint32_t first, uint32_t last, bool ilvu,
+                            bool unitStarted, bool unitEnd, uint32_t endLBN, int64_t preUnitFrom,
+                            std::deque<uint64_t>& preUnitPositions, std::deque<uint32_t>& preUnitDurations,
+                            uint8_t out[kSRISize], const PatchWriter& write);
 
 // The seamless fields of every angle's VOBUs from the helper's unit-start VOBU up to last − 1: the
 // last unit of the VOB gets the last-unit values, the others point at the next unit (endLBN: the

@@ -362,31 +362,14 @@ void CVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t endOfUnit, uint8_t inclusive)
         }
     }
 
-    bool computed = false;
-    uint32_t i = v.nSRIPatchIndex;
-    for (; i < last && i < n; ++i) {
-        uint8_t record[kSRISize];
-        NavPackPatch::BuildVOBU_SRI(h, i, a, record);
-        Write(record, kSRISize, h.ReadSRILocField(i, a), 0);
-        std::memcpy(v.rVOBU_SRI, record, kSRISize);
-        computed = true;
-
-        if (ilvu) {
-            if (!m_bAngleSwitched) {
-                if (preu >= 0 && preu <= int64_t(i)) {
-                    m_rPREUSRIPosDQ.push_back(h.ReadSRILocField(i, a));
-                    m_rPREUStartPTMDQ.push_back(uint32_t(h.ReadDurationField(i, a)));
-                }
-            } else {
-                NavPackPatch::WriteILVUFields(h, i, a, end, endOfUnit ? last : i + 400, Patcher());
-            }
-        }
-    }
-    if (computed)
+    const uint32_t i = NavPackPatch::WriteSearchEntries(h, a, v.nSRIPatchIndex, last, ilvu, m_bAngleSwitched != 0,
+                                                        endOfUnit, end, preu, m_rPREUSRIPosDQ, m_rPREUStartPTMDQ,
+                                                        v.rVOBU_SRI, Patcher());
+    if (i > v.nSRIPatchIndex)
         std::memcpy(v.rDSI_data + kDSI_VOBU_SRI, v.rVOBU_SRI, kSRISize);
     else
         std::memset(v.rDSI_data + kDSI_VOBU_SRI, 0, kSRISize);
-    UpdateSRIInfo(computed ? int32_t(i) : int32_t(v.nSRIPatchIndex), last, end, endOfUnit, ilvu, inclusive, 0);
+    UpdateSRIInfo(int32_t(i), last, end, endOfUnit, ilvu, inclusive, 0);
     pmrTimer_pause(&m_nPatchTimer);
 }
 

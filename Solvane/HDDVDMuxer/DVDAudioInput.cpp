@@ -130,9 +130,7 @@ int32_t CDVDAudioInput::GetAUDescritor(_AudioAccessUnitDescriptor* desc, uint32_
     const int32_t status = PeekAUDescritor(desc, id);
     if (status != 0)
         return status;
-    CReaderSpecificInfo* reader = GetReaderInfoObj();
-    reader->SetNextDescIDToRead(reader->GetNextDescIDToRead() + 1);
-    return reader->GetNextDescIDToRead() >= m_Attributes.totalFrames ? EOF_ERR : 0;
+    return StepPastReadDescriptor(m_Attributes.totalFrames);
 }
 
 int32_t CDVDAudioInput::GetNextAUDescritor(_AudioAccessUnitDescriptor* desc)

@@ -136,6 +136,13 @@ CReaderSpecificInfo* CDVDInputStream::GetReaderInfoObj() const
     return reader;
 }
 
+int32_t CDVDInputStream::StepPastReadDescriptor(uint32_t total)
+{
+    CReaderSpecificInfo* reader = GetReaderInfoObj();
+    reader->SetNextDescIDToRead(reader->GetNextDescIDToRead() + 1);
+    return reader->GetNextDescIDToRead() >= total ? EOF_ERR : 0;
+}
+
 void CDVDInputStream::SyncReraderInfoWithMainReader()
 {
     for (uint32_t i = 1; i < m_nNumReaders; ++i)

@@ -200,6 +200,8 @@ public:
     uint16_t GetCurrReaderID() const { return m_nCurrReaderID; }
     uint32_t GetNumReaders() const { return m_nNumReaders; }
     CReaderSpecificInfo* GetReaderInfoObj() const;
+    // The current reader moves past the descriptor just read: EOF_ERR when that was the last of total.
+    int32_t StepPastReadDescriptor(uint32_t total);
     CReaderSpecificInfo* GetReader(uint32_t i) const { return i < m_nNumReaders ? m_rReaderSpecificInfoDQ[i] : nullptr; }
     bool IsMainReaderCurrent() const { return m_nCurrReaderID == 0; }
     void MarkCurrElementsAsLastInVOBU(uint32_t index);

@@ -300,31 +300,26 @@ uint32_t CDVDMuxerBase::QuerySubPicDataFeedQSize()
 
 int32_t CDVDMuxerBase::FeedSubPicData(HDAUX_DATA_FEED_STRUCT* feed)
 {
-    if (!feed || !m_pAngleManager[0] || !m_pPacketizer)
-        return INVALID_PARAMETER_ERR;
-    const uint64_t due = feed->startPTS;
-    feed->startPTS = m_pAngleManager[0]->CalculateFrameGridTime(feed->startPTS);
-    if (CDVDSubPicInput* input = m_pPacketizer->AttachSubPicInput(feed)) {
-        input->SetMuxRateBytes(m_dMuxRateBytes);
-        for (CDVDAngleManager* angle : m_pAngleManager)
-            if (angle)
-                angle->AttachSubPicInput(input, false);
-    }
-    NoteFedUnit(due);
-    return 0;
+    return FeedUnit(feed, false);
 }
 
 int32_t CDVDMuxerBase::FeedHLIData(HDAUX_DATA_FEED_STRUCT* feed)
+{
+    return FeedUnit(feed, true);
+}
+
+int32_t CDVDMuxerBase::FeedUnit(HDAUX_DATA_FEED_STRUCT* feed, bool highlight)
 {
     if (!feed || !m_pAngleManager[0] || !m_pPacketizer)
         return INVALID_PARAMETER_ERR;
     const uint64_t due = feed->startPTS;
     feed->startPTS = m_pAngleManager[0]->CalculateFrameGridTime(feed->startPTS);
-    if (CDVDSubPicInput* input = m_pPacketizer->AttachHLIInput(feed)) {
+    CDVDSubPicInput* input = highlight ? m_pPacketizer->AttachHLIInput(feed) : m_pPacketizer->AttachSubPicInput(feed);
+    if (input) {
         input->SetMuxRateBytes(m_dMuxRateBytes);
         for (CDVDAngleManager* angle : m_pAngleManager)
             if (angle)
-                angle->AttachSubPicInput(input, true);
+                angle->AttachSubPicInput(input, highlight);
     }
     NoteFedUnit(due);
     return 0;

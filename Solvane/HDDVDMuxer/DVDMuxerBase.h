@@ -156,6 +156,8 @@ protected:
     void ThrowOnFeederFailure();
     // A unit due at the time was fed: it may be the one the pause point waits for. Wakes the worker.
     void NoteFedUnit(uint64_t due);
+    // A subpicture or highlight unit (highlight) snapped to the frame grid, attached to every angle.
+    int32_t FeedUnit(HDAUX_DATA_FEED_STRUCT* feed, bool highlight);
     // The time of the next main-angle VOBU's start plus one second (27 MHz).
     uint64_t NextVOBUReach();
     // The wait for the feeder's news in seconds (50 in a running program).

@@ -126,9 +126,7 @@ int32_t CDVDVideoInput::GetAUDescritor(_VideoAccessUnitDescriptor* desc, uint32_
     const int32_t status = PeekAUDescritor(desc, id);
     if (status != 0)
         return status;
-    CReaderSpecificInfo* reader = GetReaderInfoObj();
-    reader->SetNextDescIDToRead(reader->GetNextDescIDToRead() + 1);
-    return reader->GetNextDescIDToRead() >= GetTotalNumFrames() ? EOF_ERR : 0;
+    return StepPastReadDescriptor(GetTotalNumFrames());
 }
 
 int32_t CDVDVideoInput::GetNextAUDescritor(_VideoAccessUnitDescriptor* desc)

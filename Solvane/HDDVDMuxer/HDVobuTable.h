@@ -47,6 +47,11 @@ public:
     // 0, or 8 when the entries cannot grow (the table is then unchanged).
     uint32_t AppendVobu(uint32_t startBlock, uint64_t startSCR, uint16_t vobID, uint16_t cellID, uint16_t program);
     uint32_t AppendVobu(uint32_t startBlock, uint32_t startFrame, uint16_t vobID, uint16_t cellID, uint16_t program);
+    uint32_t AppendVobuAtFrame(uint32_t startBlock, uint32_t startFrame, uint16_t vobID, uint16_t cellID,
+                               uint16_t program)
+    {
+        return AppendVobu(startBlock, startFrame, vobID, cellID, program);
+    }
     // Overwrites entry n; kFailedCheck (nothing written) for n at or past the count.
     uint32_t SetVobu(uint32_t n, uint32_t startBlock, uint64_t startSCR, uint16_t vobID, uint16_t cellID,
                      uint16_t program);

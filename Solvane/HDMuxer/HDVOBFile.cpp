@@ -112,15 +112,7 @@ double CHDVOBFile::CreatePackHeader(uint8_t navPack)
 
 void CHDVOBFile::WritePaddingPacket(uint32_t length, uint8_t* copy)
 {
-    // The packet is its 6-byte header at least.
-    MuxerAssertOrThrow(length >= 6 && length <= HD_SIZE_DVD_PACK, kHDVOBFileSource);
-    uint8_t packet[HD_SIZE_DVD_PACK];
-    PackLayout::FillPaddingPacket(packet, length);
-    Write(packet, length, m_nOutFilePos, 0);
-    if (copy)
-        std::memcpy(copy, packet, length);
-    m_nOutFilePos += length;
-    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kHDVOBFileSource);
+    m_Files.WritePaddingPacket(length, copy, m_nOutFilePos);
 }
 
 void CHDVOBFile::WritePaddingPack()
@@ -190,12 +182,7 @@ int32_t CHDVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t 
     n += count;
 
     // The headers may start the next file; the data and padding follow them in the same file.
-    Write(pack, headerLength, m_nOutFilePos, 1);
-    m_nOutFilePos += headerLength;
-    Write(pack + headerLength, count, m_nOutFilePos, 0);
-    m_nOutFilePos += count;
-    if (padding)
-        WritePaddingPacket(padding, pack + n);
+    m_Files.WritePack(pack, headerLength, count, padding, m_nOutFilePos, m_pMuxer->IsSplit1GBVobFile());
     MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kHDVOBFileSource);
     if (m_bSaveNonVideoPacks)
         m_SavedPacks.KeepPack(m_nPackSCRSource, m_rVobVideoInfoStruct[0].nCurrVobuID, NV_SUBPIC_PACK, stream,

@@ -39,16 +39,12 @@ constexpr uint32_t kHDNavDsiSynci = 402;
 constexpr uint32_t kHDNavDsiSynciSize = 144;
 constexpr uint32_t kHDNavDsiSpSynca = 418;
 constexpr uint64_t kHDNavPciToDsi = 1031 - 45;
-constexpr uint64_t kHDNavVobVEPtmInPack = 1079;
 
 using DiscBytes::GetBE32;
 using DiscBytes::PutBE16;
 using DiscBytes::PutBE32;
+using VOBUTimes::SinceVOBStart;
 
-uint32_t HDVOBNavLess(uint32_t value, uint64_t offset)
-{
-    return value > offset ? uint32_t(value - offset) : 0;
-}
 } // namespace
 
 // ---- Starting a VOBU ----
@@ -182,11 +178,9 @@ int32_t CHDVOBFile::RewritePCI_DSI_GI()
     const uint32_t end = uint32_t((m_nOutFilePos - m_nInitOutFilePos) / HD_SIZE_DVD_PACK);
     MuxerAssertOrThrow(end > m_nVOBUStartLBN, kHDVOBNavSource);
     const uint32_t blocks = end - m_nVOBUStartLBN;
-    if (CHDVobuTable* table = m_pMuxer->GetVobuTable()) {
-        const uint64_t rel = S > m_nFirstVOBUStartPTM ? uint64_t(S - m_nFirstVOBUStartPTM) : 0;
-        if (table->AppendVobu(m_nVOBUStartLBN, uint64_t(rel * 300), vob, cell, program) != 0)
-            throw CStdException(OBJECT_CREATION_ERR);
-    }
+    if (VOBUTimes::AppendVOBU(m_pMuxer->GetVobuTable(), m_nVOBUStartLBN, S, m_nFirstVOBUStartPTM, vob, cell,
+                              program) != 0)
+        throw CStdException(OBJECT_CREATION_ERR);
     PutBE32(v.rDSI_data + kHDNavDsiVobuEa, blocks - 1);
     PutBE16(v.rDSI_data + kHDNavDsiVobIdn, vob);
     v.rDSI_data[kHDNavDsiCIdn] = cell;
@@ -224,8 +218,8 @@ int32_t CHDVOBFile::RewritePCI_DSI_GI()
     // The times in the packs are relative to their VOB.
     uint8_t gi[kHDNavPciGIWritten];
     std::memcpy(gi, v.rPCI_GI, sizeof(gi));
-    PutBE32(gi + kHDNavPciSPtm, HDVOBNavLess(GetBE32(gi + kHDNavPciSPtm), ptsOffset));
-    PutBE32(gi + kHDNavPciEPtm, HDVOBNavLess(GetBE32(gi + kHDNavPciEPtm), ptsOffset));
+    PutBE32(gi + kHDNavPciSPtm, SinceVOBStart(GetBE32(gi + kHDNavPciSPtm), ptsOffset));
+    PutBE32(gi + kHDNavPciEPtm, SinceVOBStart(GetBE32(gi + kHDNavPciEPtm), ptsOffset));
     const uint64_t pciPos = v.nPrevPCIDataStartOffset;
     MuxerAssertOrThrow(pciPos >= m_nInitOutFilePos + 45, kHDVOBNavSource);
     Write(gi, sizeof(gi), pciPos, 0);
@@ -233,8 +227,8 @@ int32_t CHDVOBFile::RewritePCI_DSI_GI()
     std::memcpy(dsiGI, v.rDSI_data, sizeof(dsiGI));
     Write(dsiGI, sizeof(dsiGI), pciPos + kHDNavPciToDsi, 0);
     uint8_t vobTimes[8];
-    PutBE32(vobTimes, HDVOBNavLess(GetBE32(v.rDSI_data + kHDNavDsiVobVSPtm), ptsOffset));
-    PutBE32(vobTimes + 4, HDVOBNavLess(GetBE32(v.rDSI_data + kHDNavDsiVobVSPtm + 4), ptsOffset));
+    PutBE32(vobTimes, SinceVOBStart(GetBE32(v.rDSI_data + kHDNavDsiVobVSPtm), ptsOffset));
+    PutBE32(vobTimes + 4, SinceVOBStart(GetBE32(v.rDSI_data + kHDNavDsiVobVSPtm + 4), ptsOffset));
     Write(vobTimes, sizeof(vobTimes), pciPos + kHDNavPciToDsi + kHDNavDsiVobVSPtm, 0);
     uint8_t synci[kHDNavDsiSynciSize];
     std::memcpy(synci, v.rDSI_data + kHDNavDsiSynci, sizeof(synci));
@@ -251,10 +245,9 @@ int32_t CHDVOBFile::RewritePCI_DSI_ForSingleFrame()
         return 0;
     v.bGIOpen = 0;
     const uint16_t vob = m_pMuxer->GetVOBIDNumber(a);
-    if (CHDVobuTable* table = m_pMuxer->GetVobuTable())
-        if (table->AppendVobu(v.nAngleBlockTotal, uint32_t(m_nTotalVOBUFrames), vob, uint16_t(1),
-                              uint16_t(m_pMuxer->GetCurProgramNum())) != 0)
-            throw CStdException(OBJECT_CREATION_ERR);
+    if (VOBUTimes::AppendSinglePictureVOBU(m_pMuxer->GetVobuTable(), v.nAngleBlockTotal, uint32_t(m_nTotalVOBUFrames),
+                                           vob, m_pMuxer->GetCurProgramNum()) != 0)
+        throw CStdException(OBJECT_CREATION_ERR);
     const uint32_t end = uint32_t((m_nOutFilePos - m_nInitOutFilePos) / HD_SIZE_DVD_PACK);
     const uint32_t blocks = end > m_nVOBUStartLBN ? end - m_nVOBUStartLBN : 1;
     PutBE32(v.rDSI_data, 0);
@@ -327,26 +320,12 @@ void CHDVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t all, uint8_t unitFlag)
             preu = k == CHDNavRewriteHelper::kNoRow ? 0 : int64_t(k);
         }
     }
-    bool computed = false;
-    uint32_t i = v.nSRIPatchIndex;
-    for (; i < last && i < n; ++i) {
-        uint8_t record[NavPackPatch::kSRISize];
-        NavPackPatch::BuildVOBU_SRI(h, i, c, record);
-        Write(record, sizeof(record), h.ReadSRILocField(i, c), 0);
-        std::memcpy(v.rVOBU_SRI, record, sizeof(record));
-        computed = true;
-        if (ilvu) {
-            if (m_bUnitStartMark)
-                NavPackPatch::WriteILVUFields(h, i, c, end, all ? last : i + 400, Patcher());
-            else if (preu >= 0 && preu <= int64_t(i)) {
-                m_rPREUSRIPosDQ.push_back(h.ReadSRILocField(i, c));
-                m_rPREUStartPTMDQ.push_back(uint32_t(h.ReadDurationField(i, c)));
-            }
-        }
-    }
-    if (computed)
+    const uint32_t i = NavPackPatch::WriteSearchEntries(h, c, v.nSRIPatchIndex, last, ilvu, m_bUnitStartMark, all, end,
+                                                        preu, m_rPREUSRIPosDQ, m_rPREUStartPTMDQ, v.rVOBU_SRI,
+                                                        Patcher());
+    if (i > v.nSRIPatchIndex)
         std::memcpy(v.rDSI_data + kHDNavDsiVobuSri, v.rVOBU_SRI, NavPackPatch::kSRISize);
-    UpdateSRIInfo(computed ? int32_t(i) : int32_t(v.nSRIPatchIndex), last, end, all, ilvu, unitFlag, 0);
+    UpdateSRIInfo(int32_t(i), last, end, all, ilvu, unitFlag, 0);
 }
 
 void CHDVOBFile::UpdateSRIInfo(int32_t start, uint32_t last, uint32_t end, uint8_t all, uint8_t ilvu,
@@ -444,14 +423,9 @@ void CHDVOBFile::SetLastVOBU_E_PTM()
 void CHDVOBFile::RewriteVOB_V_E_PTM()
 {
     const HD_VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[CurrentAngle()];
-    CHDVobuTable* table = m_pMuxer->GetVobuTable();
-    if (!table)
-        return;
-    uint8_t bytes[4];
-    PutBE32(bytes, HDVOBNavLess(GetBE32(v.rPCI_GI + kHDNavPciEPtm), m_Format.GetPTSOffset()));
-    for (uint32_t k = 0; k < table->GetNumVobus(); ++k)
-        Write(bytes, 4, m_nInitOutFilePos + uint64_t(table->GetVobuStartBlock(k)) * HD_SIZE_DVD_PACK + kHDNavVobVEPtmInPack,
-              0);
+    NavPackPatch::WriteVOBEndToEveryVOBU(m_pMuxer->GetVobuTable(),
+                                         SinceVOBStart(GetBE32(v.rPCI_GI + kHDNavPciEPtm), m_Format.GetPTSOffset()),
+                                         m_nInitOutFilePos, Patcher());
 }
 
 // ---- Operations kept with the writer ----

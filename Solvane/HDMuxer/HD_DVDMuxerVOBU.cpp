@@ -44,6 +44,15 @@ uint32_t HDVOBUTypeOf(const _VideoAccessUnitDescriptor& d)
 {
     return uint32_t(d.userData & 0xE0000000);
 }
+
+// A still's VOBU lasts until its GOP's end when that is at most 0.9 s after the picture, else half a
+// second (0.5005 s at 29.97).
+uint64_t StillVOBUDuration(const _VideoAccessUnitDescriptor& d, bool pal)
+{
+    if (d.gopInfo.gopEndPTS >= d.pts && d.gopInfo.gopEndPTS - d.pts <= MuxerVOBURules::kLongestKeptStill)
+        return d.gopInfo.gopEndPTS - d.pts;
+    return MuxerVOBURules::StillVOBUDuration(pal);
+}
 } // namespace
 
 // ---- Where the next boundary lies ----
@@ -167,13 +176,8 @@ int32_t CHD_DVDMuxer::DetermineVOBULength(unsigned long& stream, long& count, ui
                 count = 0;
         }
         m_pVOBFile->SetCurrVOBUSize(uint32_t(count));
-        if (d.gopInfo.gopEndPTS >= d.pts && d.gopInfo.gopEndPTS - d.pts <= MuxerVOBURules::kLongestKeptStill) {
-            m->nVOBUEndSCR = d.gopInfo.gopEndPTS;
-            m->nVOBUDuration = d.gopInfo.gopEndPTS - d.pts;
-        } else {
-            m->nVOBUDuration = MuxerVOBURules::StillVOBUDuration(pal);
-            m->nVOBUEndSCR = d.pts + m->nVOBUDuration;
-        }
+        m->nVOBUDuration = StillVOBUDuration(d, pal);
+        m->nVOBUEndSCR = d.pts + m->nVOBUDuration;
         if (m->nNumNAVPacks == 1)
             m_pVOBFile->SetVOB_V_S_PTM(a, uint32_t(d.pts / 300));
         m_pVOBFile->SetPCI_VOBU_SPTM(d.pts, 0);
@@ -248,13 +252,8 @@ int32_t CHD_DVDMuxer::DetermineAudioOnlyVOBULength(unsigned long& stream, long& 
     // No audio left to pace the VOBU: a still keeps its own time.
     if (type != 0) {
         const _VideoAccessUnitDescriptor& d = m->rCurrVUDesc;
-        if (d.gopInfo.gopEndPTS >= d.pts && d.gopInfo.gopEndPTS - d.pts <= MuxerVOBURules::kLongestKeptStill) {
-            m->nVOBUEndSCR = d.gopInfo.gopEndPTS;
-            m->nVOBUDuration = d.gopInfo.gopEndPTS - d.pts;
-        } else {
-            m->nVOBUDuration = MuxerVOBURules::StillVOBUDuration(pal);
-            m->nVOBUEndSCR = d.pts + m->nVOBUDuration;
-        }
+        m->nVOBUDuration = StillVOBUDuration(d, pal);
+        m->nVOBUEndSCR = d.pts + m->nVOBUDuration;
         m_pVOBFile->SetPCI_VOBU_SPTM(lastEnd, 0);
         m_pVOBFile->SetPCI_VOBU_EPTM(lastEnd + m->nVOBUDuration);
     }

@@ -117,6 +117,30 @@ void BuildVOBU_SRI(CNavRewriteHelper& h, uint32_t i, uint16_t a, uint8_t out[kSR
         DiscBytes::PutBE32(out + 4 * k, e[k]);
 }
 
+uint32_t WriteSearchEntries(CNavRewriteHelper& h, uint16_t angle, uint32_t first, uint32_t last, bool ilvu,
+                            bool unitStarted, bool unitEnd, uint32_t endLBN, int64_t preUnitFrom,
+                            std::deque<uint64_t>& preUnitPositions, std::deque<uint32_t>& preUnitDurations,
+                            uint8_t out[kSRISize], const PatchWriter& write)
+{
+    const uint32_t n = h.Size(angle);
+    uint32_t i = first;
+    for (; i < last && i < n; ++i) {
+        uint8_t record[kSRISize];
+        BuildVOBU_SRI(h, i, angle, record);
+        write(record, kSRISize, h.ReadSRILocField(i, angle));
+        std::memcpy(out, record, kSRISize);
+        if (!ilvu)
+            continue;
+        if (unitStarted) {
+            WriteILVUFields(h, i, angle, endLBN, unitEnd ? last : i + 400, write);
+        } else if (preUnitFrom >= 0 && preUnitFrom <= int64_t(i)) {
+            preUnitPositions.push_back(h.ReadSRILocField(i, angle));
+            preUnitDurations.push_back(uint32_t(h.ReadDurationField(i, angle)));
+        }
+    }
+    return i;
+}
+
 void WriteILVUFields(CNavRewriteHelper& h, uint32_t i, uint16_t a, uint32_t endLBN, uint32_t lastID,
                      const PatchWriter& write)
 {

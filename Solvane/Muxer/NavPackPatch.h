@@ -8,6 +8,7 @@
 #include "Muxer/NavRewriteHelper.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -42,6 +43,17 @@ void BuildVOBU_SRI(CNavRewriteHelper& h, uint32_t i, uint16_t angle, uint8_t out
 void WriteILVUFields(CNavRewriteHelper& h, uint32_t i, uint16_t angle, uint32_t endLBN, uint32_t lastID,
                      const PatchWriter& write);
 
+// The search entries of the angle's queued VOBUs from first up to last (and below the helper's size),
+// each written at its place in its navigation pack; out keeps the last one built. In an interleaved
+// unit (ilvu) each VOBU also gets its unit fields once the angle has turned (unitStarted; endLBN and
+// lastID as for WriteILVUFields, lastID = last at the unit's end, else 400 VOBUs on); before the turn,
+// from VOBU preUnitFrom on (none below 0), its entry's position and duration are kept for the pre-unit
+// fields. Answers the index after the last VOBU written (first when none was).
+uint32_t WriteSearchEntries(CNavRewriteHelper& h, uint16_t angle, uint32_t first, uint32_t last, bool ilvu,
+                            bool unitStarted, bool unitEnd, uint32_t endLBN, int64_t preUnitFrom,
+                            std::deque<uint64_t>& preUnitPositions, std::deque<uint32_t>& preUnitDurations,
+                            uint8_t out[kSRISize], const PatchWriter& write);
+
 // The seamless fields of every angle's VOBUs from the helper's unit-start VOBU up to last − 1: the
 // last unit of the VOB gets the last-unit values, the others point at the next unit (endLBN: the
 // block after the block's last pack). In stored mode (two angles, the second showing a picture)
@@ -63,6 +75,19 @@ void WriteKeptUnitsAsLast(CNavRewriteHelper& h, const PatchWriter& write);
 // an interleaved unit's start.
 void SyncVOBUStartToMain(CNavRewriteHelper& h, uint8_t* pciGI, uint32_t& lastEnd, const uint8_t* mainPciGI,
                          uint32_t mainLastEnd, uint32_t vobuID, uint16_t angle);
+
+// The VOB's last video end (end90, as the packs carry it) into VOB_V_E_PTM of every navigation pack the
+// VOBU table lists (each VOBU's first 2048-byte block counted from vobStart, the VOB's first byte).
+constexpr uint64_t kVOB_V_E_PTMInPack = 1079;
+template <class Table>
+void WriteVOBEndToEveryVOBU(const Table* table, uint32_t end90, uint64_t vobStart, const PatchWriter& write)
+{
+    if (!table)
+        return;
+    const uint8_t bytes[4] = {uint8_t(end90 >> 24), uint8_t(end90 >> 16), uint8_t(end90 >> 8), uint8_t(end90)};
+    for (uint32_t k = 0; k < table->GetNumVobus(); ++k)
+        write(bytes, 4, vobStart + uint64_t(table->GetVobuStartBlock(k)) * 2048 + kVOB_V_E_PTMInPack);
+}
 
 // Drops the angle's oldest VOBUs while the helper spans 240 s from the angle's current VOBU, at
 // least 121 of them have their search information and the one at that count lies 120.12 s or more

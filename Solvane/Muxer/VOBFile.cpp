@@ -162,15 +162,7 @@ void CVOBFile::SetSysHdrAudioBound(uint8_t numAudio)
 
 void CVOBFile::WritePaddingPacket(uint32_t length, uint8_t* copy)
 {
-    // The packet is its 6-byte header at least.
-    MuxerAssertOrThrow(length >= 6 && length <= kPackSize, kVOBFileSource);
-    uint8_t packet[kPackSize];
-    PackLayout::FillPaddingPacket(packet, length);
-    Write(packet, length, m_nOutFilePos, 0);
-    if (copy)
-        std::memcpy(copy, packet, length);
-    m_nOutFilePos += length;
-    MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kVOBFileSource);
+    m_Files.WritePaddingPacket(length, copy, m_nOutFilePos);
 }
 
 void CVOBFile::WritePaddingPack()

@@ -2,6 +2,7 @@
 
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/PackLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -271,6 +272,29 @@ void CVOBFileSet::StartWriteBack(const PendingWrite& write)
         return;
     write.file->StartWriteBack(m_WriteBackFrom, m_WriteBackTo - m_WriteBackFrom);
     m_WriteBackFrom = m_WriteBackTo;
+}
+
+void CVOBFileSet::WritePaddingPacket(uint32_t length, uint8_t* copy, uint64_t& position)
+{
+    MuxerAssertOrThrow(length >= 6 && length <= PackLayout::kPackSize, m_pSourceName);
+    uint8_t packet[PackLayout::kPackSize];
+    PackLayout::FillPaddingPacket(packet, length);
+    Write(packet, length, position, false, false);
+    if (copy)
+        std::memcpy(copy, packet, length);
+    position += length;
+    MuxerAssertOrThrow((position % PackLayout::kPackSize) == 0, m_pSourceName);
+}
+
+void CVOBFileSet::WritePack(uint8_t* pack, uint32_t headerLength, uint32_t dataLength, uint32_t padding,
+                            uint64_t& position, bool splitAllowed)
+{
+    Write(pack, headerLength, position, true, splitAllowed);
+    position += headerLength;
+    Write(pack + headerLength, dataLength, position, false, splitAllowed);
+    position += dataLength;
+    if (padding)
+        WritePaddingPacket(padding, pack + headerLength + dataLength, position);
 }
 
 CStdFile* CVOBFileSet::CreateNewVOBFile(const char* path)

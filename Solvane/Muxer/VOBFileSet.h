@@ -38,6 +38,14 @@ public:
     // or past the next split starts the next file, or fails with VTS_MGR_VOB_1GB_LIMIT_ERR when
     // splitAllowed is false (nothing written). A short or failed write throws 29; returns 0.
     int32_t Write(const void* pBuffer, uint32_t length, uint64_t position, bool splitCheck, bool splitAllowed);
+    // A padding packet of length bytes (its 6-byte header at least, a pack at most) at position, which
+    // moves past it and must then end a pack; copied to copy when given.
+    void WritePaddingPacket(uint32_t length, uint8_t* copy, uint64_t& position);
+    // A pack of headerLength header bytes (which may start the next file) and dataLength data bytes
+    // (in the same file), then a padding packet of padding bytes (none for 0) written behind them in
+    // pack: position moves past all of it.
+    void WritePack(uint8_t* pack, uint32_t headerLength, uint32_t dataLength, uint32_t padding, uint64_t& position,
+                   bool splitAllowed);
     // The file after the one at path (the character before the 4-character extension raised by
     // one), created and truncated, now the newest file; null when it cannot be created. A '9' or
     // any character above '8' there throws VTS_MGR_VOB_9GB_LIMIT_ERR; a path shorter than 5

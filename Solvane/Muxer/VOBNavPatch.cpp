@@ -44,7 +44,6 @@ constexpr uint32_t kVOBNavPatchDSI_VOB_V_S_PTM = 44;
 constexpr uint32_t kVOBNavPatchDSI_VOB_V_E_PTM = 48;
 constexpr uint32_t kDSI_VOBU_SRI = 234;
 constexpr uint32_t kDSI_SP_SYNCA = 418;
-constexpr uint32_t kVOB_V_E_PTMInPack = 1079;
 
 
 using DiscBytes::GetBE16;
@@ -56,11 +55,8 @@ using NavPackPatch::kSMLAGLIBack;
 using NavPackPatch::kSMLPBIBack;
 using NavPackPatch::kSRISize;
 using NavPackPatch::kSRIWindow;
+using VOBUTimes::SinceVOBStart;
 
-uint32_t Reduced(uint32_t value, uint64_t offset)
-{
-    return value > offset ? uint32_t(value - offset) : 0;
-}
 } // namespace
 
 // ---- Finishing a VOBU ----
@@ -145,11 +141,10 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
     const uint32_t S = GetBE32(v.rPCI_GI + kVOBNavPatchPCI_VOBU_S_PTM);
     if (m_nFirstVOBUStartPTM == 0)
         m_nFirstVOBUStartPTM = S;
-    const uint64_t rel = S > m_nFirstVOBUStartPTM ? uint64_t(S - m_nFirstVOBUStartPTM) : 0;
     const uint8_t cell = m_pMuxer->GetCellIDNumber(a);
     const uint16_t vob = m_pMuxer->GetVOBIDNumber(a);
-    if (CVobuTable* table = m_pMuxer->m_pVobuTable)
-        table->AppendVobu(m_nVOBUStartLBN, rel * 300, vob, cell, m_pMuxer->GetCurProgramNum());
+    VOBUTimes::AppendVOBU(m_pMuxer->m_pVobuTable, m_nVOBUStartLBN, S, m_nFirstVOBUStartPTM, vob, cell,
+                          m_pMuxer->GetCurProgramNum());
     PutBE16(v.rDSI_data + kDSI_VOBU_VOB_IDN, vob);
     v.rDSI_data[kDSI_VOBU_C_IDN] = cell;
 
@@ -195,8 +190,10 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
     uint8_t gi[kPCI_GI_Written];
     std::memcpy(gi, v.rPCI_GI, sizeof(gi));
     if (m_nVOBPTSOffset) {
-        PutBE32(gi + kVOBNavPatchPCI_VOBU_S_PTM, Reduced(GetBE32(gi + kVOBNavPatchPCI_VOBU_S_PTM), m_nVOBPTSOffset));
-        PutBE32(gi + kVOBNavPatchPCI_VOBU_E_PTM, Reduced(GetBE32(gi + kVOBNavPatchPCI_VOBU_E_PTM), m_nVOBPTSOffset));
+        PutBE32(gi + kVOBNavPatchPCI_VOBU_S_PTM,
+                SinceVOBStart(GetBE32(gi + kVOBNavPatchPCI_VOBU_S_PTM), m_nVOBPTSOffset));
+        PutBE32(gi + kVOBNavPatchPCI_VOBU_E_PTM,
+                SinceVOBStart(GetBE32(gi + kVOBNavPatchPCI_VOBU_E_PTM), m_nVOBPTSOffset));
     }
     Write(gi, sizeof(gi), m_nPrevPCIDataStartOffset, 0);
 
@@ -214,7 +211,7 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
                 setSS(1);
                 const uint32_t nVOBUStartPTM = S;
                 MuxerAssertOrThrow(!m_nVOBPTSOffset || nVOBUStartPTM > m_nVOBPTSOffset, kVOBNavPatchSource);
-                PutBE32(p->bytes + kPCI_HLI_S_PTM, Reduced(S, m_nVOBPTSOffset));
+                PutBE32(p->bytes + kPCI_HLI_S_PTM, SinceVOBStart(S, m_nVOBPTSOffset));
                 m_bHLIFirstVobuInCell[a] = 0;
             } else {
                 setSS(2);
@@ -232,13 +229,13 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
             setSS(1);
             const uint32_t nVOBUStartPTM = S;
             MuxerAssertOrThrow(!m_nVOBPTSOffset || nVOBUStartPTM > m_nVOBPTSOffset, kVOBNavPatchSource);
-            PutBE32(p->bytes + kPCI_HLI_S_PTM, Reduced(S, m_nVOBPTSOffset));
+            PutBE32(p->bytes + kPCI_HLI_S_PTM, SinceVOBStart(S, m_nVOBPTSOffset));
             const uint32_t end = GetBE32(p->bytes + kPCI_HLI_E_PTM);
             if (end != 0xFFFFFFFF) {
                 const uint64_t first = m_nFirstVideoFramePTS;
                 const uint32_t selEnd = GetBE32(p->bytes + kPCI_BTN_SL_E_PTM);
-                PutBE32(p->bytes + kPCI_HLI_E_PTM, Reduced(uint32_t(end + first), m_nVOBPTSOffset));
-                PutBE32(p->bytes + kPCI_BTN_SL_E_PTM, Reduced(uint32_t(selEnd + first), m_nVOBPTSOffset));
+                PutBE32(p->bytes + kPCI_HLI_E_PTM, SinceVOBStart(uint32_t(end + first), m_nVOBPTSOffset));
+                PutBE32(p->bytes + kPCI_BTN_SL_E_PTM, SinceVOBStart(uint32_t(selEnd + first), m_nVOBPTSOffset));
             }
             m_bHLIFirstVobuInCell[a] = 0;
             writeHLI = true;
@@ -258,8 +255,8 @@ int32_t CVOBFile::RewritePCI_DSI_GI()
         const uint32_t s = GetBE32(dsi + kVOBNavPatchDSI_VOB_V_S_PTM);
         MuxerAssertOrThrow(uint32_t(e) > m_nVOBPTSOffset, kVOBNavPatchSource);
         MuxerAssertOrThrow(uint32_t(s) > m_nVOBPTSOffset, kVOBNavPatchSource);
-        PutBE32(dsi + kVOBNavPatchDSI_VOB_V_E_PTM, Reduced(e, m_nVOBPTSOffset));
-        PutBE32(dsi + kVOBNavPatchDSI_VOB_V_S_PTM, Reduced(s, m_nVOBPTSOffset));
+        PutBE32(dsi + kVOBNavPatchDSI_VOB_V_E_PTM, SinceVOBStart(e, m_nVOBPTSOffset));
+        PutBE32(dsi + kVOBNavPatchDSI_VOB_V_S_PTM, SinceVOBStart(s, m_nVOBPTSOffset));
     }
     if (m_bPendingAGLIWrite) {
         Write(dsi, kDSI_SML_PBI, m_nCurrDSIDataStartOffset, 0);
@@ -276,9 +273,8 @@ int32_t CVOBFile::RewritePCI_DSI_ForSingleFrame()
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
     MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[a];
-    if (CVobuTable* table = m_pMuxer->m_pVobuTable)
-        table->AppendVobuAtFrame(v.nAngleBlockTotal, m_nTotalVOBUFrames, m_pMuxer->GetVOBIDNumber(a), 1,
-                                 m_pMuxer->GetCurProgramNum());
+    VOBUTimes::AppendSinglePictureVOBU(m_pMuxer->m_pVobuTable, v.nAngleBlockTotal, m_nTotalVOBUFrames,
+                                       m_pMuxer->GetVOBIDNumber(a), m_pMuxer->GetCurProgramNum());
     PutBE32(v.rDSI_data + kDSI_NV_PCK_SCR, 0);
     PutBE16(v.rDSI_data + kDSI_VOBU_VOB_IDN, m_pMuxer->GetVOBIDNumber(a));
     v.rDSI_data[kDSI_VOBU_C_IDN] = m_pMuxer->GetCellIDNumber(a);
@@ -366,31 +362,14 @@ void CVOBFile::PatchDSI_VOBU_SRIInfo(uint8_t endOfUnit, uint8_t inclusive)
         }
     }
 
-    bool computed = false;
-    uint32_t i = v.nSRIPatchIndex;
-    for (; i < last && i < n; ++i) {
-        uint8_t record[kSRISize];
-        NavPackPatch::BuildVOBU_SRI(h, i, a, record);
-        Write(record, kSRISize, h.ReadSRILocField(i, a), 0);
-        std::memcpy(v.rVOBU_SRI, record, kSRISize);
-        computed = true;
-
-        if (ilvu) {
-            if (!m_bAngleSwitched) {
-                if (preu >= 0 && preu <= int64_t(i)) {
-                    m_rPREUSRIPosDQ.push_back(h.ReadSRILocField(i, a));
-                    m_rPREUStartPTMDQ.push_back(uint32_t(h.ReadDurationField(i, a)));
-                }
-            } else {
-                NavPackPatch::WriteILVUFields(h, i, a, end, endOfUnit ? last : i + 400, Patcher());
-            }
-        }
-    }
-    if (computed)
+    const uint32_t i = NavPackPatch::WriteSearchEntries(h, a, v.nSRIPatchIndex, last, ilvu, m_bAngleSwitched != 0,
+                                                        endOfUnit, end, preu, m_rPREUSRIPosDQ, m_rPREUStartPTMDQ,
+                                                        v.rVOBU_SRI, Patcher());
+    if (i > v.nSRIPatchIndex)
         std::memcpy(v.rDSI_data + kDSI_VOBU_SRI, v.rVOBU_SRI, kSRISize);
     else
         std::memset(v.rDSI_data + kDSI_VOBU_SRI, 0, kSRISize);
-    UpdateSRIInfo(computed ? int32_t(i) : int32_t(v.nSRIPatchIndex), last, end, endOfUnit, ilvu, inclusive, 0);
+    UpdateSRIInfo(int32_t(i), last, end, endOfUnit, ilvu, inclusive, 0);
     pmrTimer_pause(&m_nPatchTimer);
 }
 
@@ -530,14 +509,11 @@ void CVOBFile::RewriteVOB_V_E_PTM()
 {
     const uint16_t a = m_pMuxer->m_nCurrAngleID;
     MuxerAssertOrThrow(a < MAX_NUM_ANGLES, kVOBNavPatchSource);
-    CVobuTable* table = m_pMuxer->m_pVobuTable;
-    if (!table || table->GetNumVobus() == 0)
-        return;
     // The navigation packs carry times relative to their VOB, like every other time written.
-    uint8_t bytes[4];
-    PutBE32(bytes, Reduced(GetBE32(m_rVobVideoInfoStruct[a].rPCI_GI + kVOBNavPatchPCI_VOBU_E_PTM), m_nVOBPTSOffset));
-    for (uint32_t k = 0; k < table->GetNumVobus(); ++k)
-        Write(bytes, 4, m_nInitOutFilePos + uint64_t(table->GetVobuStartBlock(k)) * kPackSize + kVOB_V_E_PTMInPack, 0);
+    NavPackPatch::WriteVOBEndToEveryVOBU(
+        m_pMuxer->m_pVobuTable,
+        SinceVOBStart(GetBE32(m_rVobVideoInfoStruct[a].rPCI_GI + kVOBNavPatchPCI_VOBU_E_PTM), m_nVOBPTSOffset),
+        m_nInitOutFilePos, Patcher());
 }
 
 void CVOBFile::ResetCellVOBU_LB_Counter(uint16_t angle)

@@ -86,12 +86,7 @@ int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vo
     n += count;
 
     // The headers may start the next file; the data and padding follow them in the same file.
-    Write(pack, headerLength, m_nOutFilePos, 1);
-    m_nOutFilePos += headerLength;
-    Write(pack + headerLength, count, m_nOutFilePos, 0);
-    m_nOutFilePos += count;
-    if (padding)
-        WritePaddingPacket(padding, pack + n);
+    m_Files.WritePack(pack, headerLength, count, padding, m_nOutFilePos, m_pMuxer->m_bSplitVobFile != 0);
     if (m_bSaveNonVideoPacks)
         KeepNonVideoPack(NV_SUBPIC_PACK, stream, pSPStruct->time, pSPStruct->time, pack, n, padding);
     MuxerAssertOrThrow((m_nOutFilePos % 2048) == 0, kVOBSubPicSource);

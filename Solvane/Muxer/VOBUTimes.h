@@ -43,6 +43,32 @@ int64_t NthStepVOBU(const std::deque<double>& starts, uint32_t vobuID, int64_t n
 // The time (27 MHz) from the first VOBU's start (90 kHz) to the end in the main angle's PCI_GI.
 uint64_t EndSinceFirstStart(const uint8_t* mainPciGI, uint32_t firstStart90);
 
+// A time of the run (90 kHz) as the packs carry it: from the start of its VOB (0 at or before it).
+inline uint32_t SinceVOBStart(uint32_t time90, uint64_t vobStart90)
+{
+    return time90 > vobStart90 ? uint32_t(time90 - vobStart90) : 0;
+}
+
+// The VOBU table's entry of a finished VOBU (nothing without a table): its first block, its start from
+// the first VOBU's start (27 MHz), its VOB, cell and program. The table's answer: 0, or 8 when it
+// cannot grow.
+template <class Table>
+uint32_t AppendVOBU(Table* table, uint32_t startLBN, uint32_t start90, uint32_t firstStart90, uint16_t vob,
+                    uint16_t cell, uint16_t program)
+{
+    if (!table)
+        return 0;
+    const uint64_t rel = start90 > firstStart90 ? uint64_t(start90 - firstStart90) : 0;
+    return table->AppendVobu(startLBN, rel * 300, vob, cell, program);
+}
+
+// The entry of a single picture's VOBU: at the angle's blocks and the frames counted so far, in cell 1.
+template <class Table>
+uint32_t AppendSinglePictureVOBU(Table* table, uint32_t angleBlocks, uint32_t frames, uint16_t vob, uint16_t program)
+{
+    return table ? table->AppendVobuAtFrame(angleBlocks, frames, vob, 1, program) : 0;
+}
+
 // The VOBU table's totals at a run's end (nothing without a table): after a single picture its frames
 // and the angle's blocks; else the blocks up to the newest VOBU and the end since the first VOBU began.
 template <class Table>

@@ -18,14 +18,7 @@ void CDsiGi::Init()
 
 void CDsiGi::SetCellElapsedTime(const CTimeCode* time)
 {
-    if (!time)
-        return;
-    PB_TIME_STRUCT t{};
-    time->FillPBTimeStruct(&t);
-    m_b[C_ELTM] = t.hours;
-    m_b[C_ELTM + 1] = t.minutes;
-    m_b[C_ELTM + 2] = t.seconds;
-    m_b[C_ELTM + 3] = t.frames;
+    NavBytes::PutElapsedTime(m_b + C_ELTM, time);
 }
 
 void CHDDsiGi::Init()

@@ -29,18 +29,23 @@ const uint8_t* FedDataPart(const HDAUX_DATA_FEED_STRUCT* feed, uint32_t dataPart
 }
 } // namespace
 
-// ---- PCI_GI ----
-
-void CPciGi::SetCellElapsedTime(const CTimeCode* time)
+void NavBytes::PutElapsedTime(uint8_t* out, const CTimeCode* time)
 {
     if (!time)
         return;
     PB_TIME_STRUCT t{};
     time->FillPBTimeStruct(&t);
-    m_b[C_ELTM] = t.hours;
-    m_b[C_ELTM + 1] = t.minutes;
-    m_b[C_ELTM + 2] = t.seconds;
-    m_b[C_ELTM + 3] = t.frames;
+    out[0] = t.hours;
+    out[1] = t.minutes;
+    out[2] = t.seconds;
+    out[3] = t.frames;
+}
+
+// ---- PCI_GI ----
+
+void CPciGi::SetCellElapsedTime(const CTimeCode* time)
+{
+    NavBytes::PutElapsedTime(m_b + C_ELTM, time);
 }
 
 void CHDPciGi::SetVobuCat(uint8_t)

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+class CTimeCode;
+
 class CNavPackBase {
 public:
     CNavPackBase() = default;
@@ -53,6 +55,10 @@ inline const uint8_t* CopyBytes(uint8_t* bytes, const void* source, size_t n)
     std::memcpy(bytes, source, n);
     return static_cast<const uint8_t*>(source) + n;
 }
+
+// C_ELTM (hours, minutes, seconds, frames as the time code gives them) into its 4 record bytes; nothing
+// without a time code.
+void PutElapsedTime(uint8_t* out, const CTimeCode* time);
 
 // Private stream 2 packet headers: start code, packet length and substream id.
 inline void PutPacketHeader(uint8_t* header, uint16_t length, uint8_t substream)

@@ -3,8 +3,9 @@
 // menu clicked in the project outline and a link's row clicked in the tab's table. Control-Down and
 // Control-Up there walk the target outline's selection; Delete disconnects the link and leaves the menu
 // and its buttons alone (Edit > Delete, which has the same key, deletes the project's selected object
-// elsewhere); the keypad's Enter connects the link to the selected target; Delete in the target
-// outline deletes nothing.
+// elsewhere); the keypad's Enter connects the link to the selected target; Edit > Delete chosen from
+// the menu while the table has the keyboard disconnects as Delete does; Delete in the target outline
+// deletes nothing.
 
 #include "ProgramWindowFixture.h"
 
@@ -86,7 +87,7 @@ protected:
     }
 };
 
-TEST_F(ProgramConnectionsTabKeys, TheTablesKeysActOnTheSelectedLink)
+TEST_F(ProgramConnectionsTabKeys, TheTablesKeysAndEditDeleteActOnTheSelectedLink)
 {
     VEZIProject& project = *document->project();
     DVDDiskInterface disc(project);
@@ -171,6 +172,16 @@ TEST_F(ProgramConnectionsTabKeys, TheTablesKeysActOnTheSelectedLink)
     key(QStringLiteral("KP_Enter"));
     EXPECT_EQ(ui.getSingleChoiceProperty(play, jump), chosenValue) << "Enter connected the link";
     EXPECT_NE(ConnectionModuleTableSupport::selectedRow(*targets), chosenRow);
+
+    // Edit > Delete chosen with the mouse while the table has the keyboard disconnects the selected link.
+    click(table->viewport(), table->visualRect(tab->propertyDataSource()->index(playRow, 0)).center());
+    ASSERT_TRUE(programAwait("the table has the keyboard", [&] { return table->hasFocus() && tab->selectedLinkKey() == playLink; }));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(QStringLiteral("Edit"), QStringLiteral("Delete")));
+    EXPECT_EQ(ui.getSingleChoiceProperty(play, jump), 0u) << "Edit > Delete disconnected the selected link";
+    EXPECT_EQ(disc.getNumDiskMenus(), menusBefore);
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 2u);
+    ASSERT_TRUE(ui.setSingleChoiceProperty(play, jump, chosenValue));
+    programRunUntilIdle();
 
     // Delete in the target outline is no key of the tab's; the menu, its buttons and their links stay.
     const QModelIndex target =

@@ -1,5 +1,6 @@
 #include "ConnectionModule/ConnectionModuleViews.h"
 
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Utilities/KestraneTheme.h"
 
 #include <QAbstractButton>
@@ -203,7 +204,8 @@ void ConnectionModuleTable::keyPressEvent(QKeyEvent* event)
 
 bool ConnectionModuleTable::validateWidgetAction(QAction* item)
 {
-    if (item && item->objectName() == QStringLiteral("delete:"))
+    // The menu's items carry their command as their action name (their object name is none of it).
+    if (item && NorvActionName(item) == QStringLiteral("delete:"))
         return m_viewDelegate && selectionModel() && selectionModel()->hasSelection();
     return NorvExtendedTableView::validateWidgetAction(item);
 }

@@ -40,7 +40,7 @@ struct LongLevelCode {
 // first coefficient of run 0 and magnitude 1 takes the short code 1s.
 template <typename Bits>
 [[gnu::always_inline]] inline void put_coefficients(Bits& writer, const int16_t* block, const uint8_t* scan, uint64_t mask,
-                                                    int startPosition, const uint32_t* codes, const RunTable* tables,
+                                                    int startPosition, const CoefficientCodeTable* codes, const RunTable* tables,
                                                     bool intra, bool intraTable1, bool mpeg1)
 {
     // A copy the loop keeps in registers (the writer's stores could alias it where it lives).
@@ -53,8 +53,7 @@ template <typename Bits>
         if (size_t(level + 1) <= 2u) {
             out.append(level < 0 ? 3 : 2, 2);
         } else if (size_t(level + 32) < 64u) {
-            const uint32_t e = codes[level];
-            out.append(e >> 5, int(e & 31));
+            out.append(codes->codes[32 + level], codes->lengths[32 + level]);
         } else {
             const LongLevelCode c = long_level_code(tables, 0, int(level), mpeg1);
             out.append(c.code, c.length);
@@ -70,8 +69,8 @@ template <typename Bits>
         at += run;
         const ptrdiff_t level = block[*at++];
         if (size_t(level + 32) < 64u) [[likely]] {
-            const uint32_t e = codes[ptrdiff_t(64 * run) + level];
-            out.append(e >> 5, int(e & 31));
+            const ptrdiff_t entry = ptrdiff_t(64 * run) + 32 + level;
+            out.append(codes->codes[entry], codes->lengths[entry]);
         } else {
             const LongLevelCode c = long_level_code(tables, run, int(level), mpeg1);
             out.append(c.code, c.length);

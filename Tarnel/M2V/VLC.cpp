@@ -96,7 +96,7 @@ template <typename Bits>
     // As in nonIntraBlocksTo: the writer, the tables and the DC predictions in locals for all the blocks.
     Bits local = out;
     const uint8_t* const scanOrder = scan;
-    const uint32_t* const codes = intra_codes;
+    const CoefficientCodeTable* const codes = intra_codes;
     const RunTable* const tables = intra_run_tables;
     const bool table1 = intraTable1, isMpeg1 = mpeg1;
     int32_t pred[3] = {dcPred[0], dcPred[1], dcPred[2]};
@@ -137,7 +137,7 @@ template <typename Bits>
     // caller's writer and this coder's members, which would be stored and loaded again at every block.
     Bits local = out;
     const uint8_t* const scanOrder = scan;
-    const uint32_t* const codes = non_intra_codes;
+    const CoefficientCodeTable* const codes = non_intra_codes;
     const RunTable* const tables = non_intra_run_tables;
     const bool isMpeg1 = mpeg1;
     const size_t start = local.bitPosition();

@@ -10,6 +10,7 @@ class Picture;
 class Macroblock;
 struct MacroblockContext;
 struct RunTable;
+struct CoefficientCodeTable;
 
 class MacroblockWriter {
 public:
@@ -58,8 +59,8 @@ private:
     bool mpeg1;
     bool intraTable1;
     const RunTable* intra_run_tables;
-    const uint32_t* intra_codes;
-    const uint32_t* non_intra_codes;
+    const CoefficientCodeTable* intra_codes;
+    const CoefficientCodeTable* non_intra_codes;
     const RunTable* non_intra_run_tables;
     const uint8_t* scan;
     bool bitInstructions;

@@ -159,7 +159,7 @@ const RunTable* dct_tab1_runtabs()
 namespace {
 
 struct CombinedCodes {
-    uint32_t entries[64 * 64];
+    CoefficientCodeTable table;
     CombinedCodes(const RunTable* tables, bool mpeg1)
     {
         for (int run = 0; run < 64; ++run)
@@ -172,18 +172,19 @@ struct CombinedCodes {
                     e = (uint32_t(1) << 18 | uint32_t(run) << 12 | (uint32_t(level) & 0xFFF)) << 5 | 24;
                 else
                     e = (uint32_t(1) << 14 | uint32_t(run) << 8 | (uint32_t(level) & 0xFF)) << 5 | 20;
-                entries[64 * run + 32 + level] = e;
+                table.codes[64 * run + 32 + level] = e >> 5;
+                table.lengths[64 * run + 32 + level] = uint8_t(e & 31);
             }
     }
 };
 
 } // namespace
 
-const uint32_t* coefficient_codes(bool table1, bool mpeg1)
+const CoefficientCodeTable* coefficient_codes(bool table1, bool mpeg1)
 {
     static const CombinedCodes codes[4] = {{dct_tab0_runtabs(), false}, {dct_tab1_runtabs(), false},
                                            {dct_tab0_runtabs(), true}, {dct_tab1_runtabs(), true}};
-    return codes[2 * mpeg1 + table1].entries + 32;
+    return &codes[2 * mpeg1 + table1].table;
 }
 
 const VlcCode& macroblockTypeCode(int codingType, int flags)

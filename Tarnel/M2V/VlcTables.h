@@ -31,10 +31,15 @@ extern const VlcCode dct_dc_size_chrominance_table[12];
 const RunTable* dct_tab0_runtabs();
 const RunTable* dct_tab1_runtabs();
 
-// Every run with the levels -32..31 in one table: entry [64 run + level] (from the returned pointer, run
-// 0..63) is the code shifted left by 5 or'ed with its length, the sign bit included; (run, level) without
-// a code has its escape (MPEG-2: 6 + 6 + 12 bits, MPEG-1: 6 + 6 + 8 bits). Level 0 has no meaning.
+// Every run with the levels -32..31 in one table: entry [64 run + 32 + level] (run 0..63) is the code,
+// the sign bit included, in `codes` and its length in `lengths` (two words, so that the coding loop
+// loads each where a packed entry took a copy, a shift and a mask); (run, level) without a code has its
+// escape (MPEG-2: 6 + 6 + 12 bits, MPEG-1: 6 + 6 + 8 bits). Level 0 has no meaning.
+struct CoefficientCodeTable {
+    uint32_t codes[64 * 64];
+    uint8_t lengths[64 * 64];
+};
 // table1: the second coefficient table (MPEG-2 intra blocks only).
-const uint32_t* coefficient_codes(bool table1, bool mpeg1);
+const CoefficientCodeTable* coefficient_codes(bool table1, bool mpeg1);
 
 } // namespace M2V

@@ -19,6 +19,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/PropertyList.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPair>
@@ -86,6 +87,17 @@ void layOutNow(QWidget* widget)
     for (QObject* child : widget->children())
         if (auto* sub = qobject_cast<QWidget*>(child); sub && !sub->isWindow())
             layOutNow(sub);
+}
+
+// Whether the window that has the keyboard is a sheet hanging on window (window-modal, child of it).
+bool hasKeySheet(const QWidget* window)
+{
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active == window || !active->isVisible() || !active->parentWidget())
+        return false;
+    if (active->windowModality() != Qt::WindowModal && active->windowType() != Qt::Sheet)
+        return false;
+    return active->parentWidget()->window() == window;
 }
 
 } // namespace
@@ -399,7 +411,7 @@ void QAVModule::addWindowConfiguration(QVariantMap& d)
     if (window->isMinimized())
         windowState = QAVMinimizedWindowState;
     else if (window->isVisible())
-        windowState = window->isActiveWindow()          ? QAVKeyWindowState
+        windowState = window->isActiveWindow() || hasKeySheet(window) ? QAVKeyWindowState
                       : Glaze::mainWindow() == window ? QAVMainWindowState
                                                       : QAVVisibleWindowState;
     else

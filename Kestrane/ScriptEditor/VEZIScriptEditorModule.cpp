@@ -272,9 +272,15 @@ bool VEZIScriptEditorModule::loadView()
 {
     if (!editorView())
         setEditorView(makeEditorView());
-    const bool loaded = QAVEditorModule::loadView();
-    refreshAllControls();
-    return loaded;
+    return QAVEditorModule::loadView();
+}
+
+void VEZIScriptEditorModule::moduleViewWasInstalled(NorvModule* module)
+{
+    QAVEditorModule::moduleViewWasInstalled(module);
+    // Changes made while the editor was out of sight show now.
+    if (module == this)
+        refreshAllControls();
 }
 
 QWidget* VEZIScriptEditorModule::tabAccessoryView()
@@ -495,7 +501,8 @@ void VEZIScriptEditorModule::selectRow(int row)
 
 void VEZIScriptEditorModule::refreshAllControls()
 {
-    if (!m_CommandTableView || !m_model)
+    // An editor out of sight (its tab not chosen, its window closed) catches up when it is shown again.
+    if (!isViewInstalled() || !m_CommandTableView || !m_model)
         return;
     const QList<int> keep = selectedRows();
     m_refreshing = true;

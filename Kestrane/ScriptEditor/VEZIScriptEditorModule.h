@@ -50,6 +50,7 @@ public:
     QSize viewMinSize() const override { return QSize(470, 150); }
     void setOID(DVDOID oid) override;
     bool loadView() override;
+    void moduleViewWasInstalled(NorvModule* module) override;
     void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
     // The script selector and the hexadecimal check box, shown in the editor's tab header.
     QWidget* tabAccessoryView() override;

@@ -4,6 +4,8 @@
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTest>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -238,6 +240,33 @@ TEST_F(ModuleConfigurationTest, WindowStatesFramesAndTheDeferredPass)
     EXPECT_FALSE(hidden.moduleWindow()->isVisible());
     EXPECT_TRUE(minimised.moduleWindow()->isMinimized());
     EXPECT_EQ(QAVModule::visibleWindowsPostConfiguration(), QList<QWidget*>({visible.moduleWindow()}));
+}
+
+// A window whose sheet has the keyboard is kept as the key window; a window of its own with the keyboard
+// (not window-modal) leaves it as it is.
+TEST_F(ModuleConfigurationTest, AWindowWhoseSheetHasTheKeyboardIsKeptAsKey)
+{
+    WindowModule module;
+    QWidget* window = module.moduleWindow();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+    EXPECT_EQ(module.configurationDictionary().value("WindowState").toString(), "QAVKeyWindow");
+
+    for (const bool windowModal : {true, false}) {
+        SCOPED_TRACE(windowModal ? "a sheet" : "a window of its own");
+        QDialog other(window);
+        if (windowModal)
+            other.setWindowModality(Qt::WindowModal);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+        EXPECT_EQ(module.configurationDictionary().value("WindowState").toString() == "QAVKeyWindow", windowModal);
+        other.hide();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+    }
 }
 
 TEST_F(ModuleConfigurationTest, OrderingFrontShowsTheWindowOfASubmodule)

@@ -213,6 +213,34 @@ TEST_F(ScriptEditorTest, TheSelectorStripSitsInTheTabHeader)
     EXPECT_LT(strip->mapTo(header, QPoint()).y(), editor->view()->mapTo(header, QPoint()).y()) << "above the page";
 }
 
+// While another tab is chosen the editor leaves its controls alone; choosing its tab again brings them up to
+// date (here the hexadecimal box, whose default another editor changed meanwhile).
+TEST_F(ScriptEditorTest, AnEditorOutOfSightCatchesUpWhenItsTabIsChosenAgain)
+{
+    addCommands({"a"});
+    VEZIScriptEditorModule* editor = open(script);
+    ASSERT_NE(editor, nullptr);
+    auto* tabs = dynamic_cast<QAVTabModule*>(editor->supermodule());
+    ASSERT_NE(tabs, nullptr);
+    auto* other = new TestEditor(QStringLiteral("Other"));
+    tabs->addSubmodule(other);
+    scriptEditorDrain();
+    QAVTabView* header = tabs->tabView();
+    ASSERT_FALSE(editor->hexValueCheckBox()->isChecked());
+    header->selectTab(header->indexOfModule(other));
+    scriptEditorDrain();
+    ASSERT_FALSE(editor->isViewInstalled());
+    Platform::UserDefaults::standard().setBool(true, VEZIScriptEditorHexValuesKey);
+    addCommands({"b", "c"}); // each a change of the script the editor observes
+    scriptEditorDrain();
+    EXPECT_FALSE(editor->hexValueCheckBox()->isChecked()) << "no refresh while out of sight";
+    header->selectTab(header->indexOfModule(editor));
+    scriptEditorDrain();
+    ASSERT_TRUE(editor->isViewInstalled());
+    EXPECT_TRUE(editor->hexValueCheckBox()->isChecked());
+    EXPECT_EQ(editor->commandTableView()->model()->rowCount(), 3);
+}
+
 // Choosing a row brings every control up to date: a base chosen meanwhile in another editor (the shared
 // default) shows in the rows and the box.
 TEST_F(ScriptEditorTest, ChoosingARowRefreshesTheRowsAndTheHexadecimalBox)

@@ -1344,6 +1344,7 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             tellBounds();
             if (!m_InTextDidChangeNotification)
                 m_MenuRenderer->resetCursorRects();
+            m_MenuRenderer->correctLoopPointIfNecessary();
             break;
         }
         case kPropTextPosition: {

@@ -632,6 +632,28 @@ void ConnectionModule::loadTargets(bool reload)
 
 void ConnectionModule::loadTargetOutline()
 {
+    const bool sameRoot = rootTargetList() == m_loadedTargetChoiceList;
+    // Items added after the shown ones (a new menu, title, script...) go in as new rows, so the
+    // outline keeps its rows, their expansion, selection and scrolling; anything else is rebuilt.
+    if (sameRoot && m_loadedTargetChoiceList) {
+        m_loadingOutline = true;
+        const bool inPlace = m_hierarchyDataSource->appendInPlace([](const HierarchyObject& a, const HierarchyObject& b) {
+            const auto* x = dynamic_cast<const DVDChoiceListItem*>(&a);
+            const auto* y = dynamic_cast<const DVDChoiceListItem*>(&b);
+            return x && y && x->value() == y->value() && x->choiceList() == y->choiceList() && x->name() == y->name();
+        });
+        m_loadingOutline = false;
+        if (inPlace) {
+            m_outlineClipRectBoundsOriginToReload = QPoint();
+            refreshToggleButton();
+            return;
+        }
+    }
+    rebuildTargetOutline();
+}
+
+void ConnectionModule::rebuildTargetOutline()
+{
     const bool restore = !m_outlineClipRectBoundsOriginToReload.isNull() && rootTargetList() == m_loadedTargetChoiceList;
     m_loadingOutline = true;
     m_outlineState->setToOutline(*m_hierarchyOutline);

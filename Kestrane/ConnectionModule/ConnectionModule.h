@@ -167,6 +167,9 @@ public:
     static inline const QString kNameColumn = QStringLiteral("name");
     static inline const QString kValueColumn = QStringLiteral("stringValue");
 
+    // Builds the target outline afresh, keeping its expansion, selection and scrolling.
+    void rebuildTargetOutline();
+
 private:
     // Loading.
     void setProjectSelection(DVDOID oid, const QString& keepKey, bool reloadTargets);

@@ -101,6 +101,53 @@ void HierarchyOutlineDataSource::reload()
     endResetModel();
 }
 
+namespace {
+struct PendingRows {
+    HierarchyNode* node;
+    QList<HierarchyObjectPtr> added;
+};
+} // namespace
+
+bool HierarchyOutlineDataSource::appendInPlace(
+    const std::function<bool(const HierarchyObject&, const HierarchyObject&)>& same)
+{
+    // Every built node is asked again, and every built child must show what it showed before: only
+    // then are the rows a view holds still true and the new ones can go in after them.
+    std::vector<PendingRows> pending;
+    std::function<bool(HierarchyNode&)> collect = [&](HierarchyNode& node) {
+        if (!node.m_children)
+            return true;
+        QList<HierarchyObjectPtr> fresh = node.m_source.childrenOf(node.m_object.get(), *node.m_hierarchy);
+        const auto& built = *node.m_children;
+        if (size_t(fresh.size()) < built.size())
+            return false;
+        for (size_t i = 0; i < built.size(); ++i) {
+            HierarchyNode& child = *built[i];
+            if (!child.m_object || !fresh[qsizetype(i)] || !same(*child.m_object, *fresh[qsizetype(i)]))
+                return false;
+            if (!child.m_children && child.m_shownHasChildren && *child.m_shownHasChildren != child.hasChildren())
+                return false;
+            if (!collect(child))
+                return false;
+        }
+        if (size_t(fresh.size()) > built.size())
+            pending.push_back({&node, fresh.mid(qsizetype(built.size()))});
+        return true;
+    };
+    if (!collect(*m_hierarchy))
+        return false;
+    for (PendingRows& rows : pending) {
+        auto& built = *rows.node->m_children;
+        const int first = int(built.size());
+        beginInsertRows(indexForNode(rows.node), first, first + int(rows.added.size()) - 1);
+        for (HierarchyObjectPtr& object : rows.added)
+            built.push_back(std::unique_ptr<HierarchyNode>(
+                new HierarchyNode(rows.node->m_source, rows.node->m_hierarchy, rows.node, std::move(object))));
+        endInsertRows();
+    }
+    return true;
+}
+
 HierarchyNode* HierarchyOutlineDataSource::nodeForIndex(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<HierarchyNode*>(index.internalPointer()) : m_hierarchy;
@@ -140,7 +187,11 @@ int HierarchyOutlineDataSource::rowCount(const QModelIndex& parent) const
 bool HierarchyOutlineDataSource::hasChildren(const QModelIndex& parent) const
 {
     HierarchyNode* node = nodeForIndex(parent);
-    return node == m_hierarchy ? node->numberOfChildren() > 0 : node->hasChildren();
+    if (node == m_hierarchy)
+        return node->numberOfChildren() > 0;
+    const bool answer = node->hasChildren();
+    node->m_shownHasChildren = answer;
+    return answer;
 }
 
 QVariant HierarchyOutlineDataSource::data(const QModelIndex& index, int role) const

@@ -80,9 +80,11 @@ protected:
     HierarchySource& m_source;
 
 private:
+    friend class HierarchyOutlineDataSource;
     Hierarchy* m_hierarchy;
     HierarchyNode* m_parent;
     mutable int m_rowHint = -1; // where the node last stood among its siblings
+    std::optional<bool> m_shownHasChildren; // the last answer given to a view
     HierarchyObjectPtr m_object;
     std::optional<std::vector<std::unique_ptr<HierarchyNode>>> m_children;
 };
@@ -111,6 +113,10 @@ public:
     void setSelectableTest(std::function<bool(HierarchyNode&)> test) { m_selectable = std::move(test); }
     // Drops the tree's cached children and rebuilds every view of it.
     void reload();
+    // Brings the rows up to date in place when the source only added children after the built ones
+    // (same: whether a built object and the source's new one show the same), inserting just the
+    // new rows; false, changing nothing, for anything else, which then needs reload.
+    bool appendInPlace(const std::function<bool(const HierarchyObject&, const HierarchyObject&)>& same);
 
     HierarchyNode* nodeForIndex(const QModelIndex& index) const;
     QModelIndex indexForNode(HierarchyNode* node) const;

@@ -752,6 +752,93 @@ TEST_F(ConnectionsTabTest, AShownTabReloadsOnceAtTheEndOfATurnOfManyChanges)
     EXPECT_EQ(tab->propertyDataSource()->index(shown, 1).data().toString(), QStringLiteral("Main:Intro"));
 }
 
+// Added menus go into the target outline as new rows: the outline then shows, row by row, what a
+// freshly built one shows, and keeps its expansion and selection; a rename, an undone addition and
+// a removal rebuild it, with the same result.
+TEST_F(ConnectionsTabTest, TargetOutlineTakesAdditionsInPlaceAndMatchesAFreshOne)
+{
+    select(p.mainMenu);
+    HierarchyOutlineView* outline = tab->hierarchyOutline();
+    const QModelIndex menuRow = targetRow(p.mainMenu);
+    ASSERT_TRUE(menuRow.isValid());
+    outline->setCurrentIndex(menuRow);
+    ASSERT_TRUE(outline->selectionModel()->isSelected(menuRow));
+    // Each built row: depth, text, value, expanded, selected; rows under collapsed ones are not built.
+    using Row = std::tuple<int, QString, qulonglong, bool, bool>;
+    const auto shown = [&] {
+        std::vector<Row> rows;
+        std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+            auto* model = tab->hierarchyDataSource();
+            for (int r = 0, n = model->rowCount(parent); r < n; ++r) {
+                const QModelIndex row = model->index(r, 0, parent);
+                const auto* item = dynamic_cast<const DVDChoiceListItem*>(model->nodeForIndex(row)->object().get());
+                rows.emplace_back(depth, row.data().toString(), item ? qulonglong(item->value()) : 0ull,
+                                  outline->isExpanded(row), outline->selectionModel()->isSelected(row));
+                if (outline->isExpanded(row))
+                    walk(row, depth + 1);
+            }
+        };
+        walk(QModelIndex(), 0);
+        return rows;
+    };
+    // What the program's own full rebuild shows, from the same expansion and selection.
+    const auto fresh = [&] {
+        const std::vector<Row> before = shown();
+        tab->rebuildTargetOutline();
+        drain();
+        const std::vector<Row> rebuilt = shown();
+        return std::pair(before, rebuilt);
+    };
+    int resets = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(tab->hierarchyDataSource(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    DVDDiskInterface disc(*project);
+    std::vector<DVDOID> menus;
+    for (int i = 0; i < 5; ++i) {
+        menus.push_back(disc.newMenu(~0u));
+        ASSERT_TRUE(isValidOID(menus.back()));
+        drain();
+    }
+    EXPECT_EQ(resets, 0) << "additions are row insertions";
+    ASSERT_TRUE(targetRow(menus.back()).isValid());
+    EXPECT_TRUE(outline->selectionModel()->isSelected(targetRow(p.mainMenu)));
+    {
+        const auto [inPlace, rebuilt] = fresh();
+        EXPECT_EQ(inPlace, rebuilt);
+    }
+    MethodsFromInterfaceLayer ui(*project);
+    ASSERT_TRUE(ui.setPropertyName(menus.front(), QStringLiteral("Aaa renamed")));
+    drain();
+    {
+        const auto [after, rebuilt] = fresh();
+        EXPECT_EQ(after, rebuilt);
+        EXPECT_NE(std::find_if(after.begin(), after.end(),
+                               [](const Row& r) { return std::get<1>(r) == QStringLiteral("Aaa renamed"); }),
+                  after.end());
+    }
+    ASSERT_TRUE(undo().canUndo());
+    undo().undo(); // the rename
+    undo().undo(); // the last addition
+    drain();
+    {
+        const auto [after, rebuilt] = fresh();
+        EXPECT_EQ(after, rebuilt);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                                [&](const Row& r) { return std::get<2>(r) == qulonglong(menus.back()); }),
+                  0);
+    }
+    ASSERT_TRUE(disc.deleteMenu(menus.at(1)));
+    drain();
+    {
+        const auto [after, rebuilt] = fresh();
+        EXPECT_EQ(after, rebuilt);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                                [&](const Row& r) { return std::get<2>(r) == qulonglong(menus.at(1)); }),
+                  0);
+    }
+    QObject::disconnect(counting);
+}
+
 // The accessory view drops the label, the button and the orientation buttons as it narrows.
 TEST_F(ConnectionsTabTest, AccessoryViewLayoutAndSplitOrientation)
 {

@@ -21,6 +21,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDTransitionInterface.h"
 #include "SlideShow/DVDSlide.h"
+#include "UDFBridge/UI/BufferedProgressDisplay.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "VEZIProjectDocument.h"
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -40,12 +42,87 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace {
+
+// Holds the build's thread at each report for which holdWhile(label, percent) answers true, until it
+// answers false (asked again at each wake) or the hold is released: a moment of the build that is over
+// in less than a turn of the test's look, or before the sheet has the keyboard, waits there for the
+// test's real input. Reports from the main thread pass (it must go on to show them). Installed for the
+// life of the object; holdWhile is asked on the build's thread.
+class BuildHold {
+public:
+    explicit BuildHold(std::function<bool(const QString&, double)> holdWhile) : mHoldWhile(std::move(holdWhile))
+    {
+        BufferedProgressDisplay::setReportGate([this](const QString& label, int32_t part, int32_t total) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                return;
+            // The percentage as the sheet's bar shows it, in tenths.
+            const int64_t tenths = total > 0 ? std::clamp<int64_t>(int64_t(part) * 1000 / total, 0, 1000) : 0;
+            std::unique_lock lock(mMutex);
+            // Bounded only so that input that never comes fails the test rather than hangs it.
+            mChanged.wait_for(lock, std::chrono::minutes(2),
+                              [&] { return mReleased || !mHoldWhile(label, double(tenths) / 10.0); });
+        });
+    }
+    ~BuildHold()
+    {
+        release();
+        BufferedProgressDisplay::setReportGate({});
+    }
+    // After a change of what holdWhile reads.
+    void wake()
+    {
+        const std::lock_guard lock(mMutex);
+        mChanged.notify_all();
+    }
+    void release()
+    {
+        const std::lock_guard lock(mMutex);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::function<bool(const QString&, double)> mHoldWhile;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mReleased = false;
+};
+
+// Tells, once the program has handled it, each key pressed on a progress sheet or on its widgets.
+class SheetKeysHandled : public QObject {
+public:
+    explicit SheetKeysHandled(std::function<void(int key)> handled) : mHandled(std::move(handled))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            if (auto* widget = qobject_cast<QWidget*>(receiver); widget && dynamic_cast<ModalProgressSheet*>(widget->window())) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                QMetaObject::invokeMethod(this, [this, key] { mHandled(key); }, Qt::QueuedConnection);
+            }
+        return false;
+    }
+
+private:
+    std::function<void(int key)> mHandled;
+};
 
 class ProgramBuildProgress : public ProgramWindowFixture {
 protected:
@@ -184,7 +261,20 @@ TEST_F(ProgramBuildProgress, ReturnOnTheSheetCancelsNothingAndEscapeCancelsTheBu
 
     // The build runs the sheet in a loop of its own: the keys go from a timer, each once the sheet has
     // the X server's focus. Return as soon as it has; Escape once a transition renders, which a build
-    // cancelled by the Return would never have reached.
+    // cancelled by the Return would never have reached. The build waits for each key where it is sent
+    // (at its first report for the Return, at the transition for the Escape) until the program has
+    // handled it, however loaded the machine.
+    std::atomic<bool> returned = false, escaped = false;
+    BuildHold hold([&](const QString& label, double) {
+        return !returned || (label.contains(QStringLiteral("Transition")) && !escaped);
+    });
+    SheetKeysHandled handled([&](int key) {
+        if (key == Qt::Key_Return)
+            returned = true;
+        else if (key == Qt::Key_Escape)
+            escaped = true;
+        hold.wake();
+    });
     QPointer<ModalProgressSheet> sheet;
     QString returnedAt, escapedAt;
     QTimer keys;
@@ -207,7 +297,9 @@ TEST_F(ProgramBuildProgress, ReturnOnTheSheetCancelsNothingAndEscapeCancelsTheBu
     });
     keys.start();
     VEZIBuildCommands(*document).build();
-    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    const bool ended = programWaitFor([&] { return !panels->alerts.empty(); }, 300000);
+    hold.release();
+    ASSERT_TRUE(ended);
     keys.stop();
     ASSERT_FALSE(returnedAt.isEmpty()) << "the sheet never had the keyboard";
     EXPECT_FALSE(escapedAt.isEmpty()) << "the build ended before its transitions, after the Return at \""
@@ -387,6 +479,9 @@ TEST_F(ProgramBuildCancel, AClickOnCancelInEachPhaseStopsTheBuildThere)
         panels->chosenFiles = {target};
         panels->alerts.clear();
         const qsizetype logBefore = buildLogText(workspace).size();
+        // The build waits at the moment until the click has come through to Cancel (or the build has
+        // ended): however loaded the machine, the moment lasts until it is clicked in.
+        BuildHold hold(clickNow);
         QPointer<ModalProgressSheet> sheet;
         QTimer watch;
         watch.setInterval(20);
@@ -401,6 +496,9 @@ TEST_F(ProgramBuildCancel, AClickOnCancelInEachPhaseStopsTheBuildThere)
                         sheet = s;
                 if (QProgressBar* bar = sheet ? sheet->findChild<QProgressBar*>() : nullptr)
                     QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] { look(); });
+                // After the sheet's own answer to the click: the build goes on having been told.
+                if (QPushButton* cancel = sheet ? sheet->findChild<QPushButton*>() : nullptr)
+                    QObject::connect(cancel, &QPushButton::clicked, cancel, [&] { hold.release(); });
             }
             if (sheet && sheet->isVisible() && !focused)
                 focused = xdotool({"getwindowfocus", "-f"}).toULongLong() == qulonglong(sheet->winId());
@@ -426,7 +524,9 @@ TEST_F(ProgramBuildCancel, AClickOnCancelInEachPhaseStopsTheBuildThere)
         };
         watch.start();
         VEZIBuildCommands(*document).build();
-        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+        const bool ended = programWaitFor([&] { return !panels->alerts.empty(); }, 300000);
+        hold.release();
+        ASSERT_TRUE(ended);
         watch.stop();
         run.log = buildLogText(workspace).mid(logBefore);
         // Each build's sheet sits on the project window, the second's too (no window is active once the
@@ -540,6 +640,10 @@ TEST_F(ProgramBuildProgress, ABuildEndingBehindAnotherApplicationAsksForTheUsers
         panels->alerts.clear();
         bool leaving = false, leftWhileRunning = false;
         int askedWhileRunning = -1;
+        // The build waits at its reports until the other application is in front (or that failed), so
+        // it cannot end first however loaded the machine.
+        std::atomic<bool> left = false;
+        BuildHold hold([&](const QString&, double) { return leaveDuringRun && !left; });
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -557,12 +661,16 @@ TEST_F(ProgramBuildProgress, ABuildEndingBehindAnotherApplicationAsksForTheUsers
                                        && sheet->isVisible();
                     if (leftWhileRunning)
                         askedWhileRunning = Glaze::requestUserAttention(window);
+                    left = true;
+                    hold.wake();
                     return;
                 }
         });
         watch.start();
         VEZIBuildCommands(*document).build();
-        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+        const bool ended = programWaitFor([&] { return !panels->alerts.empty(); }, 300000);
+        hold.release();
+        ASSERT_TRUE(ended);
         watch.stop();
         programRunUntilIdle();
         ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";

@@ -1,13 +1,48 @@
 #include "UDFBridge/UI/BufferedProgressDisplay.h"
 
+namespace {
+
+BufferedProgressDisplay::ReportGate& reportGate()
+{
+    static BufferedProgressDisplay::ReportGate gate;
+    return gate;
+}
+
+} // namespace
+
+void BufferedProgressDisplay::setReportGate(ReportGate gate)
+{
+    reportGate() = std::move(gate);
+}
+
+void BufferedProgressDisplay::passGate()
+{
+    const ReportGate& gate = reportGate();
+    if (!gate)
+        return;
+    QString field1;
+    int32_t part = 0, total = 0;
+    {
+        const std::lock_guard lock(mMutex);
+        field1 = mField1;
+        part = mPart;
+        total = mTotal;
+    }
+    // Without the lock: the main thread applies the report meanwhile.
+    gate(field1, part, total);
+}
+
 void BufferedProgressDisplay::setTextOfField_1(const QString& text)
 {
-    std::unique_lock lock(mMutex);
-    if (mField1 == text && !mField1Set)
-        return;
-    mField1 = text;
-    mField1Set = true;
-    changed(lock);
+    {
+        std::unique_lock lock(mMutex);
+        if (mField1 != text || mField1Set) {
+            mField1 = text;
+            mField1Set = true;
+            changed(lock);
+        }
+    }
+    passGate();
 }
 
 void BufferedProgressDisplay::setTextOfField_2(const QString& text)

@@ -912,6 +912,7 @@ void VEZIProjectTimelineEditorModule::streamColumnWillAddView(QAVStreamColumn* c
     if (!controls)
         return;
     controls->setTag(int(row));
+    controls->setFlipped(false);
     if (auto* label = dynamic_cast<QLabel*>(controls->viewWithTag(kTimelineRowLabelTag))) {
         const QString format = label->text();
         if (!format.isNull())

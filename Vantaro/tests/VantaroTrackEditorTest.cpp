@@ -1381,6 +1381,11 @@ TEST_F(ProgramTrackEditorRows, SubtitleLabelsStayBesideTheirRowsDownToTheLastRow
         for (int i = 0; i <= last; ++i) {
             QWidget* label = table->controlViewAtIndex(unsigned(i));
             ASSERT_NE(label, nullptr);
+            // The module numbers each row's controls as it adds them and lays them out y-up.
+            const auto* controls = dynamic_cast<const VEZIContainerView*>(label);
+            ASSERT_NE(controls, nullptr);
+            EXPECT_EQ(controls->tag(), i);
+            EXPECT_FALSE(controls->isFlipped()) << "S" << i + 1;
             const QPoint middle = label->mapTo(clip, label->rect().center());
             if (middle.y() < 0 || middle.y() >= clip->height())
                 continue;

@@ -127,15 +127,16 @@ void QAVLayoutStyle::applyPlacementSettings(const QAVStyleSetting* placement, co
         const std::shared_ptr<DVDButton> button = folder->createDVDButtonChild();
         if (!button)
             return;
-        // The folder refuses buttons beyond the disc's limit.
-        const uint32_t pos = folder->insertCreatedChild(button, insertAt);
-        if (pos == Tarnelobject::kNotFound)
-            return;
-        insertAt = pos + 1;
+        // The button is made whole before it goes in, so whoever hears it arrive sees it styled, placed and
+        // named. The folder refuses buttons beyond the disc's limit.
         restyleAndPlace(*button, entry, index);
         button->setName(key);
         if (clearLabel)
             button->clearLabel();
+        const uint32_t pos = folder->insertCreatedChild(button, insertAt);
+        if (pos == Tarnelobject::kNotFound)
+            return;
+        insertAt = pos + 1;
         placed.insert(entry.value(QStringLiteral("Name")).toString(), button.get());
     };
 

@@ -331,6 +331,58 @@ TEST(DVDMenuTheme, LayoutMadeAtNTSCSizePlacesButtonsAndGuidesOnAPALMenu)
     EXPECT_FLOAT_EQ(menu->guideAtIndex(0)->getOffset(), 240.0f);
 }
 
+// A button the layout makes for an entry the menu lacks is styled, placed and named before it goes into
+// the menu: whoever hears it arrive (an open editor, the outline) sees it as the layout made it. Under
+// policy 2 a second button of a kept one's name is made beside it, whole as well.
+TEST(DVDMenuTheme, ButtonsALayoutMakesArriveStyledPlacedAndNamed)
+{
+    ScopedGuiApplication app;
+    ThemeFixture f;
+    DVDMenu* menu = f.newMenu();
+    ASSERT_TRUE(f.add(menu, "A", QRectF(10, 10, 40, 20)));
+    f.settle();
+    struct Arrival {
+        QString name;
+        QPointF center;
+    };
+    struct Tracer : DVDMessageTracer {
+        explicit Tracer(DVDProject* p) : project(p) {}
+        void willSendMessage(DVDMessageDispatcher*, DVDMessage* m) override
+        {
+            if (m->getMessageType() != eMESSAGE_CHILD_ADDED)
+                return;
+            if (auto* b = dynamic_cast<DVDButton*>(project->getObjectByID(m->getUInt64Value(1))))
+                arrived.push_back({b->getName(), b->getCenter()});
+        }
+        DVDProject* project;
+        std::vector<Arrival> arrived;
+    };
+    auto tracer = std::make_shared<Tracer>(f.project.get());
+    DVDMessageDispatcher::setMessageTracer(tracer);
+    const QVariantList placements{QVariantMap{{"Name", "A"}, {"ButtonStyle", QVariantMap()}, {"X", 360}, {"Y", 240}},
+                                  QVariantMap{{"Name", "B"}, {"ButtonStyle", QVariantMap()}, {"X", 180}, {"Y", 120}}};
+    menu->applyStyle(layoutStyle(placements, {}, DVDResolution720x480at2997i), kQAVStyleLayout, 2, true, false);
+    DVDMessageDispatcher::setMessageTracer(nullptr);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    ASSERT_EQ(tracer->arrived.size(), 2u);
+    for (const Arrival& a : tracer->arrived) {
+        SCOPED_TRACE(a.name.toStdString());
+        const QVariantMap entry = placements.at(a.name.startsWith('B') ? 1 : 0).toMap();
+        EXPECT_NEAR(a.center.x(), entry.value("X").toDouble(), 0.5);
+        EXPECT_NEAR(a.center.y(), entry.value("Y").toDouble(), 0.5);
+    }
+    EXPECT_TRUE(tracer->arrived[0].name.startsWith('A')) << tracer->arrived[0].name.toStdString();
+    EXPECT_EQ(tracer->arrived[1].name, "B");
+    ASSERT_EQ(menu->getNumDVDButtons(), 3u);
+    // The names the buttons keep are the ones they arrived with.
+    std::vector<QString> names;
+    for (uint32_t i = 0; i < menu->getButtonArray()->getNumChildren(); ++i)
+        names.push_back(menu->getButtonArray()->getChildObj(i)->getName());
+    EXPECT_NE(std::find(names.begin(), names.end(), tracer->arrived[0].name), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), QString("B")), names.end());
+}
+
 TEST(DVDMenuTheme, LayoutDefaultButtonAloneAndEmptyPlacementWithDeleteOld)
 {
     ScopedGuiApplication app;

@@ -120,7 +120,22 @@ TEST_F(ProgramConnectionsTabKeys, TheTablesKeysAndEditDeleteActOnTheSelectedLink
     QTabBar* bar = tabs->tabView()->tabBar();
     const int index = tabs->tabView()->indexOfModule(tab);
     ASSERT_GE(index, 0);
-    click(bar, bar->tabRect(index).center());
+    // The Advanced layout may still be settling (the window manager placing the window, the splits laid out
+    // again) when the bar first shows: aim only once the tab stands still on the screen, and aim again if the
+    // layout moved it under the click.
+    const auto tabOnScreen = [&] { return QRect(bar->mapToGlobal(bar->tabRect(index).topLeft()), bar->tabRect(index).size()); };
+    for (int attempt = 0; attempt < 3 && !tab->isVisibleTab(); ++attempt) {
+        QRect before;
+        ASSERT_TRUE(programAwait("the tab stands still", [&] {
+            const QRect now = tabOnScreen();
+            const bool still = now == before && now.isValid();
+            before = now;
+            programRunUntilIdle();
+            return still;
+        }));
+        click(bar, bar->tabRect(index).center());
+        programWaitFor([&] { return tab->isVisibleTab(); }, 5000);
+    }
     ASSERT_TRUE(programAwait("the Connections tab is in front", [&] { return tab->isVisibleTab(); }));
 
     ASSERT_NO_FATAL_FAILURE(clickObjectInOutline(menu));

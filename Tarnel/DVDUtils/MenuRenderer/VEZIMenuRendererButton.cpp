@@ -1339,8 +1339,11 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
                 _adjustTextObjectsBounds();
             _renderText();
             _adjustTextLayer();
-            if (m_TextIsPartOfHighlight && !m_IsTextOnlyButton)
-                m_MenuRenderer->compositeOverlay();
+            if (!m_IsTextOnlyButton) {
+                m_MenuRenderer->resetTooltipRects();
+                if (m_TextIsPartOfHighlight)
+                    m_MenuRenderer->compositeOverlay();
+            }
             tellBounds();
             if (!m_InTextDidChangeNotification)
                 m_MenuRenderer->resetCursorRects();

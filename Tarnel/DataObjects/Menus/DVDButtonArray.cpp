@@ -14,6 +14,7 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/Menus/DVDButton.h"
+#include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "ErrorManagement/DVDError.h"
@@ -152,6 +153,9 @@ void DVDButtonArray::childChanged(int32_t classID)
     const DVDProject* project = getProject();
     if (project && !project->isUndoingRedoingOrLoading() && autoNavigationWanted())
         autoAssignNavigation();
+    // A removed button may have been what made its menu rendered.
+    if (auto* menu = dynamic_cast<DVDMenu*>(getParent()))
+        menu->evaluateRenderedState();
 }
 
 bool DVDButtonArray::postProcess()

@@ -422,6 +422,31 @@ TEST(DVDMenu, ContentVideoOfAButtonGivesAStillMenuMotion)
     EXPECT_TRUE(menu->menuHasMotionButtons());
 }
 
+TEST(DVDMenu, DeletingTheButtonThatMadeAMenuRenderedRecomputesIt)
+{
+    MenuFixture f;
+    f.disk->setNTSC(true);
+    DVDMenu* menu = f.newMenu();
+    const uint64_t stillSize = menu->getSize();
+    ASSERT_FALSE(menu->isRenderedInAnyLanguage());
+    auto* button = dynamic_cast<DVDButton*>(f.project->getObjectByID(menu->newButtonWithIndex(-1)));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(f.set(button, "ButtonContentAsset", f.video(60 * kNTSCSecond)->getID()));
+    ASSERT_TRUE(menu->isRenderedInAnyLanguage());
+    const uint64_t renderedSize = menu->getSize();
+    ASSERT_NE(renderedSize, stillSize);
+
+    int posted = 0;
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    auto observation = center.addObserver(&posted, DVDMenuRenderedStateDidChangeNotification,
+                                          static_cast<const DVDMessageClient*>(menu),
+                                          [&](const Platform::Notification&) { ++posted; });
+    ASSERT_TRUE(menu->getButtonArray()->removeChild(button));
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(menu->getSize(), stillSize);
+    observation.reset();
+}
+
 TEST(DVDMenu, SizeEstimate)
 {
     {

@@ -76,6 +76,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The remote and the simulation choose the streams; the editors' selection and the viewer's
+    // square-pixel setting leave the simulator's picture alone.
+    bool followsEditorSettings() const override { return false; }
 
 private:
     // VEZIPreviewViewDelegate: playback stopped by itself.

@@ -144,6 +144,8 @@ VEZIPreviewView::VEZIPreviewView(const QString& transformClassName, QWidget* par
     });
     m_observers.add(Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification&) {
         // Another view or the preferences changed the setting; it is already stored.
+        if (!followsEditorSettings())
+            return;
         const bool square = Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey);
         if (square != m_displaySquarePixels)
             applySquarePixels(square);
@@ -262,7 +264,7 @@ void VEZIPreviewView::setOID(DVDOID oid, uint8_t languageIndex)
 
 void VEZIPreviewView::selectionDidChange(const Platform::Notification& note)
 {
-    if (!m_project || !validIn(m_project, m_trackOID))
+    if (!followsEditorSettings() || !m_project || !validIn(m_project, m_trackOID))
         return;
     const QVariantMap representation = note.userInfo.value(VEZISelectionArrayKey).toMap();
     constexpr uint64_t streams = kDVDVideoStream_ProjectItem | kDVDAudioStream_ProjectItem | kDVDSubtitleStream_ProjectItem;

@@ -163,6 +163,10 @@ protected:
     // Presses and releases go to the renderer in picture pixels (in-place subtitle and button editing).
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Whether a stream selected in the project's editors and the square-pixel setting changed
+    // elsewhere reach this view. A view whose streams and picture shape something else drives
+    // answers no and keeps what it was given.
+    virtual bool followsEditorSettings() const { return true; }
 
 private:
     void willStartPlaying();

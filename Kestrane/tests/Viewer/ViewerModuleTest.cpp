@@ -33,6 +33,7 @@
 #include "Viewer/VEZIPlaybackStartAlert.h"
 #include "Viewer/VEZIPreviewView.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
+#include "SimulatorModule/SimulatorOutputViews.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Subtitles/CSubTitleImporter.h"
 #include "DataObjects/Tracks/DVDMarker.h"
@@ -465,6 +466,55 @@ TEST_F(ViewerTest, TheViewFollowsTheProjectsStreamSelectionAndLetsGoOfADeletedTr
     EXPECT_EQ(view.oid(), 0u) << "the deleted track left the view";
     EXPECT_EQ(view.trackOID(), 0u);
     EXPECT_EQ(view.transportControlMask(), 0u);
+}
+
+// The simulator's video view on the viewer's track keeps the streams the simulation gave it and the
+// shape of its picture: a stream selected or deselected in the editors and the square-pixel setting
+// toggled in the viewer reach the viewer only.
+TEST_F(ViewerTest, TheSimulatorsViewKeepsItsStreamsAndShapeWhileTheViewerFollowsTheEditors)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument({fourTabWorkspace()}));
+    const DVDOID track = addMovieTrack();
+    DVDTrackInterface tracks(*project);
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    struct PutBack {
+        Platform::UserDefaults& defaults;
+        bool square;
+        ~PutBack() { defaults.setBool(square, QAVDisplaySquarePixelsKey); }
+    } putBack{defaults, defaults.boolForKey(QAVDisplaySquarePixelsKey)};
+    defaults.setBool(false, QAVDisplaySquarePixelsKey);
+
+    VEZIPreviewView viewer;
+    viewer.setProject(project);
+    viewer.setOID(track);
+    VEZISimulatorVideoView simulator;
+    simulator.setProject(project);
+    simulator.setOID(track, 0);
+    ASSERT_EQ(simulator.trackOID(), track);
+    simulator.setStreams(0, 2, -1);
+    const auto audioOf = [](const VEZIPreviewView& view) {
+        int32_t audio = 0;
+        view.getVideoIndex(nullptr, &audio, nullptr);
+        return audio;
+    };
+    ASSERT_EQ(audioOf(simulator), 2);
+
+    const DVDOID first = tracks.getTrackAudioStreamID(track, 1);
+    ASSERT_TRUE(tracks.setSelected(first, true));
+    document->selectItem(first);
+    EXPECT_EQ(audioOf(viewer), 1) << "the viewer plays the selected stream";
+    EXPECT_EQ(audioOf(simulator), 2) << "the simulator keeps the remote's stream";
+
+    simulator.setStreams(INT32_MAX, 2, INT32_MAX);
+    const DVDOID playing = tracks.getTrackAudioStreamID(track, 2);
+    ASSERT_TRUE(tracks.setSelected(playing, false));
+    document->selectItem(playing);
+    EXPECT_EQ(audioOf(simulator), 2) << "deselecting the stream it plays does not switch it off";
+
+    viewer.setDisplaySquarePixels(true);
+    EXPECT_TRUE(defaults.boolForKey(QAVDisplaySquarePixelsKey)) << "the viewer stored its setting";
+    EXPECT_TRUE(viewer.displaySquarePixels());
+    EXPECT_FALSE(simulator.displaySquarePixels()) << "the simulator's picture keeps its shape";
 }
 
 // The playback range and its end reach the renderer; ranges that would end before they start are

@@ -5,6 +5,7 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "MenuEditor/AlignmentRulerView.h"
@@ -366,19 +367,30 @@ std::vector<VEZIMenuGuideTracker::CursorArea> VEZIMenuGuideTracker::cursorAreas(
     if (!m_canvas)
         return areas;
     Aligner* aligner = m_canvas->aligner();
-    VEZIMenuRenderer* renderer = m_canvas->menuRenderer();
     const QSizeF scale = aligner ? aligner->viewScale() : QSizeF(1, 1);
-    if (renderer && aligner) {
+    // A selected object's text area (when it has one) takes the I-beam, its overlay's knobs the
+    // resize cursors (or the arrows).
+    const auto addObject = [&](const VEZIAlignedObject* object, const QRectF& text) {
+        if (!object || !object->isSelected())
+            return;
+        if (text != QRectF())
+            areas.push_back({text, 0});
+        if (const VEZIMenuObjectOverlay* overlay = aligner->objectOverlay(object))
+            for (const CursorArea& area : knobCursorAreas(overlay->selectionHandleRects(), scale, m_showNavigationCursor))
+                areas.push_back(area);
+    };
+    // The objects of whichever renderer the canvas shows: a menu's buttons, text objects and drop
+    // zones, or a subtitle's buttons.
+    VEZIMenuRenderer* renderer = aligner ? m_canvas->menuRenderer() : nullptr;
+    VEZISubtitleEditorCompositor* compositor = aligner ? m_canvas->subtitleCompositor() : nullptr;
+    if (renderer) {
         for (const auto& object : renderer->getContents()) {
-            if (!object || !object->isSelected())
-                continue;
-            const QAVRect text = object->textRect();
-            if (text.size.width != 0 || text.size.height != 0 || text.origin.x != 0 || text.origin.y != 0)
-                areas.push_back({QRectF(text.origin.x, text.origin.y, text.size.width, text.size.height), 0});
-            if (const VEZIMenuObjectOverlay* overlay = aligner->objectOverlay(object.get()))
-                for (const CursorArea& area : knobCursorAreas(overlay->selectionHandleRects(), scale, m_showNavigationCursor))
-                    areas.push_back(area);
+            const QAVRect text = object ? object->textRect() : QAVRect();
+            addObject(object.get(), QRectF(text.origin.x, text.origin.y, text.size.width, text.size.height));
         }
+    } else if (compositor) {
+        for (const auto& object : compositor->getContents())
+            addObject(object.get(), object ? object->textRect() : QRectF());
     }
     VEZIProject* project = m_canvas->project();
     const DVDOID menu = m_canvas->editorObjectID();

@@ -185,7 +185,7 @@ double menuEditorPictureShare(const QImage& picture)
     {
         for (const auto& drawn : shown.renderer->getContents())
             if (drawn->getOID() == button) {
-                const QAVRect r = drawn->textRect();
+                const QAVRect r = drawn->textArea();
                 return canvasPoint(shown.editor, QPointF(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
             }
         ADD_FAILURE() << "the canvas draws the button";
@@ -1081,6 +1081,46 @@ TEST_F(ProgramMenuEditorTest, AltHeldOverTheCanvasShowsTheNavigationCursorAndLet
     EXPECT_TRUE(programWaitFor([&] { return !shown.renderer->showNavigationCursor(); })) << "Alt up is kept";
     EXPECT_TRUE(programWaitFor([&] { return shown.canvas->cursor().shape() == Qt::OpenHandCursor; }))
         << int(shown.canvas->cursor().shape());
+}
+
+// A selected button's label is part of the button: the pointer resting on it shows the hand that
+// moves the button, as over the rest of it, not a text cursor.
+TEST_F(ProgramMenuEditorTest, ThePointerOverASelectedButtonsLabelShowsTheMoveHand)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const DVDOID button = textButtonInEditor(QStringLiteral("Label"));
+    ASSERT_TRUE(isValidOID(button));
+    // The label centred on the button's shape, inside the button.
+    DVDButtonInterface(*document->project()).setTextPosition(button, 4);
+    const auto drawnButton = [&]() -> const VEZIMenuRendererButton* {
+        for (const auto& object : shown.renderer->getContents())
+            if (object->getOID() == button)
+                return object.get();
+        return nullptr;
+    };
+    const auto toRectF = [](const QAVRect& r) { return QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height); };
+    ASSERT_TRUE(programWaitFor([&] {
+        const VEZIMenuRendererButton* drawn = drawnButton();
+        return drawn && drawn->textArea().size.width > 0 && toRectF(drawn->rect()).contains(toRectF(drawn->textArea()));
+    })) << "the label lies on the button";
+    const QRectF body = toRectF(drawnButton()->rect());
+    const QRectF label = toRectF(drawnButton()->textArea());
+    // A click on the button's body away from the label selects it.
+    const QPointF onBody = label.top() - body.top() > 20 ? body.topLeft() + QPointF(10, 10) : body.bottomLeft() + QPointF(10, -10);
+    ASSERT_FALSE(label.contains(onBody));
+    const QPoint press = shown.canvas->mapToGlobal(canvasPoint(shown.editor, onBody));
+    xdotoolStep({"mousemove", QString::number(press.x()), QString::number(press.y()), "click", "1"});
+    ASSERT_TRUE(programWaitFor([&] { return drawnButton() && drawnButton()->isSelected(); }))
+        << "the click selects the button";
+    ASSERT_EQ(shown.renderer->currentEditor(), nullptr);
+
+    const QPoint over = shown.canvas->mapToGlobal(canvasPoint(shown.editor, label.center()));
+    xdotoolStep({"mousemove", QString::number(over.x()), QString::number(over.y())});
+    xdotoolStep({"mousemove_relative", "--", "2", "1"});
+    ASSERT_TRUE(programWaitFor([&] { return shown.canvas->underMouse(); }));
+    EXPECT_TRUE(programWaitFor([&] { return shown.canvas->cursor().shape() == Qt::OpenHandCursor; }))
+        << "the hand over the selected button's label: " << int(shown.canvas->cursor().shape());
 }
 
 // While a label is typed in place, the font panel shows the font at the insertion point and, for a

@@ -58,6 +58,9 @@
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
+#include "MenuEditor/VEZIMenuGuideTracker.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 
 #include <QApplication>
@@ -1817,6 +1820,72 @@ TEST_F(ProgramTrackEditorMenus, ASecondRightClickWithinTheDoubleClickTimeOpensIt
     ASSERT_NE(menu, nullptr) << "the outline's menu after the second click";
     EXPECT_FALSE(menu->actions().isEmpty());
     ASSERT_NO_FATAL_FAILURE(closeMenu(menu));
+}
+
+// The pointer over the knobs of a selected subtitle button, moved there with the window system's
+// mouse, shows the resize cursor of each knob (the theme's, as on a menu's canvas); off the knobs
+// it does not.
+TEST_F(ProgramTrackEditorMenus, TheKnobsOfASelectedSubtitleButtonShowTheirResizeCursors)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const DVDOID track = palMovieTrack(100);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject& project = *document->project();
+    DVDButtonInterface buttons(project);
+    const DVDOID marker = DVDTrackInterface(project).newTrackMarkerAt(track, 2 * kTrackEditorSecond, 6);
+    ASSERT_TRUE(isValidOID(marker));
+    const DVDOID button = DVDMarkerInterface(project).newMarkerButton(marker, -1);
+    ASSERT_TRUE(isValidOID(button));
+    const QRectF rect(200, 120, 240, 160);
+    buttons.setButtonRect(button, rect);
+    VEZISubtitleEditorModule* subtitleEditor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(editNewSubtitleClip(track, &subtitleEditor));
+    VEZIMenuEditorView* canvas = subtitleEditor->canvasView();
+    ASSERT_TRUE(programWaitFor([&] {
+        return canvas && canvas->isVisible() && canvas->width() > 300 && canvas->subtitleCompositor() &&
+               canvas->viewViewingTransform() && canvas->subtitleCompositor()->getContents().size() == 1;
+    }));
+    programRunUntilIdle();
+    const auto onScreen = [&](QPointF p) {
+        const QAVRect b = canvas->viewViewingTransform()->bounds();
+        return canvas->mapToGlobal(QPoint(int((p.x() - b.origin.x) * canvas->width() / b.size.width),
+                                          int((p.y() - b.origin.y) * canvas->height() / b.size.height)));
+    };
+    const auto moveTo = [](QPoint at) {
+        ASSERT_TRUE(programXdotool({"mousemove", QString::number(at.x()), QString::number(at.y())},
+                                   ProgramXdotoolWait::Serving));
+        programRunUntilIdle();
+    };
+    // A click away from the button (it ends the typing in place the editor opens with), then one on
+    // the button selects it.
+    for (const QPointF spot : {QPointF(40, 30), rect.center()}) {
+        const QPoint at = onScreen(spot);
+        ASSERT_TRUE(programXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"},
+                                   ProgramXdotoolWait::Serving));
+        programRunUntilIdle();
+    }
+    ASSERT_TRUE(programWaitFor([&] { return buttons.isSelected(button); })) << "the click selected the button";
+    const VEZISubtitleEditorSPButtonObject* object = canvas->subtitleCompositor()->getContents().front().get();
+    ASSERT_TRUE(programWaitFor([&] {
+        const VEZIMenuObjectOverlay* overlay = canvas->aligner()->objectOverlay(object);
+        return overlay && overlay->selectionHandleRects().size() == 8;
+    })) << "the selected button shows its knobs";
+
+    const auto image = [](const QCursor& c) { return c.pixmap().toImage(); };
+    const QSizeF scale = canvas->aligner()->viewScale();
+    const std::vector<QRectF> knobs = canvas->aligner()->objectOverlay(object)->selectionHandleRects();
+    // Knob 5 the right edge, 4 the top edge, 0 the top-left and 1 the top-right corner.
+    for (const std::pair<int, int> knobCursor : {std::pair{5, 19}, std::pair{4, 18}, std::pair{0, 21}, std::pair{1, 20}}) {
+        const int knob = knobCursor.first, cursor = knobCursor.second;
+        const QPointF centre = knobs[size_t(knob)].center();
+        ASSERT_NO_FATAL_FAILURE(moveTo(onScreen(QPointF(centre.x() / scale.width(), centre.y() / scale.height()))));
+        EXPECT_TRUE(programWaitFor([&] { return image(canvas->cursor()) == image(VEZIMenuGuideTracker::themeCursor(cursor)); }))
+            << "knob " << knob << ": theme cursor " << cursor << ", shown shape " << int(canvas->cursor().shape());
+    }
+    ASSERT_NO_FATAL_FAILURE(moveTo(onScreen(rect.center())));
+    EXPECT_TRUE(programWaitFor([&] { return image(canvas->cursor()) != image(VEZIMenuGuideTracker::themeCursor(21)); }))
+        << "inside the button, away from the knobs";
 }
 
 // Option held while a subtitle button is dragged with the window system's mouse: a copy lands 10

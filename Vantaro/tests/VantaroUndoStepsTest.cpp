@@ -162,7 +162,7 @@ protected:
     {
         for (const auto& drawn : renderer->getContents())
             if (drawn->getOID() == button) {
-                const QAVRect r = drawn->textRect();
+                const QAVRect r = drawn->textArea();
                 return canvasPoint(QPointF(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
             }
         ADD_FAILURE() << "the canvas draws the button";

@@ -108,7 +108,10 @@ public:
     // ---- Editor geometry ----
     QAVRect rect() const { return m_ButtonBoundsRect; }
     // Where the text's bitmap lies on the menu: the text box grown by the shadow radius, whole pixels.
-    QAVRect textRect() const { return _calcTextRect(); }
+    QAVRect textArea() const { return _calcTextRect(); }
+    // The text area the editor's cursor areas use: none, a button's text is moved and opened in place
+    // like the rest of the button, so the pointer over it keeps the renderer's cursor.
+    static QAVRect textRect() { return {}; }
     void setRect(const QAVRect& rect);
     void moveBy(const VEZISize& delta);
     QString getButtonDescription() const override { return m_InfoText; }
@@ -155,7 +158,7 @@ public:
     static QAVRect contentLayout(float xr, float yr, const VEZIPoint& offset);
     // The shadow's displacement for a distance and a direction in turns.
     static VEZIPoint shadowOffsetVector(float offset, float angleTurns);
-    // The text rectangle (see textRect) for a text of the size: a text object places it in its bounds by
+    // The text rectangle (see textArea) for a text of the size: a text object places it in its bounds by
     // the alignment (2 right, 3 left, else centred); a button beside its shape rectangle by the position
     // (0 below, 1 above, 2 right, 3 left, 4 centred on it) moved by the shift. A size below 1 (or not
     // a number) counts as 3; an origin left of or above the menu is pinned to 0.

@@ -610,7 +610,7 @@ TEST_F(MenuAlignment, WhileATextIsEditedItsShadowIsDrawnLiveUnderTheField)
     EXPECT_EQ(text->textImageLayer(), nullptr);
     ASSERT_NE(text->textShadowLayer(), nullptr);
     EXPECT_EQ(text->textShadowImage().size(), QSize(720, 480));
-    const QAVRect r = text->textRect();
+    const QAVRect r = text->textArea();
     const QRect around(int(r.origin.x) - 10, int(r.origin.y) - 10, int(r.size.width) + 30, int(r.size.height) + 30);
     const int64_t before = alphaIn(text->textShadowImage(), around);
     EXPECT_GT(before, 0);

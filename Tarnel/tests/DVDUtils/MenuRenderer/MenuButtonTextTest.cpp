@@ -132,7 +132,7 @@ protected:
         exporter->setMenu(menu.menu, disc.project.get());
         for (const auto& button : exporter->getContents())
             if (button->getOID() == menu.buttons[0]) {
-                d.textRect = button->textRect();
+                d.textRect = button->textArea();
                 d.hasTextLayer = button->textImageLayer() != nullptr;
                 d.hasShadowLayer = button->textShadowLayer() != nullptr;
             }
@@ -272,7 +272,7 @@ TEST_F(MenuButtonMessages, AMovedButtonMovesItsLayersAndChangedTextIsDrawnAgain)
     ASSERT_NE(button, nullptr);
     ASSERT_NE(button->textImageLayer(), nullptr) << "the text message drew the text";
     EXPECT_EQ(button->text().string(), QStringLiteral("Chapters"));
-    const QAVRect textBefore = button->textRect();
+    const QAVRect textBefore = button->textArea();
     const uchar* contentBits = button->contentImage().constBits();
 
     // A move of the same size: the layers follow, the content bitmap stays.
@@ -284,11 +284,11 @@ TEST_F(MenuButtonMessages, AMovedButtonMovesItsLayersAndChangedTextIsDrawnAgain)
     SXLayer_GetPosition(button->shapeLayer()->layerHandle(), &x, &y);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 250);
-    EXPECT_EQ(button->textRect().origin.x, textBefore.origin.x + 40);
-    EXPECT_EQ(button->textRect().origin.y, textBefore.origin.y - 50);
+    EXPECT_EQ(button->textArea().origin.x, textBefore.origin.x + 40);
+    EXPECT_EQ(button->textArea().origin.y, textBefore.origin.y - 50);
     SXLayer_GetPosition(button->textImageLayer()->layerHandle(), &x, &y);
-    EXPECT_EQ(x, button->textRect().origin.x);
-    EXPECT_EQ(y, button->textRect().origin.y);
+    EXPECT_EQ(x, button->textArea().origin.x);
+    EXPECT_EQ(y, button->textArea().origin.y);
     EXPECT_EQ(button->contentImage().constBits(), contentBits) << "a move does not rebuild the content";
 
     // A new size rebuilds the content at that size.

@@ -649,7 +649,7 @@ TEST_F(MenuEditing, TheTextOfATextObjectIsEditedInPlaceAndAnEmptiedObjectIsDelet
     if (!app.hasWidgets())
         GTEST_SKIP() << "another application object without widgets is running";
     DVDButtonInterface buttons(*disc.project);
-    const QAVRect textRect = renderer->getContents()[3]->textRect();
+    const QAVRect textRect = renderer->getContents()[3]->textArea();
     const QPoint onText(int(textRect.origin.x + textRect.size.width / 2), int(textRect.origin.y + textRect.size.height / 2));
     // The first click selects the text object, the second opens its editor with the whole text selected.
     press(onText);

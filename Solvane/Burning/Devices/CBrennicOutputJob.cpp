@@ -100,7 +100,9 @@ CBrennicOutputJob::CBrennicOutputJob(CRingBufferTM* ringBuffer, CWritingActions*
 CBrennicOutputJob::~CBrennicOutputJob()
 {
     try {
-        if (mInsertedOnRequest && mRecorder)
+        // A disc the user was asked for comes out, also after end() let the recorder go (the
+        // eject then takes it for a moment).
+        if (mInsertedOnRequest)
             EjectTray(false);
         if (mBegun && !mEnding) {
             mEnding = true;

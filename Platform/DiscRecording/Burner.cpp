@@ -110,6 +110,7 @@ struct Recorder::Impl {
     bool erasing = false;
     bool finished = false;
     bool wroteWell = false;
+    bool ejectWhenDone = false; // the running burn's completion action
     int32_t error = 0;
 
     void freeBurn()
@@ -239,6 +240,8 @@ int32_t Recorder::eject()
         return reported ? reported : kNoRecorderErr;
     }
     mImpl->drive = mImpl->info[0].drive;
+    lock.unlock();
+    driveSource().mediumEjected(mAddress);
     return 0;
 }
 
@@ -252,6 +255,7 @@ int32_t Recorder::startErase(bool quick)
     TakeLastServiceError();
     mImpl->running = true;
     mImpl->erasing = true;
+    mImpl->ejectWhenDone = false;
     mImpl->error = 0;
     burn_disc_erase(mImpl->drive, quick ? 1 : 0);
     return 0;
@@ -303,6 +307,7 @@ int32_t Recorder::startBurn(const BurnOptions& options, Producer producer)
     // Disc-at-once where the medium allows it; libburn falls back only where it must.
     b.running = true;
     b.erasing = false;
+    b.ejectWhenDone = options.ejectWhenDone;
     b.error = 0;
     burn_disc_write(b.opts, b.disc);
     return 0;
@@ -310,10 +315,28 @@ int32_t Recorder::startBurn(const BurnOptions& options, Producer producer)
 
 BurnStatus Recorder::currentStatus()
 {
+    bool ejectNow = false;
+    BurnStatus status = statusOfRun(ejectNow);
+    // The completion action runs once, when the burn is first seen ended; a failed eject leaves
+    // the burn's outcome as it is.
+    if (ejectNow)
+        eject();
+    return status;
+}
+
+BurnStatus Recorder::statusOfRun(bool& ejectNow)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     BurnStatus status;
-    if (!mImpl->drive)
+    if (!mImpl->drive) {
+        // The recorder was lost (an eject could not take it again): a run that ended stays ended.
+        if (mImpl->finished) {
+            status.state = mImpl->wroteWell ? BurnState::Done : BurnState::Failed;
+            status.hasError = !mImpl->wroteWell;
+            status.error = mImpl->wroteWell ? 0 : mImpl->error;
+        }
         return status;
+    }
     burn_progress progress{};
     int drive = burn_drive_get_status(mImpl->drive, &progress);
     const bool ended = drive == BURN_DRIVE_IDLE && mImpl->running;
@@ -330,6 +353,8 @@ BurnStatus Recorder::currentStatus()
         mImpl->running = false;
         mImpl->finished = true;
         mImpl->wroteWell = status.state == BurnState::Done;
+        ejectNow = mImpl->ejectWhenDone && !mImpl->erasing;
+        mImpl->ejectWhenDone = false;
         if (status.state == BurnState::Failed) {
             int32_t producer = mImpl->source ? mImpl->source->error : 0;
             mImpl->error = producer ? producer : reported ? reported : kBurnFailedErr;

@@ -37,7 +37,7 @@ struct BurnOptions {
     bool simulate = false;
     bool underrunProtection = false;
     uint32_t speedKBs = 0;           // 0: the fastest the recorder offers
-    bool ejectWhenDone = false;
+    bool ejectWhenDone = false;      // the completion action: eject the disc once the burn has ended
 };
 
 // Supplies up to request bytes into buffer (always a whole number of 2048-byte blocks until the
@@ -60,7 +60,7 @@ public:
     DriveInfo info();
     uint32_t maximumWriteSpeed();
 
-    // Ejects the medium and keeps the recorder held; 0 on success.
+    // Ejects the medium and keeps the recorder held; 0 on success. The drive source is told.
     int32_t eject();
 
     int32_t startErase(bool quick);
@@ -72,6 +72,9 @@ public:
 
 private:
     explicit Recorder(std::string address);
+    // The status of the erase or burn; ejectNow says that a burn has just ended with the
+    // completion action to eject.
+    BurnStatus statusOfRun(bool& ejectNow);
     struct Impl;
     std::unique_ptr<Impl> mImpl;
     std::string mAddress;

@@ -255,6 +255,8 @@ DriveSource& driveSource()
     return *sSource;
 }
 
+std::shared_ptr<DriveSource> MakeLibburnDriveSource() { return std::make_shared<LibburnSource>(); }
+
 void setDriveSource(std::shared_ptr<DriveSource> source)
 {
     std::lock_guard<std::mutex> lock(sMutex);

@@ -63,11 +63,16 @@ public:
     virtual std::vector<DriveInfo> drives() = 0;
     // The state of the recorder at address; MediaState::None when it cannot be asked.
     virtual DriveStatus status(const std::string& address) = 0;
+    // Told after the service ejected the medium of the recorder at address (on request or as the
+    // completion of a burn), on the thread that ejected it. The drive itself already knows.
+    virtual void mediumEjected(const std::string& address) { (void)address; }
 };
 
 // The drive source in use (libburn unless replaced). Replacing it with null restores libburn.
 DriveSource& driveSource();
 void setDriveSource(std::shared_ptr<DriveSource> source);
+// A new source over libburn, the one in use unless replaced (a replacement may pass on to it).
+std::shared_ptr<DriveSource> MakeLibburnDriveSource();
 
 // The service's error codes (0x8002xxxx) and their texts. libburn's message codes 0x0002xxxx map
 // onto them; the text is libburn's own message for that code when it reported one.

@@ -100,7 +100,9 @@ CBrennicOutputJob::CBrennicOutputJob(CRingBufferTM* ringBuffer, CWritingActions*
 CBrennicOutputJob::~CBrennicOutputJob()
 {
     try {
-        if (mInsertedOnRequest && mRecorder)
+        // A disc the user was asked for comes out, also after end() let the recorder go (the
+        // eject then takes it for a moment).
+        if (mInsertedOnRequest)
             EjectTray(false);
         if (mBegun && !mEnding) {
             mEnding = true;
@@ -394,7 +396,7 @@ void CBrennicOutputJob::open()
     options.speedKBs = mRecorder->maximumWriteSpeed();
     bool plus = Device_Contains_DVDPlusR_Media(address) || Device_Contains_DVDPlusRW_Media(address);
     options.simulate = !plus && Can_Test_Write_DVD_Media(address) && GetSimulationMode();
-    options.ejectWhenDone = false;
+    options.ejectWhenDone = true; // the disc comes out once the burn has ended
     int32_t error = mRecorder->startBurn(options, [this](uint8_t* destination, uint32_t request, uint32_t& produced) {
         return Produce(destination, request, produced);
     });

@@ -122,7 +122,7 @@ protected:
     std::unique_ptr<CRingBufferTM> mRingBuffer;
     CThreadManager mThreadManager;
     bool mMultiCopy = false;
-    int mNthTime = 1;    // the copy the next media request is for
+    int mNthTime = 0;    // the copy the next media request is for (0 before the first)
     int mCopyCounter = 1; // the copy being written, counted from 1
     int mLayerNumber = 0;
     uint32_t mMinCapacity = kDefaultMinCapacity;

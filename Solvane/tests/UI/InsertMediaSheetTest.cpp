@@ -1,8 +1,15 @@
 // The media-insertion sheet opened from a worker thread: its texts for each request, the media
-// actor's answer closing it, Cancel, and the visual stages; screenshots are kept for a look.
+// actor's answer closing it, Cancel, and the visual stages; screenshots are kept for a look. Also
+// the recorder job's request through the sheet, over a pseudo-drive with a scripted tray.
 #include "UDFBridge/UI/InsertMediaSheet.h"
 
+#include "Burning/Devices/COutputDevice.h"
+#include "DiscRecording/DiscRecording.h"
 #include "Glaze/Glaze.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 #include "Runtime/Bundle.h"
 
 #include "../Compiler/OpenProjectTestSupport.h"
@@ -15,8 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -186,3 +197,114 @@ TEST_F(InsertMediaSheetTest, VisualStagesFromTheActor)
 }
 
 } // namespace
+
+namespace {
+
+namespace DR = Platform::DiscRecording;
+
+// One recorder over a libburn pseudo-drive with a tray: empty until its first eject, then open until
+// the test puts a disc in; every eject takes the disc out again.
+struct TrayDrive : DR::DriveSource {
+    explicit TrayDrive(std::string address) : address(std::move(address)) {}
+    std::vector<DR::DriveInfo> drives() override { return real->drives(); }
+    DR::DriveStatus status(const std::string& at) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (at == address && !inserted) {
+                DR::DriveStatus empty;
+                empty.trayOpen = ejects > 0;
+                return empty;
+            }
+        }
+        return real->status(at);
+    }
+    void mediumEjected(const std::string& at) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (at != address)
+            return;
+        ++ejects;
+        inserted = false;
+    }
+    // The user puts a disc into the open tray.
+    bool insertIntoOpenTray()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (inserted || ejects == 0)
+            return false;
+        inserted = true;
+        return true;
+    }
+    int Ejects()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ejects;
+    }
+    const std::string address;
+    std::shared_ptr<DR::DriveSource> real = DR::MakeLibburnDriveSource();
+    std::mutex mutex;
+    bool inserted = false;
+    int ejects = 0;
+};
+
+} // namespace
+
+// The burn asks for a disc (the tray opens, the user puts one in), then cannot write it: the format
+// the user chose needs what the system's burning library cannot do. The disc that was asked for
+// comes out again when the run's job goes, although the formatter thread has ended the job (and
+// released the recorder) before.
+TEST_F(InsertMediaSheetTest, ADiscAskedForComesOutWhenTheBurnJobGoes)
+{
+    ASSERT_TRUE(mainWindowReady) << "the window became main";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("insert-media-burn-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "content");
+    std::ofstream(dir / "content" / "a.bin", std::ios::binary) << std::string(8192, 'a');
+    const std::string address = "stdio:" + (dir / "out.iso").string();
+    auto drive = std::make_shared<TrayDrive>(address);
+    DR::setDriveSource(drive);
+
+    NimbrelError_Reset();
+    int32_t status = 0;
+    bool inserted = false;
+    std::atomic<bool> done{false};
+    {
+        auto* output = new CPyrelleAuthoringDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "authoring", "");
+        output->SetURL(address);
+        CFormatterHardDevice device(output, 0);
+        CUDFDVDFormatter formatter(nullptr);
+        formatter.SetDiscName("Asked For");
+        formatter.SetTapeFormat(kTapeFormatCMF);
+        formatter.ClearDirectoryStructure();
+        formatter.AddContentOfFSRef((dir / "content").string(), false, true, false);
+        std::thread worker([&] {
+            formatter.Prepare();
+            formatter.SetDevice(&device);
+            if (formatter.InsertMedia(1)) {
+                inserted = true;
+                if (formatter.Start())
+                    while (!formatter.writingIsFinished())
+                        ::usleep(2000);
+            }
+            std::string message;
+            status = formatter.FinishAndCopyMessage(message);
+            formatter.SetDevice(nullptr);
+            done = true;
+        });
+        while (!done.load()) {
+            drive->insertIntoOpenTray();
+            OCThreadCommunicator::idle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        worker.join();
+    }
+    DR::setDriveSource(nullptr);
+    NimbrelError_Reset();
+    std::filesystem::remove_all(dir);
+
+    EXPECT_TRUE(inserted) << "the sheet took the disc";
+    EXPECT_EQ(status, -4) << "the burn was refused for its format";
+    EXPECT_EQ(drive->Ejects(), 2) << "the tray opened for the disc, and the disc came out at the end";
+}

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <atomic>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -212,6 +213,32 @@ void BurnMatchesImage(bool legacy)
     EXPECT_EQ(RunTool({"lsdvd", "-x", burned}, &listing), 0);
     EXPECT_NE(listing.find("Title: 02"), std::string::npos) << listing;
 }
+
+// The drives libburn knows, counting the ejects the disc-recording service reports for each.
+struct EjectCountingDrives : DR::DriveSource {
+    std::vector<DR::DriveInfo> drives() override { return real->drives(); }
+    DR::DriveStatus status(const std::string& address) override { return real->status(address); }
+    void mediumEjected(const std::string& address) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++ejects[address];
+    }
+    int Ejects(const std::string& address)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ejects[address];
+    }
+    std::shared_ptr<DR::DriveSource> real = DR::MakeLibburnDriveSource();
+    std::mutex mutex;
+    std::map<std::string, int> ejects;
+};
+
+// Installs a counting drive source for the life of the object.
+struct CountedEjects {
+    CountedEjects() { DR::setDriveSource(drives); }
+    ~CountedEjects() { DR::setDriveSource(nullptr); }
+    std::shared_ptr<EjectCountingDrives> drives = std::make_shared<EjectCountingDrives>();
+};
 
 } // namespace
 
@@ -432,3 +459,26 @@ TEST(BurnJob, QuickEraseEndsThroughTheStatusPollAndReportsARefusal)
 TEST(BurnJob, FixtureBurnedToAPseudoDriveEqualsTheImageFile) { BurnMatchesImage(false); }
 
 TEST(BurnJob, OlderInterfaceBurnsTheSameDisc) { BurnMatchesImage(true); }
+
+// A burn's completion action ejects the disc, once, through the disc-recording service; a disc that
+// was already in the recorder (nobody was asked for it) is not ejected again when the job goes.
+TEST(BurnJob, AFinishedBurnEjectsItsDiscOnce)
+{
+    DiscTest::TempDir dir;
+    const std::string folder = dir / "content";
+    fs::create_directories(folder);
+    DiscTest::WriteFileOfSize(folder + "/data.bin", 300 * 1024);
+    const std::string burned = dir / "out.iso";
+    const std::string address = "stdio:" + burned;
+    CountedEjects counted;
+    {
+        auto* recorder =
+            new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "stdio", "BusType:unknown, ");
+        recorder->SetURL(address);
+        CFormatterHardDevice device(recorder, 0);
+        const auto burn = Format(folder, device);
+        ASSERT_EQ(burn.status, 0) << burn.message;
+        EXPECT_GT(fs::file_size(burned), 300u * 1024) << "the disc was written";
+    }
+    EXPECT_EQ(counted.drives->Ejects(address), 1);
+}

@@ -372,3 +372,42 @@ TEST(FormatterChain, NoDestinationFailsClearly)
     EXPECT_NE(formatter.FinishAndCopyMessage(message), 0);
     NimbrelError_Reset();
 }
+
+// The volume label udfinfo reads: the disc's name as the record filters it, "DVD" for a name with
+// nothing left, and the builder's "Undefined" when no name was ever given (never a blank volume).
+TEST(FormatterChain, TheVolumeLabelComesFromTheDiscName)
+{
+    REQUIRE_TOOL("udfinfo");
+    DiscTest::TempDir dir;
+    const std::string folder = dir / "content";
+    fs::create_directories(folder);
+    DiscTest::WriteFileOfSize(folder + "/a.bin", 4096);
+    const struct {
+        const char* name; // null: not named at all
+        const char* label;
+    } cases[] = {{"my disc 2", "MY_DISC_2"}, {"", "DVD"}, {nullptr, "Undefined"}};
+    for (const auto& c : cases) {
+        NimbrelError_Reset();
+        const std::string image = dir / "named.img";
+        CUDFDVDFormatter formatter(nullptr);
+        CFormatterFileDevice device(new CFileOutputDevice, 0);
+        device.SetCFURL(image);
+        if (c.name)
+            formatter.SetDiscName(c.name);
+        formatter.ClearDirectoryStructure();
+        formatter.AddContentOfFSRef(folder, false, true, false);
+        formatter.Prepare();
+        formatter.SetDevice(&device);
+        ASSERT_TRUE(formatter.InsertMedia(1) && formatter.Start());
+        while (!formatter.writingIsFinished())
+            ::usleep(2000);
+        std::string message;
+        ASSERT_EQ(formatter.FinishAndCopyMessage(message), 0) << message;
+        formatter.SetDevice(nullptr);
+        std::string info;
+        RunTool({"udfinfo", image}, &info);
+        EXPECT_NE(info.find(std::string("\nlabel=") + c.label + "\n"), std::string::npos) << info;
+        fs::remove(image);
+    }
+    NimbrelError_Reset();
+}

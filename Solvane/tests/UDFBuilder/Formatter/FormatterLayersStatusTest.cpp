@@ -85,6 +85,7 @@ TEST(FormatterAnswers, DefaultsOfTheInterface)
     uint32_t first = 7, last = 7;
     EXPECT_FALSE(f.GetLayerSwitchRange(first, last));
     EXPECT_FALSE(f.DoLayerswitch());
+    EXPECT_EQ(f.GetNthTime(), 0) << "no media request yet";
     EXPECT_TRUE(f.InsertMedia(1));
     EXPECT_TRUE(f.IsDiscInserted());
     EXPECT_EQ(f.GetDevice(), nullptr);

@@ -26,7 +26,7 @@ int64_t SignedFrames(uint64_t frames)
 } // namespace
 
 CVobuTable::CVobuTable(ETimeCodeFormat format)
-    : mEntries(&GrowEntries), mFormat(VobuTableChunk::WithoutDropFrame(format))
+    : mEntries(&GrowEntries, kMaxVobus), mFormat(VobuTableChunk::WithoutDropFrame(format))
 {
 }
 

@@ -22,6 +22,9 @@ public:
     static constexpr uint32_t kArchiveError = 0xC10C0007; // ARCHIVE_ERROR
     static constexpr uint32_t kOutOfMemory = 8;
     static constexpr uint32_t kInitialCapacity = VobuTableChunk::kInitialCapacity;
+    // The most VOBUs a table holds: a title set's VOBs are at most nine files of 1 GB, and every VOBU
+    // takes at least one 2048-byte block of them (its navigation pack). An append past it answers 8.
+    static constexpr uint32_t kMaxVobus = 9 * ((1u << 30) / 2048);
 
     using Entry = VobuEntry;
 
@@ -38,6 +41,7 @@ public:
 
     uint32_t GetNumVobus() const { return mEntries.Count(); }
     uint32_t GetCapacity() const { return mEntries.Capacity(); }
+    uint32_t GetMaxVobus() const { return mEntries.MaxCount(); }
     uint64_t GetEndSCR() const { return mEntries.EndSCR(); }
     void SetEndSCR(uint64_t scr) { mEntries.SetEndSCR(scr); }
     uint32_t GetTotalBlocks() const { return mEntries.TotalBlocks(); }
@@ -60,8 +64,8 @@ public:
     // The last VOBU that ends at or before scr.
     uint32_t GetStopIndexAtSCR(uint64_t scr) const;
 
-    // Appends other's entries shifted by this table's blocks and end SCR; 8 when memory runs out
-    // (the table is then as before).
+    // Appends other's entries shifted by this table's blocks and end SCR; 8 when memory runs out or the
+    // joined table would hold more than kMaxVobus (the table is then as before).
     uint32_t AppendVobuTable(const CVobuTable& other);
     uint32_t CopyFrom(const CVobuTable& other);
 

@@ -64,7 +64,7 @@ uint32_t ReadHeader(CArchiver& archiver, const CArchiveChunk& chunk, Header& hea
 
 } // namespace VobuTableChunk
 
-VobuEntries::VobuEntries(Reallocate reallocate) : mReallocate(reallocate) {}
+VobuEntries::VobuEntries(Reallocate reallocate, uint32_t maxCount) : mReallocate(reallocate), mMaxCount(maxCount) {}
 
 VobuEntries::~VobuEntries()
 {
@@ -75,9 +75,11 @@ bool VobuEntries::Reserve(uint64_t count)
 {
     if (count <= mCapacity)
         return true;
+    if (count > mMaxCount)
+        return false;
     uint64_t capacity = mEntries ? uint64_t(mCapacity) * 2 : std::max<uint64_t>(count, VobuTableChunk::kInitialCapacity);
-    capacity = std::max(capacity, count);
-    if (capacity > UINT32_MAX || capacity > SIZE_MAX / sizeof(VobuEntry))
+    capacity = std::min<uint64_t>(std::max(capacity, count), mMaxCount);
+    if (capacity > SIZE_MAX / sizeof(VobuEntry))
         return false;
     VobuEntry* grown = mReallocate(mEntries, size_t(capacity));
     if (!grown)

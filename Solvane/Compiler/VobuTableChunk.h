@@ -50,13 +50,15 @@ public:
     // Room for count entries in place of old, as std::realloc gives it; null when it cannot be had.
     using Reallocate = VobuEntry* (*)(VobuEntry* old, size_t count);
 
-    explicit VobuEntries(Reallocate reallocate);
+    // A table never holds more than maxCount entries.
+    explicit VobuEntries(Reallocate reallocate, uint32_t maxCount = UINT32_MAX);
     ~VobuEntries();
     VobuEntries(const VobuEntries&) = delete;
     VobuEntries& operator=(const VobuEntries&) = delete;
 
     uint32_t Count() const { return mCount; }
     uint32_t Capacity() const { return mCapacity; }
+    uint32_t MaxCount() const { return mMaxCount; }
     // Entry i, i below the count (the tables check it first).
     const VobuEntry& operator[](uint32_t i) const { return mEntries[i]; }
     VobuEntry& operator[](uint32_t i) { return mEntries[i]; }
@@ -67,7 +69,8 @@ public:
     void SetTotalBlocks(uint32_t blocks) { mTotalBlocks = blocks; }
 
     // Room for count entries: with no array max(count, 128), else twice the capacity (or count when that
-    // is more). False, the entries unchanged, when the room cannot be had.
+    // is more), never more than the most entries the table holds. False, the entries unchanged, when
+    // the room cannot be had or count is past that most.
     bool Reserve(uint64_t count);
     // False, nothing appended, when the array cannot grow.
     bool Append(const VobuEntry& entry);
@@ -100,6 +103,7 @@ public:
 
 private:
     Reallocate mReallocate;
+    uint32_t mMaxCount;
     uint32_t mCount = 0;
     uint32_t mCapacity = 0;
     VobuEntry* mEntries = nullptr;

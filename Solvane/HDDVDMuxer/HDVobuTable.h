@@ -61,6 +61,7 @@ public:
     const HD_VOBU_INFO_STRUCT* GetVobuInfo(uint32_t n) const;
 
     uint32_t GetNumVobus() const { return mVobuInfo.Count(); }
+    uint32_t GetMaxVobus() const { return mVobuInfo.MaxCount(); }
     uint32_t GetAllocVobus() const { return mVobuInfo.Capacity(); }
     uint32_t GetTotalBlocks() const { return mVobuInfo.TotalBlocks(); }
     void SetTotalBlocks(uint32_t blocks) { mVobuInfo.SetTotalBlocks(blocks); }

@@ -178,9 +178,7 @@ int32_t CHDVOBFile::RewritePCI_DSI_GI()
     const uint32_t end = uint32_t((m_nOutFilePos - m_nInitOutFilePos) / HD_SIZE_DVD_PACK);
     MuxerAssertOrThrow(end > m_nVOBUStartLBN, kHDVOBNavSource);
     const uint32_t blocks = end - m_nVOBUStartLBN;
-    if (VOBUTimes::AppendVOBU(m_pMuxer->GetVobuTable(), m_nVOBUStartLBN, S, m_nFirstVOBUStartPTM, vob, cell,
-                              program) != 0)
-        throw CStdException(OBJECT_CREATION_ERR);
+    VOBUTimes::AppendVOBU(m_pMuxer->GetVobuTable(), m_nVOBUStartLBN, S, m_nFirstVOBUStartPTM, vob, cell, program);
     PutBE32(v.rDSI_data + kHDNavDsiVobuEa, blocks - 1);
     PutBE16(v.rDSI_data + kHDNavDsiVobIdn, vob);
     v.rDSI_data[kHDNavDsiCIdn] = cell;
@@ -245,9 +243,8 @@ int32_t CHDVOBFile::RewritePCI_DSI_ForSingleFrame()
         return 0;
     v.bGIOpen = 0;
     const uint16_t vob = m_pMuxer->GetVOBIDNumber(a);
-    if (VOBUTimes::AppendSinglePictureVOBU(m_pMuxer->GetVobuTable(), v.nAngleBlockTotal, uint32_t(m_nTotalVOBUFrames),
-                                           vob, m_pMuxer->GetCurProgramNum()) != 0)
-        throw CStdException(OBJECT_CREATION_ERR);
+    VOBUTimes::AppendSinglePictureVOBU(m_pMuxer->GetVobuTable(), v.nAngleBlockTotal, uint32_t(m_nTotalVOBUFrames), vob,
+                                       m_pMuxer->GetCurProgramNum());
     const uint32_t end = uint32_t((m_nOutFilePos - m_nInitOutFilePos) / HD_SIZE_DVD_PACK);
     const uint32_t blocks = end > m_nVOBUStartLBN ? end - m_nVOBUStartLBN : 1;
     PutBE32(v.rDSI_data, 0);

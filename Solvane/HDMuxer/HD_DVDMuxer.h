@@ -618,9 +618,8 @@ private:
     double m_dHalfFrameDuration = 0;
     std::deque<uint64_t> m_dCellStartPTS;
     std::map<uint32_t, uint32_t> m_AudioStartPTSMap;
-    std::map<uint32_t, uint32_t> m_MCASCRMonitorQ; // under m_MonitorMutex
-    // A subpicture feed on the caller's thread enters its time into the watch queue.
-    mutable std::mutex m_MonitorMutex;
+    // A subpicture feed on the caller's thread enters its time into the watch queue (its own lock).
+    MuxerClockRules::WatchQueue m_MCASCRMonitorQ;
     uint16_t m_nCurrAngleID = 0;
     uint64_t m_nILVUCounter = 0;
     // Also read by the subpicture feed on the caller's thread.

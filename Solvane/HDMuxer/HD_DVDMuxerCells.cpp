@@ -179,20 +179,17 @@ void CHD_DVDMuxer::AdjustVOBUStartSCR()
 
 uint32_t CHD_DVDMuxer::GetMCASCRMonitorQFront() const
 {
-    std::lock_guard<std::mutex> lock(m_MonitorMutex);
-    return MuxerClockRules::WatchQueueFront(m_MCASCRMonitorQ);
+    return m_MCASCRMonitorQ.Front();
 }
 
 void CHD_DVDMuxer::AddToMCASCRMonitorQ(double time90, uint32_t value)
 {
     if (!m_bMultiAngle)
         return;
-    std::lock_guard<std::mutex> lock(m_MonitorMutex);
-    MuxerClockRules::WatchQueueAdd(m_MCASCRMonitorQ, time90, value);
+    m_MCASCRMonitorQ.Add(time90, value);
 }
 
 void CHD_DVDMuxer::UpdateMCASCRMonitorQ(uint64_t time90)
 {
-    std::lock_guard<std::mutex> lock(m_MonitorMutex);
-    MuxerClockRules::WatchQueueDropUpTo(m_MCASCRMonitorQ, time90);
+    m_MCASCRMonitorQ.DropUpTo(time90);
 }

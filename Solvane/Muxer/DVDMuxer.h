@@ -16,6 +16,7 @@
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "Muxer/AudioGapList.h"
 #include "Muxer/InputAssetList.h"
+#include "Muxer/MuxerClockRules.h"
 #include "Muxer/MuxerDefs.h"
 #include "Muxer/MuxerFailure.h"
 #include "Muxer/ShortSourceRead.h"
@@ -518,7 +519,8 @@ public:
     std::deque<uint64_t> m_dCellStartPTS;
     uint8_t m_bRefPicFlags[3] = {};
     std::map<uint32_t, uint32_t> m_AudioTimeMap;
-    std::map<uint32_t, uint32_t> m_MCASCRMonitorQ;
+    // Subpicture feeds on the caller's thread add marks too (the queue's own lock).
+    MuxerClockRules::WatchQueue m_MCASCRMonitorQ;
     VIDEO_MUXINFO_STRUCT* m_pVideoMuxInfoArray[MAX_NUM_ANGLES] = {};
     uint8_t m_bMultiAngleRate = 0;
     uint16_t m_nCurrAngleID = 0;

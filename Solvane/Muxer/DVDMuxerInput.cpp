@@ -814,31 +814,21 @@ void CDVDMuxer::AdjustLastAudioPackSCR(uint64_t time, uint16_t angle, uint32_t p
     info->nNumBytesWritten = target;
 }
 
-// The watch queue takes subpicture marks from the feeding thread as well as the multiplexer's own.
-static std::mutex& WatchQueueMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 void CDVDMuxer::AddToMCASCRMonitorQ(double time90, uint32_t streamID)
 {
     if (!m_bMultiAngleRate)
         return;
-    std::lock_guard<std::mutex> lock(WatchQueueMutex());
-    MuxerClockRules::WatchQueueAdd(m_MCASCRMonitorQ, time90, streamID);
+    m_MCASCRMonitorQ.Add(time90, streamID);
 }
 
 void CDVDMuxer::UpdateMCASCRMonitorQ(uint64_t time90)
 {
-    std::lock_guard<std::mutex> lock(WatchQueueMutex());
-    MuxerClockRules::WatchQueueDropUpTo(m_MCASCRMonitorQ, time90);
+    m_MCASCRMonitorQ.DropUpTo(time90);
 }
 
 uint32_t CDVDMuxer::GetMCASCRMonitorQFront() const
 {
-    std::lock_guard<std::mutex> lock(WatchQueueMutex());
-    return MuxerClockRules::WatchQueueFront(m_MCASCRMonitorQ);
+    return m_MCASCRMonitorQ.Front();
 }
 
 bool CDVDMuxer::IsAudioDone() const

@@ -232,28 +232,32 @@ uint32_t SubPicFeedTime90(uint64_t time27, uint32_t ticks90)
     return uint32_t((t90 + ticks90 - 1) / ticks90 * ticks90);
 }
 
-uint32_t WatchQueueFront(const std::map<uint32_t, uint32_t>& queue)
+uint32_t WatchQueue::Front() const
 {
-    if (queue.empty())
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Marks.empty())
         return 0;
-    const auto& [time, value] = *queue.begin();
+    const auto& [time, value] = *m_Marks.begin();
     if (value >= 16)
         return time;
     return time > 5770 ? time - 5770 : 0;
 }
 
-void WatchQueueAdd(std::map<uint32_t, uint32_t>& queue, double time90, uint32_t value)
+void WatchQueue::Add(double time90, uint32_t value)
 {
-    queue.emplace(time90 > 0 ? uint32_t(MuxerClockRulesToU64(time90)) : 0u, value);
+    const uint32_t key = time90 > 0 ? uint32_t(MuxerClockRulesToU64(time90)) : 0u;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Marks.emplace(key, value);
 }
 
-void WatchQueueDropUpTo(std::map<uint32_t, uint32_t>& queue, uint64_t time90)
+void WatchQueue::DropUpTo(uint64_t time90)
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (time90 >= 0xFFFFFFFFull) {
-        queue.clear();
+        m_Marks.clear();
         return;
     }
-    queue.erase(queue.begin(), queue.upper_bound(uint32_t(time90)));
+    m_Marks.erase(m_Marks.begin(), m_Marks.upper_bound(uint32_t(time90)));
 }
 
 bool WaitForParse(DVDAsset& asset, MSEvent& stop, std::chrono::milliseconds limit)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "DataObjects/AccessUnit.h"
 
@@ -192,13 +193,23 @@ uint32_t SubPicFeedTime90(uint64_t time27, uint32_t ticks90);
 
 // ---- The multi-angle watch queue (90 kHz time → audio slot below 16, else another mark) ----
 
-// The first time the byte clock must not jump past: 0 when empty; 5770 ticks before an audio start
-// (0 when that would go below), the time itself for other marks.
-uint32_t WatchQueueFront(const std::map<uint32_t, uint32_t>& queue);
-// Adds a mark (a negative time counts as 0); a time already present keeps its entry.
-void WatchQueueAdd(std::map<uint32_t, uint32_t>& queue, double time90, uint32_t value);
-// Drops every mark at or before the 90 kHz time.
-void WatchQueueDropUpTo(std::map<uint32_t, uint32_t>& queue, uint64_t time90);
+// Each multiplexer owns one. Subpicture feeds add marks from the caller's thread while the worker
+// adds, reads and drops them, so the queue takes its own lock for every operation; two multiplexers
+// running at once never wait on each other's.
+class WatchQueue {
+public:
+    // The first time the byte clock must not jump past: 0 when empty; 5770 ticks before an audio
+    // start (0 when that would go below), the time itself for other marks.
+    uint32_t Front() const;
+    // Adds a mark (a negative time counts as 0); a time already present keeps its entry.
+    void Add(double time90, uint32_t value);
+    // Drops every mark at or before the 90 kHz time.
+    void DropUpTo(uint64_t time90);
+
+private:
+    mutable std::mutex m_Mutex;
+    std::map<uint32_t, uint32_t> m_Marks; // under m_Mutex
+};
 
 // ---- Inputs ----
 

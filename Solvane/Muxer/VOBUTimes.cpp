@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 namespace {
 constexpr uint32_t kVOBUTimesStart = 12;
@@ -18,6 +21,14 @@ void VOBUTimesSetTimeCode(const VOBUTimeRecords& r, uint64_t t27)
 } // namespace
 
 namespace VOBUTimes {
+
+void ThrowTableRefused(uint32_t count, uint32_t maxCount)
+{
+    if (count >= maxCount)
+        throw std::length_error("the VOBU table is full: a title set holds at most " + std::to_string(maxCount) +
+                                " VOBUs");
+    throw std::bad_alloc();
+}
 
 using DiscBytes::GetBE32;
 using DiscBytes::PutBE32;

@@ -49,24 +49,30 @@ inline uint32_t SinceVOBStart(uint32_t time90, uint64_t vobStart90)
     return time90 > vobStart90 ? uint32_t(time90 - vobStart90) : 0;
 }
 
+// A VOBU table that did not take a finished VOBU's entry ends the session: a full table (count at its
+// most) throws std::length_error naming the limit, any other refusal std::bad_alloc (the entries could
+// not grow). The session's failure record keeps the reason.
+void ThrowTableRefused(uint32_t count, uint32_t maxCount);
+
 // The VOBU table's entry of a finished VOBU (nothing without a table): its first block, its start from
-// the first VOBU's start (27 MHz), its VOB, cell and program. The table's answer: 0, or 8 when it
-// cannot grow.
+// the first VOBU's start (27 MHz), its VOB, cell and program.
 template <class Table>
-uint32_t AppendVOBU(Table* table, uint32_t startLBN, uint32_t start90, uint32_t firstStart90, uint16_t vob,
-                    uint16_t cell, uint16_t program)
+void AppendVOBU(Table* table, uint32_t startLBN, uint32_t start90, uint32_t firstStart90, uint16_t vob,
+                uint16_t cell, uint16_t program)
 {
     if (!table)
-        return 0;
+        return;
     const uint64_t rel = start90 > firstStart90 ? uint64_t(start90 - firstStart90) : 0;
-    return table->AppendVobu(startLBN, rel * 300, vob, cell, program);
+    if (table->AppendVobu(startLBN, rel * 300, vob, cell, program) != 0)
+        ThrowTableRefused(table->GetNumVobus(), table->GetMaxVobus());
 }
 
 // The entry of a single picture's VOBU: at the angle's blocks and the frames counted so far, in cell 1.
 template <class Table>
-uint32_t AppendSinglePictureVOBU(Table* table, uint32_t angleBlocks, uint32_t frames, uint16_t vob, uint16_t program)
+void AppendSinglePictureVOBU(Table* table, uint32_t angleBlocks, uint32_t frames, uint16_t vob, uint16_t program)
 {
-    return table ? table->AppendVobuAtFrame(angleBlocks, frames, vob, 1, program) : 0;
+    if (table && table->AppendVobuAtFrame(angleBlocks, frames, vob, 1, program) != 0)
+        ThrowTableRefused(table->GetNumVobus(), table->GetMaxVobus());
 }
 
 // The VOBU table's totals at a run's end (nothing without a table): after a single picture its frames

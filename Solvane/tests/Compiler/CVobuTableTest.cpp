@@ -24,6 +24,25 @@ TEST(VobuTable, GrowsFrom128ByDoubling)
     EXPECT_EQ(table.GetVobuStartBlock(128), 1280u);
 }
 
+// A title set's VOBs hold at most nine files of 1 GB, one VOBU a block at the most: the table stops
+// there, its room included, and a VOBU or a joined table past it is refused with the table as it was.
+TEST(VobuTable, HoldsNoMoreVOBUsThanATitleSetsVOBsCanHold)
+{
+    static_assert(CVobuTable::kMaxVobus == 4718592);
+    CVobuTable table(kTimeCode25);
+    for (uint32_t i = 0; i < CVobuTable::kMaxVobus; ++i)
+        ASSERT_EQ(table.AppendVobu(i, uint64_t(i) * 1000, 1, 1, 0), 0u) << i;
+    EXPECT_EQ(table.GetCapacity(), CVobuTable::kMaxVobus) << "the last growth stops at the limit";
+    EXPECT_EQ(table.AppendVobu(CVobuTable::kMaxVobus, 0, 1, 1, 0), CVobuTable::kOutOfMemory);
+    EXPECT_EQ(table.AppendVobuAtFrame(CVobuTable::kMaxVobus, 0, 1, 1, 0), CVobuTable::kOutOfMemory);
+    CVobuTable one(kTimeCode25);
+    ASSERT_EQ(one.AppendVobu(0, 0, 2, 1, 0), 0u);
+    EXPECT_EQ(table.AppendVobuTable(one), CVobuTable::kOutOfMemory);
+    EXPECT_EQ(table.GetNumVobus(), CVobuTable::kMaxVobus);
+    EXPECT_EQ(table.GetVobuStartBlock(CVobuTable::kMaxVobus - 1), CVobuTable::kMaxVobus - 1);
+    EXPECT_EQ(one.AppendVobuTable(one), 0u) << "below the limit a table still joins";
+}
+
 TEST(VobuTable, SearchesATwoAngleStreamByTime)
 {
     CVobuTable table(kTimeCode2997);

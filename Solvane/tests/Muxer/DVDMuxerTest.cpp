@@ -591,6 +591,31 @@ TEST_F(DVDMuxerSession, FailuresEndWithStatus5AndTheCode)
     }
 }
 
+// A VOBU table that cannot take a finished VOBU's entry stops the session, saying why; the table keeps
+// what it held. One below the limit takes the first VOBU and refuses the next.
+TEST_F(DVDMuxerSession, AFullVobuTableStopsTheSessionNamingTheLimit)
+{
+    auto video = makePlayableVideo();
+    for (const uint32_t before : {CVobuTable::kMaxVobus - 1, CVobuTable::kMaxVobus}) {
+        SCOPED_TRACE(before);
+        auto full = std::make_unique<CVobuTable>(kTimeCode2997);
+        for (uint32_t i = 0; i < before; ++i)
+            ASSERT_EQ(full->AppendVobu(i, 0, 1, 1, 0), 0u);
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVobuTable(full.get()), 0);
+        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
+        ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
+        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed)) << "status " << muxer.GetStatus();
+        EXPECT_TRUE(muxer.m_pThreadEndEvent->wait(10.0));
+        EXPECT_EQ(muxer.m_nLastError, int32_t(0xC10C0003));
+        EXPECT_EQ(muxer.GetFailureReason().toStdString(),
+                  "the VOBU table is full: a title set holds at most 4718592 VOBUs");
+        EXPECT_EQ(full->GetNumVobus(), CVobuTable::kMaxVobus);
+        EXPECT_EQ(muxer.WaitForFinishMux(0), 0);
+    }
+}
+
 // A source whose read runs out of memory (no allocation, or no thread for its work) fails the session
 // with the muxer's code, and the session keeps the reason, which its code alone does not name; a fault
 // of another kind is named as the library named it.

@@ -611,8 +611,10 @@ void VEZIInspectorMarkerViewModule::_setMarkerPosition(uint64_t time)
     if (!isValidOID(stream))
         return;
     DVDStreamInterface streams(*project());
+    // Placed as the slider and the steppers place it: on a movie the build encodes itself the
+    // marker keeps the frame typed, elsewhere it goes to the nearest GOP boundary.
     if (time < streams.getStreamLength(stream))
-        streams.getStreamGOPAdjustedSCR(stream, &time, 0, true);
+        streams.getStreamMarkerAdjustedSCR(stream, &time, 0, true);
     DVDMarkerInterface markers(*project());
     if (time != markers.getMarkerPos(oid()) && canMoveTo(track, time)) {
         moveMarkerTo(time);

@@ -210,9 +210,9 @@ TEST_F(MarkerPanes, TypedTimesAndGOPSteppersMoveTheMarkerOntoGOPsButNeverOntoAno
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
 }
 
-// On a movie not yet encoded a typed time keeps its frame, as a marker set in the track editor does:
-// the encoder starts a GOP at the marker.
-TEST_F(MovieFileMarkerPanes, ATypedTimeKeepsItsFrame)
+// On a movie not yet encoded a typed time keeps its frame, as a marker set in the track editor does
+// (the encoder starts a GOP at the marker), and a stepper moves the marker by one frame.
+TEST_F(MovieFileMarkerPanes, ATypedTimeKeepsItsFrameAndAStepperMovesOneFrame)
 {
     VEZIInspectorMarkerViewModule* pane = general(second);
     ASSERT_NE(pane, nullptr);
@@ -227,6 +227,14 @@ TEST_F(MovieFileMarkerPanes, ATypedTimeKeepsItsFrame)
     }
     typeTime(pane->relativeTimecode(), 31 * frame);
     EXPECT_EQ(markers.getMarkerPos(second), 31 * frame) << "the relative field alike";
+    // A stepper press moves one frame either way.
+    pane->absoluteStepper()->stepUp();
+    drain();
+    EXPECT_EQ(markers.getMarkerPos(second), 32 * frame) << "the next frame";
+    EXPECT_EQ(pane->absoluteStepper()->value(), double(32 * frame));
+    pane->relativeStepper()->stepDown();
+    drain();
+    EXPECT_EQ(markers.getMarkerPos(second), 31 * frame) << "the frame before";
 }
 
 TEST_F(MarkerPanes, KindBoxesKeepChaptersHighlightsAndTheLayerBreakOnCells)

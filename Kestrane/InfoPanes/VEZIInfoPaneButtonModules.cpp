@@ -19,7 +19,9 @@
 #include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Runtime/Bundle.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/MainThread.h"
+#include "Utilities/KestraneTheme.h"
 #include "Utilities/VEZIColorUtilities.h"
 #include "Utilities/VEZIColorWell.h"
 
@@ -38,8 +40,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -1010,11 +1012,14 @@ QWidget* VEZITextObjectPIModule::makeView()
     // Cells in their order: Right, Left, Center.
     static const std::array<std::pair<int, const char*>, 3> alignments{{{2, "AlignRight"}, {3, "AlignLeft"}, {4, "AlignCenter"}}};
     for (const auto& [tag, key] : alignments) {
-        auto* cell = new QRadioButton(buttonPanesText(key), view);
+        auto* cell = new QToolButton(view);
         cell->setObjectName(QStringLiteral("m_AlignmentMatrix%1").arg(tag));
+        cell->setText(buttonPanesText(key));
+        cell->setCheckable(true);
         m_AlignmentMatrix->addButton(cell, tag);
         cells->addWidget(cell);
     }
+    KestraneTheme::setButtonImages(m_AlignmentMatrix->buttons(), KestraneTheme::kTextObjectAlignmentImages);
     cells->addStretch(1);
     form->addRow(buttonPanesText("AlignmentLabel"), cells);
     m_FontButton = new QPushButton(buttonPanesText("FontButton"), view);
@@ -1047,7 +1052,10 @@ QWidget* VEZITextObjectPIModule::makeView()
 void VEZITextObjectPIModule::viewDidLoad()
 {
     VEZIInspectorSubCategoryViewModule::viewDidLoad();
-    refreshAllControls();
+    if (project() && oid())
+        refreshAllControls();
+    else
+        refreshRotation();
 }
 
 void VEZITextObjectPIModule::setOID(DVDOID newOID)
@@ -1075,6 +1083,7 @@ void VEZITextObjectPIModule::handleOIDChanged(const Platform::Notification& note
 
 void VEZITextObjectPIModule::refreshAllControls()
 {
+    TSAssert(project() != nullptr);
     if (!isViewLoaded())
         return;
     refreshButtonName();

@@ -611,8 +611,10 @@ void VEZIInspectorMarkerViewModule::_setMarkerPosition(uint64_t time)
     if (!isValidOID(stream))
         return;
     DVDStreamInterface streams(*project());
+    // Placed as the slider and the steppers place it: on a movie the build encodes itself the
+    // marker keeps the frame typed, elsewhere it goes to the nearest GOP boundary.
     if (time < streams.getStreamLength(stream))
-        streams.getStreamGOPAdjustedSCR(stream, &time, 0, true);
+        streams.getStreamMarkerAdjustedSCR(stream, &time, 0, true);
     DVDMarkerInterface markers(*project());
     if (time != markers.getMarkerPos(oid()) && canMoveTo(track, time)) {
         moveMarkerTo(time);
@@ -658,12 +660,10 @@ void VEZIInspectorMarkerViewModule::setMarkerDVDTime(QObject* sender)
     const uint64_t position = markers.getMarkerPos(oid());
     uint64_t time = 0;
     int32_t direction = 0;
-    bool stepper = false;
     if (sender == m_ChapterThumbnailSlider) {
         time = uint64_t(std::ceil(std::max(0.0, m_ChapterThumbnailSlider->doubleValue())));
         direction = VEZITimeBaseHelper::mapUserPreferenceTagToSnapDirection(VEZIUserPreferences().getSnapDirection());
     } else if (sender == m_AbsoluteGOPStepper || sender == m_RelativeGOPStepper) {
-        stepper = true;
         const double value = static_cast<VEZIInspectorStepper*>(sender)->value();
         time = value > 0 ? uint64_t(value) : 0;
         if (sender == m_RelativeGOPStepper) {
@@ -676,7 +676,10 @@ void VEZIInspectorMarkerViewModule::setMarkerDVDTime(QObject* sender)
     }
     DVDStreamInterface streams(*project());
     if (time < streams.getStreamLength(stream))
-        streams.getStreamMarkerAdjustedSCR(stream, &time, direction, stepper, true);
+        // A stepper's time is already a frame off the marker: the snap in its direction reaches the
+        // next GOP boundary (or frame, on a movie not yet encoded) without a forced move, which
+        // would go one further.
+        streams.getStreamMarkerAdjustedSCR(stream, &time, direction, false, true);
     if (time != position && canMoveTo(track, time))
         moveMarkerTo(time);
     time = markers.getMarkerPos(oid());

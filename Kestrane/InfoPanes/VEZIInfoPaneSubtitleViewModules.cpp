@@ -24,6 +24,7 @@
 #include "InfoPanes/VEZIInfoPaneCategories.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
+#include "Utilities/KestraneTheme.h"
 #include "VEZIShellPanels.h"
 
 #include <QButtonGroup>
@@ -314,12 +315,14 @@ QWidget* VEZIInspectorSubtitleClipViewModule::makeView()
     m_HorizAlignmentMatrix = subtitlePaneMatrix(view, horizRow, QStringLiteral("m_HorizAlignmentMatrix"),
                                                 {subtitlePaneText("AlignLeft"), subtitlePaneText("AlignCenter"), subtitlePaneText("AlignRight")},
                                                 kHorizAlignmentTags);
+    KestraneTheme::setButtonImages(m_HorizAlignmentMatrix->buttons(), KestraneTheme::kSubtitleHorizAlignmentImages);
     horizRow->addStretch(1);
     form->addRow(subtitlePaneText("AlignmentLabel"), horizRow);
     QHBoxLayout* vertRow = row();
     m_VertAlignmentMatrix = subtitlePaneMatrix(view, vertRow, QStringLiteral("m_VertAlignmentMatrix"),
                                                {subtitlePaneText("AlignTop"), subtitlePaneText("AlignMiddle"), subtitlePaneText("AlignBottom")},
                                                kVertAlignmentTags);
+    KestraneTheme::setButtonImages(m_VertAlignmentMatrix->buttons(), KestraneTheme::kSubtitleVertAlignmentImages);
     vertRow->addStretch(1);
     form->addRow(QString(), vertRow);
     const auto pair = [&](const char* key, QSpinBox*& x, const QString& xName, QSpinBox*& y, const QString& yName) {

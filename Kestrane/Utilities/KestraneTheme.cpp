@@ -4,7 +4,14 @@
 #include "Glaze/GlazeTheme.h"
 #include "Runtime/Bundle.h"
 
+#include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <mutex>
 
 namespace KestraneTheme {
@@ -42,6 +49,53 @@ void fillGraphTiles(Glaze::Theme& theme)
     theme.setImage(kGraphTileBadge, 1, load(QStringLiteral("tile-badge-transition")));
     theme.setImage(kGraphTileBadge | 0x8u, 0, load(QStringLiteral("tile-badge-start-small")));
     theme.setImage(kGraphTileBadge | 0x8u, 1, load(QStringLiteral("tile-badge-transition-small")));
+}
+
+// An alignment cell's picture, 16 x 16: four lines of text set left, centred or right, or a bar
+// at the top, middle or bottom of a frame.
+enum class AlignmentPicture { kLeft, kCenter, kRight, kTop, kMiddle, kBottom };
+
+QPixmap drawAlignmentPicture(AlignmentPicture kind)
+{
+    QImage picture(16, 16, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const QColor ink(192, 192, 200);
+    switch (kind) {
+    case AlignmentPicture::kLeft:
+    case AlignmentPicture::kCenter:
+    case AlignmentPicture::kRight:
+        for (int line = 0; line < 4; ++line) {
+            const int width = line % 2 ? 8 : 14;
+            const int x = kind == AlignmentPicture::kLeft ? 1 : kind == AlignmentPicture::kRight ? 15 - width : (16 - width) / 2;
+            painter.fillRect(x, 2 + line * 4, width, 2, ink);
+        }
+        break;
+    case AlignmentPicture::kTop:
+    case AlignmentPicture::kMiddle:
+    case AlignmentPicture::kBottom: {
+        painter.setPen(ink);
+        painter.drawRect(1, 1, 13, 13);
+        const int y = kind == AlignmentPicture::kTop ? 3 : kind == AlignmentPicture::kBottom ? 10 : 7;
+        painter.fillRect(4, y, 8, 3, ink);
+        break;
+    }
+    }
+    painter.end();
+    return QPixmap::fromImage(picture);
+}
+
+void fillAlignmentImages(Glaze::Theme& theme)
+{
+    using enum AlignmentPicture;
+    const std::pair<uint32_t, std::array<AlignmentPicture, 3>> sets[] = {
+        {kTextObjectAlignmentImages, {kRight, kLeft, kCenter}},
+        {kSubtitleHorizAlignmentImages, {kLeft, kCenter, kRight}},
+        {kSubtitleVertAlignmentImages, {kTop, kMiddle, kBottom}},
+    };
+    for (const auto& [atom, pictures] : sets)
+        for (int index = 0; index < 3; ++index)
+            theme.setImage(atom, index, drawAlignmentPicture(pictures[size_t(index)]));
 }
 
 struct SlicedSheet {
@@ -114,6 +168,7 @@ void fill(Glaze::Theme& theme)
         theme.setImage(kDisabledAudioWellGlyph, index, load(QStringLiteral("well-disabled-%1").arg(index)));
     }
     fillGraphTiles(theme);
+    fillAlignmentImages(theme);
     theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
     theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));
     theme.setNinePart(kSimulatorBevel, 0, load(QStringLiteral("simulator-bevel")), QMargins(4, 4, 4, 4));
@@ -200,6 +255,23 @@ QPixmap slicedImage(uint32_t atom, int index)
     const int rows = int(sliceCount(sheet->rows));
     const int w = whole.width() / columns, h = whole.height() / rows;
     return whole.copy((slice % columns) * w, (slice / columns) * h, w, h);
+}
+
+void setButtonImages(const QList<QAbstractButton*>& cells, uint32_t atom)
+{
+    for (qsizetype index = 0; index < cells.size(); ++index) {
+        QAbstractButton* cell = cells[index];
+        const QPixmap picture = image(atom, int(index));
+        if (picture.isNull())
+            continue;
+        if (!cell->text().isEmpty()) {
+            cell->setToolTip(cell->text());
+            cell->setAccessibleName(cell->text());
+            cell->setText(QString());
+        }
+        cell->setIcon(QIcon(picture));
+        cell->setIconSize(picture.size());
+    }
 }
 
 QCursor cursor(int cursorID)

@@ -15,16 +15,19 @@
 //   cursors 0, 6, 10, 11 and 18-21 (6 also the graph canvas's zoom in, with 7 zoom out and 8 no further zoom);
 //   the menu editor's selection knobs (VEZIMenuObjectOverlay::kKnobImageAtom)
 //   indices 0 (buttons), 1 (text objects) and 2 (drop zones); the button layers table's state headers
-//   (kLayerStateColumnImages) indices 0-2; the Connections tab's icons and split buttons (below).
+//   (kLayerStateColumnImages) indices 0-2; the Connections tab's icons and split buttons (below);
+//   the inspector's alignment cells (below), drawn by the program rather than read from files.
 #pragma once
 
 #include <QBrush>
 #include <QColor>
 #include <QCursor>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
 
+class QAbstractButton;
 class QPainter;
 
 namespace KestraneTheme {
@@ -82,6 +85,12 @@ inline constexpr uint32_t kRemotePanel = 0x040900;
 // The button layers table's state column headers: 0 normal, 1 selected, 2 activated.
 inline constexpr uint32_t kLayerStateColumnImages = 0x10250A00;
 inline constexpr uint32_t kRemoteWheel = 0x070900;
+// The inspector's alignment cells, indices 0-2 in each matrix's cell order: the text object's
+// (right, left, centre), the subtitle tab's horizontal (left, centre, right) and vertical
+// (top, middle, bottom) alignment.
+inline constexpr uint32_t kTextObjectAlignmentImages = 0x10260A00;
+inline constexpr uint32_t kSubtitleHorizAlignmentImages = 0x10270A00;
+inline constexpr uint32_t kSubtitleVertAlignmentImages = 0x10280A00;
 inline constexpr uint32_t kRemoteLabel = 0x080900;
 
 // Bin icons by index: 12 folder, 13 audio, 14 video, 15 subtitle, 16 picture, 0 anything else.
@@ -95,6 +104,9 @@ QBrush pattern(uint32_t atom);
 // numbered row by row. -1 (and a null image) for an atom not in the table or a slice past the sheet.
 int sliceNumberForAtom(uint32_t atom, int index);
 QPixmap slicedImage(uint32_t atom, int index);
+// Puts images 0, 1, 2 … of an image set on the cells in their order; each cell's title becomes its
+// tool tip and accessible name and is no longer shown.
+void setButtonImages(const QList<QAbstractButton*>& cells, uint32_t atom);
 QCursor cursor(int cursorID);
 // "pane", "separator", "lineBorder", "corner", "darkWindow", "grid".
 QColor color(const QString& name);

@@ -396,8 +396,9 @@ uint32_t InstallKeyRouters(DVDCompileProject* client, CDVDMapper* mapper, UnitTa
     }
 
     const uint32_t root = mapper->GetRootMenuPGC(vts);
-    const uint32_t menuRouter = mapper->GetVTSNumMenuRouterPGCs(vts) ? mapper->GetVTSMenuRouterPGC(vts, 0) : 0;
-    const uint32_t cmdSeqRouter = mapper->GetVTSNumCmdSeqRouterPGCs(vts) ? mapper->GetVTSCmdSeqRouterPGC(vts, 0) : 0;
+    // The plan gives every title set at least one router of each kind.
+    const uint32_t menuRouter = mapper->GetVTSMenuRouterPGC(vts, 0);
+    const uint32_t cmdSeqRouter = mapper->GetVTSCmdSeqRouterPGC(vts, 0);
     for (uint16_t lu = 0; lu < units.GetNumLUs(); ++lu) {
         for (uint16_t i = 0; i < numRouters; ++i) {
             auto* pgc = units.GetPGCI(lu, uint16_t(root + i));

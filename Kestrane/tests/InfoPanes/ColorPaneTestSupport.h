@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QIcon>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -89,6 +92,25 @@ inline void typeInto(QLineEdit* field, const QString& value)
     QTest::keyClicks(field, value);
     QTest::keyClick(field, Qt::Key_Return);
     drainTurn();
+}
+
+// A matrix of alignment cells shows a picture in each cell, each picture its own, and the cell's
+// word only as its tool tip.
+inline void expectPictureCells(const QButtonGroup* matrix, const QStringList& words)
+{
+    ASSERT_NE(matrix, nullptr);
+    const QList<QAbstractButton*> cells = matrix->buttons();
+    ASSERT_EQ(cells.size(), words.size());
+    QList<QImage> pictures;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const QIcon icon = cells[i]->icon();
+        EXPECT_FALSE(icon.isNull()) << words[i].toStdString();
+        EXPECT_TRUE(cells[i]->text().isEmpty()) << words[i].toStdString() << ": a picture, not a word";
+        EXPECT_EQ(cells[i]->toolTip(), words[i]);
+        const QImage picture = icon.pixmap(cells[i]->iconSize()).toImage();
+        EXPECT_FALSE(pictures.contains(picture)) << words[i].toStdString() << ": each cell its own picture";
+        pictures << picture;
+    }
 }
 
 } // namespace ColorPaneTest

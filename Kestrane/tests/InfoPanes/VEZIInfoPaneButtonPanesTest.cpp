@@ -38,6 +38,7 @@
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Controls/VEZISmallControls.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
 #include "Utilities/KestraneTheme.h"
 #include "Utilities/VEZIOutlineViewForPanels.h"
@@ -562,6 +563,7 @@ TEST_F(ButtonPanesTest, AStillPictureAndATextObjectDisableWhatTheyCannotUse)
     auto* pane = showPane<VEZITextObjectPIModule>(text, 24, VEZITextObjectPIModule::kSubCategoryID);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->getLabel(), QStringLiteral("Text Object"));
+    expectPictureCells(pane->alignmentMatrix(), {QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("Center")});
     EXPECT_TRUE(pane->alignmentMatrix()->button(4)->isChecked()) << "Top shows as Center";
     click(pane->alignmentMatrix()->button(3));
     EXPECT_EQ(buttons.getTextPosition(text), 3);
@@ -591,6 +593,20 @@ TEST_F(ButtonPanesTest, AStillPictureAndATextObjectDisableWhatTheyCannotUse)
     EXPECT_EQ(buttons.getButtonName(text), firstName);
     EXPECT_EQ(pane->nameField()->text(), firstName);
     screenshot("inspector-text-object.png");
+
+    // Shown an object without a project, the pane logs an assertion from its refresh and offers
+    // no rotation.
+    QStringList logged;
+    const Platform::LogSink previousSink = Platform::setLogSink([&logged](const QString& line) { logged << line; });
+    VEZITextObjectPIModule detached;
+    ASSERT_NE(detached.view(), nullptr);
+    detached.setOID(text);
+    Platform::setLogSink(previousSink);
+    const QStringList asserted = logged.filter(QStringLiteral("TSAssert"));
+    ASSERT_EQ(asserted.size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(asserted[0].contains(QStringLiteral("VEZITextObjectPIModule::refreshAllControls"))) << asserted[0].toStdString();
+    EXPECT_FALSE(detached.rotationGroup().rotationDial()->isEnabled());
+    EXPECT_FALSE(detached.alignmentMatrix()->checkedButton()) << "no alignment shown";
 }
 
 TEST_F(ButtonPanesTest, TheDropZoneShowsItsRotationAsDialAndDegrees)

@@ -47,11 +47,15 @@ protected:
         if (pal) {
             // A PAL disc takes PAL video only: the standard is chosen before the movie comes.
             ASSERT_TRUE(DVDDiskInterface(*project).setNTSC(0));
-            const QString movie = path(QStringLiteral("pal.m2v"));
-            ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v", "72",
-                                                     "-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-flags", "+cgop",
-                                                     "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k",
-                                                     "-aspect", "4:3", movie}));
+            const QString movie = path(movieFile ? QStringLiteral("pal.mp4") : QStringLiteral("pal.m2v"));
+            if (movieFile)
+                ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v", "72",
+                                                         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie}));
+            else
+                ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v", "72",
+                                                         "-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-flags", "+cgop",
+                                                         "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k",
+                                                         "-aspect", "4:3", movie}));
             DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, movie);
             ASSERT_NE(asset, nullptr);
             DVDTrackInterface(*project).PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
@@ -114,11 +118,22 @@ protected:
     DVDOID first = 0, second = 0;
     uint64_t gop = 0;
     bool pal = false;
+    // A movie file the build encodes itself rather than MPEG-2 video.
+    bool movieFile = false;
 };
 
 class PALMarkerPanes : public MarkerPanes {
 protected:
     PALMarkerPanes() { pal = true; }
+};
+
+class MovieFileMarkerPanes : public MarkerPanes {
+protected:
+    MovieFileMarkerPanes()
+    {
+        pal = true;
+        movieFile = true;
+    }
 };
 
 TEST_F(MarkerPanes, TypedTimesAndGOPSteppersMoveTheMarkerOntoGOPsButNeverOntoAnotherMarker)
@@ -193,6 +208,33 @@ TEST_F(MarkerPanes, TypedTimesAndGOPSteppersMoveTheMarkerOntoGOPsButNeverOntoAno
                                                             pane->absoluteStepper(), pane->relativeStepper(),
                                                             pane->thumbnailSlider(), pane->chapterButton()})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+}
+
+// On a movie not yet encoded a typed time keeps its frame, as a marker set in the track editor does
+// (the encoder starts a GOP at the marker), and a stepper moves the marker by one frame.
+TEST_F(MovieFileMarkerPanes, ATypedTimeKeepsItsFrameAndAStepperMovesOneFrame)
+{
+    VEZIInspectorMarkerViewModule* pane = general(second);
+    ASSERT_NE(pane, nullptr);
+    DVDMarkerInterface markers(*project);
+    const uint64_t frame = 1080000;
+    const uint64_t start = markers.getMarkerPos(second);
+    ASSERT_EQ(start, 24 * frame) << "the marker asked for at frame 24";
+    for (uint64_t typedFrame : {31u, 29u, 43u}) {
+        typeTime(pane->absoluteTimecode(), typedFrame * frame);
+        EXPECT_EQ(markers.getMarkerPos(second), typedFrame * frame) << "typed frame " << typedFrame;
+        EXPECT_EQ(pane->absoluteTimecode()->scrTime(), typedFrame * frame) << typedFrame;
+    }
+    typeTime(pane->relativeTimecode(), 31 * frame);
+    EXPECT_EQ(markers.getMarkerPos(second), 31 * frame) << "the relative field alike";
+    // A stepper press moves one frame either way.
+    pane->absoluteStepper()->stepUp();
+    drain();
+    EXPECT_EQ(markers.getMarkerPos(second), 32 * frame) << "the next frame";
+    EXPECT_EQ(pane->absoluteStepper()->value(), double(32 * frame));
+    pane->relativeStepper()->stepDown();
+    drain();
+    EXPECT_EQ(markers.getMarkerPos(second), 31 * frame) << "the frame before";
 }
 
 TEST_F(MarkerPanes, KindBoxesKeepChaptersHighlightsAndTheLayerBreakOnCells)

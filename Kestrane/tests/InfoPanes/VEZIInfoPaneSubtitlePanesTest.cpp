@@ -214,6 +214,8 @@ TEST_F(SubtitlePanes, AClipSelectedInItsRowShowsTheThreeTabsAndStepsByOneFrame)
     VEZIInspectorSubtitleClipViewModule* general = clipPane();
     ASSERT_NE(general, nullptr);
     ASSERT_EQ(general->oid(), clips[1]);
+    ColorPaneTest::expectPictureCells(general->horizAlignmentMatrix(), {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")});
+    ColorPaneTest::expectPictureCells(general->vertAlignmentMatrix(), {QStringLiteral("Top"), QStringLiteral("Middle"), QStringLiteral("Bottom")});
 
     const bool ntsc = DVDDiskInterface(*project).isNTSC();
     const uint64_t frame = ntsc ? 900900 : 1080000;

@@ -483,10 +483,11 @@ TEST(HDVtsiCompile, MenuSourcesAndKeyRouters)
         ASSERT_EQ(expected.InstallKeyRouter(counts[r], playlists.data() + 25 * r, keys.data() + 25 * r), 0u);
         if (r == 0) {
             // Router 0 also carries the root key commands and the root key router over all three.
-            const uint32_t menuRouter = f.mapper.GetVTSNumMenuRouterPGCs(0) ? f.mapper.GetVTSMenuRouterPGC(0, 0) : 0;
-            const uint32_t cmdSeqRouter =
-                f.mapper.GetVTSNumCmdSeqRouterPGCs(0) ? f.mapper.GetVTSCmdSeqRouterPGC(0, 0) : 0;
-            expected.InstallVTSMRootKeyCmds(menuRouter, cmdSeqRouter, f.mapper.GetVTSFPSetupPGC(0));
+            // The plan gives the title set a router of each kind, so both link lines are written.
+            ASSERT_GE(f.mapper.GetVTSNumMenuRouterPGCs(0), 1u);
+            ASSERT_GE(f.mapper.GetVTSNumCmdSeqRouterPGCs(0), 1u);
+            expected.InstallVTSMRootKeyCmds(f.mapper.GetVTSMenuRouterPGC(0, 0), f.mapper.GetVTSCmdSeqRouterPGC(0, 0),
+                                            f.mapper.GetVTSFPSetupPGC(0));
             expected.InstallRootKeyRouter(3, root, 25, playlists.data(), keys.data());
         }
         for (uint16_t n = 0; n < counts[r]; ++n) {

@@ -180,8 +180,10 @@ public:
 
     // Gives target (same class) this object's inspect property values by change requests.
     // recursion 0: the object only; 1: also the fixed sub-objects of objects that are not
-    // folders; 2: every child position by position.
-    void copyPropertyValuesToObject(Tarnelobject* target, int recursion);
+    // folders; 2: every child position by position. A class whose values name objects of its own
+    // subtree gives them by place instead (the button folder's default button); the children are
+    // reached through this call, so theirs is used at every depth.
+    virtual void copyPropertyValuesToObject(Tarnelobject* target, int recursion);
     // The same copy into many targets made alike (objects of one class made the same way and not
     // changed since, such as the subtitles of one import): the first copy through a plan is the
     // plain one and notes which properties it changed; later copies through the plan set only
@@ -203,6 +205,8 @@ public:
         // it cannot be shared).
         std::vector<std::vector<std::shared_ptr<DVDProperty>>> before;
     };
+    // The plan copies values as the plain base copy does: it is for targets of classes without a
+    // copy of their own.
     void copyPropertyValuesToObject(Tarnelobject* target, int recursion, CopyPlan& plan);
     // Whether a change of one of this object's inspect properties by request is that property's new
     // value and nothing more while the object is detached (no broadcast, no dirty mark) and has no
@@ -621,6 +625,15 @@ protected:
     // a property of neither list is answered as it is.
     DVDProperty* ownedForChange(DVDProperty* property);
     void copyPropertyValuesByPlan(Tarnelobject* target, int recursion, CopyPlan& plan, size_t& visit);
+    // Gives target's counterpart of inspect property i (the one at the same index, else the first
+    // with its name number) this object's value by a change request through request: the index,
+    // then the property, or, with bySelectionIndex and a choice property, the index of its
+    // selection, so that the target selects the entry at that place of its own list. Answers whether
+    // the target's property changed; request is left ready for the next property.
+    bool copyInspectValueTo(Tarnelobject* target, DVDMessage& request, uint32_t i, bool bySelectionIndex = false) const;
+    // copyInspectValueTo for every inspect property in index order, through one request; the
+    // property of name number bySelectionNameNr (none when negative) by its selection index.
+    void copyInspectValuesTo(Tarnelobject* target, int32_t bySelectionNameNr) const;
     // Whether a change by request to this object would reach no one but the property: detached,
     // without value observers, of a class that says so.
     bool changeReachesOnlyTheProperty() const;

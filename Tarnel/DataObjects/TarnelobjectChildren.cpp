@@ -1,6 +1,7 @@
 // The child list of every data object: lookups by position, id and name, the child properties,
 // copying property values between objects, and duplicating subtrees into folders.
 #include "DataObjects/DVDChildProperty.h"
+#include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDProject.h"
@@ -146,26 +147,46 @@ void Tarnelobject::sendAllChildren(DVDMessage* request)
 
 // ---- Copying values ----
 
-void Tarnelobject::copyPropertyValuesToObject(Tarnelobject* target, int recursion)
+bool Tarnelobject::copyInspectValueTo(Tarnelobject* target, DVDMessage& request, uint32_t i,
+                                      bool bySelectionIndex) const
+{
+    const std::shared_ptr<DVDProperty> source = m_inspectProperties ? m_inspectProperties->getItem(i) : nullptr;
+    if (!target || !source)
+        return false;
+    DVDProperty* into = target->getProperty(kInspectList, i);
+    if (into && into->getPropertyNameNumber() != source->getPropertyNameNumber())
+        into = target->getPropertyByNameNr(kInspectList, source->getPropertyNameNumber());
+    request.appendUInt32Value(i);
+    const auto* choice = bySelectionIndex ? dynamic_cast<const DVDSingleChoiceProperty*>(source.get()) : nullptr;
+    if (choice)
+        request.appendUInt32Value(choice->getSelectionIndex());
+    else
+        request.appendPropertyValue(source);
+    const bool changed = target->changeProperty(into, &request);
+    request.reset();
+    request.setMessageType(eMESSAGE_CHANGE_PROPERTY_BY_ID);
+    request.setMessageSource(getID());
+    request.setMessageTarget(target->getID());
+    return changed;
+}
+
+void Tarnelobject::copyInspectValuesTo(Tarnelobject* target, int32_t bySelectionNameNr) const
 {
     if (!target || !m_inspectProperties)
         return;
     auto request = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, getID(), target->getID());
     for (uint32_t i = 0; i < m_inspectProperties->count(); ++i) {
-        const std::shared_ptr<DVDProperty> source = m_inspectProperties->getItem(i);
-        if (!source)
-            continue;
-        DVDProperty* into = target->getProperty(kInspectList, i);
-        if (into && into->getPropertyNameNumber() != source->getPropertyNameNumber())
-            into = target->getPropertyByNameNr(kInspectList, source->getPropertyNameNumber());
-        request->appendUInt32Value(i);
-        request->appendPropertyValue(source);
-        target->changeProperty(into, request.get());
-        request->reset();
-        request->setMessageType(eMESSAGE_CHANGE_PROPERTY_BY_ID);
-        request->setMessageSource(getID());
-        request->setMessageTarget(target->getID());
+        const std::shared_ptr<DVDProperty>& source = m_inspectProperties->getItem(i);
+        copyInspectValueTo(target, *request, i,
+                           bySelectionNameNr >= 0 && source && source->getPropertyNameNumber() == bySelectionNameNr);
     }
+}
+
+void Tarnelobject::copyPropertyValuesToObject(Tarnelobject* target, int recursion)
+{
+    if (!target || !m_inspectProperties)
+        return;
+    copyInspectValuesTo(target, -1);
     if (recursion > 0)
         copyPropertyValuesOfChildren(target, recursion);
 }
@@ -216,22 +237,7 @@ void Tarnelobject::copyPropertyValuesByPlan(Tarnelobject* target, int recursion,
     if (!plan.recorded && plan.changed.size() <= at)
         plan.changed.resize(at + 1);
     auto request = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, getID(), target->getID());
-    auto copyOne = [&](uint32_t i) {
-        const std::shared_ptr<DVDProperty> source = m_inspectProperties->getItem(i);
-        if (!source)
-            return false;
-        DVDProperty* into = target->getProperty(kInspectList, i);
-        if (into && into->getPropertyNameNumber() != source->getPropertyNameNumber())
-            into = target->getPropertyByNameNr(kInspectList, source->getPropertyNameNumber());
-        request->appendUInt32Value(i);
-        request->appendPropertyValue(source);
-        const bool changed = target->changeProperty(into, request.get());
-        request->reset();
-        request->setMessageType(eMESSAGE_CHANGE_PROPERTY_BY_ID);
-        request->setMessageSource(getID());
-        request->setMessageTarget(target->getID());
-        return changed;
-    };
+    auto copyOne = [&](uint32_t i) { return copyInspectValueTo(target, *request, i); };
     if (follow) {
         const auto& changed = plan.changed[at];
         const auto* before = at < plan.before.size() ? &plan.before[at] : nullptr;

@@ -178,6 +178,15 @@ void DVDButtonArray::duplicateChildrenToObject(Tarnelobject* copy)
             button->copyNavigationPropertyValuesToObject(copy->getChildObj(i));
 }
 
+void DVDButtonArray::copyPropertyValuesToObject(Tarnelobject* target, int recursion)
+{
+    if (!target || !getInspectProperties())
+        return;
+    copyInspectValuesTo(target, kDefaultButtonNr);
+    if (recursion > 0)
+        copyPropertyValuesOfChildren(target, recursion);
+}
+
 // ---- Counting, limit and cache ----
 
 std::vector<DVDButton*> DVDButtonArray::buttons() const

@@ -72,6 +72,12 @@ public:
     void childChanged(int32_t classID) override;
     bool postProcess() override;
     void duplicateChildrenToObject(Tarnelobject* copy) override;
+    // The base's copy, except that the default button goes by its place in the default-button list:
+    // the target selects its own button at the same place, not this folder's (a duplicated menu's
+    // default is the copy's button). A target without buttons yet keeps "not set" until the copy is
+    // made again once they exist, as duplication does.
+    using Tarnelobject::copyPropertyValuesToObject;
+    void copyPropertyValuesToObject(Tarnelobject* target, int recursion) override;
 
     // ---- Counting, limit and cache ----
     uint32_t getNumDVDButtons() const;

@@ -71,6 +71,16 @@ struct MenuFixture : stream_test::StreamFixture {
                              {QStringLiteral("SDProjectDisplayMode"), QVariant()},
                              {QStringLiteral("TransitionDefaultType"), QVariant()},
                              {QStringLiteral("TransitionDefaultDuration"), QVariant()}}};
+    // The saved project read into this fixture's project.
+    void open(const QString& bundle)
+    {
+        const auto data = DVDProjectStore::readProjectData(bundle);
+        ASSERT_TRUE(data.has_value());
+        DVDProjectStore store(*project);
+        ASSERT_TRUE(store.loadProjectData(bundle, *data));
+        disk = project->getDisk();
+    }
+
     MethodsFromInterfaceLayer ui;
     DVDDiskInterface disc;
 };
@@ -683,17 +693,92 @@ TEST(DVDMenu, TwoMenusSaveReopenEqualAndUndoEveryStep)
 
     // Reopened: the same menus.
     MenuFixture again;
-    const auto data = DVDProjectStore::readProjectData(bundle);
-    ASSERT_TRUE(data.has_value());
-    DVDProjectStore store(*again.project);
-    ASSERT_TRUE(store.loadProjectData(bundle, *data));
-    again.disk = again.project->getDisk();
+    ASSERT_NO_FATAL_FAILURE(again.open(bundle));
     EXPECT_EQ(withoutAssetLines(savedText(sub(again.disk->saveToDictionary(), "Menus"))),
               withoutAssetLines(savedText(sub(saved, "Menus"))));
     auto* reopened = dynamic_cast<DVDMenuArray*>(again.disk->getDVDMenuArray())->getChildMenu(0);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->getNumAudioAssetsForLanguage(1), 1u);
     EXPECT_EQ(reopened->getNumDVDButtons(), 1u);
+}
+
+// A menu duplicated as the outline's Edit > Duplicate does (request 360 through the interface layer):
+// its default button is its second real button, after a text object, and its buttons link to one
+// another. The copy's default is the copy's own second button and its links stay among its own
+// buttons; the original keeps its own. Saved and reopened, both keep them; one undo takes the copy
+// away and leaves the original as it was.
+TEST(DVDMenu, ADuplicatedMenusDefaultButtonIsItsOwnButtonAtTheSamePlace)
+{
+    QTemporaryDir dir;
+    MenuFixture f;
+    DVDMenu* menu = f.newMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(isValidOID(menu->newTextObjectWithIndex(-1)));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(isValidOID(menu->newButtonWithIndex(-1)));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(menu->getNumDVDButtons(), 3u);
+    const DVDOID second = menu->getDVDButton(1)->getID();
+    ASSERT_TRUE(menu->setDefaultButton(second));
+    Platform::EndOfTurnQueue::instance().drain();
+    f.undo->removeAllActions();
+    const std::string original = unnamedText(menu->saveToDictionary());
+
+    const auto ownButtons = [](const DVDMenu* m) {
+        std::vector<DVDOID> ids;
+        for (uint32_t i = 0; i < m->getNumDVDButtons(); ++i)
+            ids.push_back(m->getDVDButton(i)->getID());
+        return ids;
+    };
+    // Every link of every button of the menu names one of its own buttons.
+    const auto linksStayInside = [&](const DVDMenu* m) {
+        const std::vector<DVDOID> own = ownButtons(m);
+        for (uint32_t i = 0; i < m->getNumDVDButtons(); ++i) {
+            const DVDButton* b = m->getDVDButton(i);
+            for (const DVDOID link : {b->getNavUp(), b->getNavDown(), b->getNavLeft(), b->getNavRight()})
+                if (std::find(own.begin(), own.end(), link) == own.end())
+                    return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(linksStayInside(menu));
+
+    const DVDOID copyID = f.ui.duplicateObject(menu->getID());
+    Platform::EndOfTurnQueue::instance().drain();
+    auto* copy = dynamic_cast<DVDMenu*>(f.project->getObjectByID(copyID));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, menu);
+    ASSERT_EQ(copy->getNumDVDButtons(), 3u);
+    EXPECT_EQ(copy->getDefaultButton(), copy->getDVDButton(1)->getID()) << "the copy's own second button";
+    EXPECT_NE(copy->getDefaultButton(), second);
+    EXPECT_TRUE(linksStayInside(copy));
+    EXPECT_EQ(menu->getDefaultButton(), second) << "the original keeps its own";
+    EXPECT_EQ(unnamedText(menu->saveToDictionary()), original);
+
+    DVDProjectStore store(*f.project);
+    ASSERT_TRUE(store.saveProjectData(dir.filePath("Copied")));
+    {
+        MenuFixture again;
+        ASSERT_NO_FATAL_FAILURE(again.open(store.getPath()));
+        auto* menus = dynamic_cast<DVDMenuArray*>(again.disk->getDVDMenuArray());
+        ASSERT_EQ(menus->getNumChildren(), 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const DVDMenu* reopened = menus->getChildMenu(i);
+            ASSERT_NE(reopened, nullptr);
+            ASSERT_EQ(reopened->getNumDVDButtons(), 3u);
+            EXPECT_EQ(reopened->getDefaultButton(), reopened->getDVDButton(1)->getID());
+            EXPECT_TRUE(linksStayInside(reopened));
+        }
+    }
+
+    ASSERT_TRUE(f.undo->canUndo());
+    f.undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(f.folder()->getNumChildren(), 1u) << "one undo takes the copy away";
+    EXPECT_EQ(f.project->getObjectByID(copyID), nullptr);
+    EXPECT_EQ(menu->getDefaultButton(), second);
+    EXPECT_EQ(unnamedText(menu->saveToDictionary()), original);
 }
 
 TEST(DVDMenu, MarkersHoldRealHighlightColours)

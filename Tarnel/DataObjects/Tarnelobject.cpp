@@ -1,7 +1,5 @@
 #include "DataObjects/Tarnelobject.h"
 
-#include "DataObjects/DVDChildNames.h"
-
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/PMR/PMRInstrument.h"
 #include "DataObjects/DVDChildNames.h"

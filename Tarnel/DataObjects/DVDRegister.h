@@ -112,6 +112,7 @@ public:
     {
         return std::nullopt;
     }
+    DVDChildNames* keptChildNames(bool) const override { return nullptr; }
 
     // Cells come from partitioning only.
     std::shared_ptr<Tarnelobject> createChild(DVDMessage*) override { return nullptr; }

@@ -19,25 +19,32 @@ DVDTextProperty::DVDTextProperty(int32_t type, DVDOID oid, uint32_t pid, bool us
 {
 }
 
+void DVDTextProperty::assign(QString value)
+{
+    if (getPropertyNameNumber() == kNameNumber && value != m_value)
+        s_nameChanges.fetch_add(1, std::memory_order_relaxed);
+    m_value = std::move(value);
+}
+
 bool DVDTextProperty::setNSStringValue(const QString& value)
 {
-    m_value = value;
+    assign(value);
     return true;
 }
 
 void DVDTextProperty::setCStringValue(const char* value)
 {
-    m_value = value ? DVDStringFromEightBit(value) : QStringLiteral("");
+    assign(value ? DVDStringFromEightBit(value) : QStringLiteral(""));
 }
 
 void DVDTextProperty::setDVDStringValue(const DVDString* value)
 {
-    m_value = value ? value->getStringValueNS() : QStringLiteral("");
+    assign(value ? value->getStringValueNS() : QStringLiteral(""));
 }
 
 bool DVDTextProperty::setWithStringRepresentation(const QString& text)
 {
-    m_value = DVDStringUnescapedWithoutQuotes(text);
+    assign(DVDStringUnescapedWithoutQuotes(text));
     return true;
 }
 
@@ -53,7 +60,7 @@ bool DVDTextProperty::setWithDataRepresentation(const DVDDataRepresentation& rep
     const auto text = DVDTextFromDataRepresentation(rep);
     if (!text)
         return false;
-    m_value = *text;
+    assign(*text);
     return true;
 }
 
@@ -100,7 +107,7 @@ uint32_t DVDTextProperty::setValueByMessage(DVDMessage* msg, DVDMessage* ret)
         appendValueToMessage(*ret);
         ret->appendNSStringValue(next);
     }
-    m_value = next;
+    assign(std::move(next));
     return kDVDPropertyChanged;
 }
 
@@ -120,7 +127,7 @@ void DVDTextProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
 {
     DVDProperty::initWithCoder(coder);
     if (hasArchivedRecord(coder))
-        m_value = coder.decodeString();
+        assign(coder.decodeString());
 }
 
 // ---- String ----

@@ -7,6 +7,7 @@
 // The project file stores the text escaped and between double quotes (DVDStringEscapedWithQuotes).
 #pragma once
 
+#include <atomic>
 #include <typeinfo>
 
 #include "DataObjects/DVDProperty.h"
@@ -49,8 +50,17 @@ public:
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
+    // The property-name number of an object's "Name".
+    static constexpr int32_t kNameNumber = 101;
+    // How many times a "Name" text has changed, of any object and by any of the setters above: a
+    // folder's kept set of its children's names holds while this count and its list's stamp do.
+    static uint64_t nameChanges() { return s_nameChanges.load(std::memory_order_relaxed); }
+
 private:
+    void assign(QString value);
+
     QString m_value;
+    static inline std::atomic<uint64_t> s_nameChanges{0};
 };
 
 class DVDStringProperty : public DVDTextProperty {

@@ -2,6 +2,7 @@
 
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/PMR/PMRInstrument.h"
+#include "DataObjects/DVDChildNames.h"
 #include "DataObjects/DVDChildProperty.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDictionaryProperty.h"
@@ -53,6 +54,7 @@ InstanceMeasurement& instanceMeasurement()
 }
 
 constexpr int32_t kNameNr = 101;
+static_assert(kNameNr == DVDTextProperty::kNameNumber);
 constexpr int32_t kObjectTypeNr = 103;
 constexpr int32_t kSizeNr = 124;
 constexpr int32_t kSelectedStateNr = 116;
@@ -238,7 +240,7 @@ QString Tarnelobject::getName() const
     return p ? p->getNSStringValue() : QString();
 }
 
-QString Tarnelobject::getValidNameFromName(const QString& proposed) const
+QString Tarnelobject::uniqueNameInFolder(const QString& proposed, bool useKept) const
 {
     const Tarnelobject* folder = m_Parent;
     if (!isNameEditable() || !folder || !folder->isArray())
@@ -246,11 +248,20 @@ QString Tarnelobject::getValidNameFromName(const QString& proposed) const
     if (m_Project && m_Project->isUndoingRedoingOrLoading() && !m_Project->isImportingProject())
         return proposed;
 
-    // Small folders are asked per candidate; large ones give one set of names.
+    // Small folders are asked per candidate; large ones answer from one set of names, the one
+    // they keep when they keep one.
     std::optional<QSet<QString>> taken;
-    if (folder->getNumChildren() > 5)
-        taken = folder->validationNamesAndOmitChild(this);
+    DVDChildNames* kept = nullptr;
+    if (folder->getNumChildren() > 5) {
+        kept = useKept ? folder->keptChildNames(true) : nullptr;
+        if (kept)
+            kept->refresh(*folder);
+        else
+            taken = folder->validationNamesAndOmitChild(this);
+    }
     auto isFree = [&](const QString& candidate) {
+        if (kept)
+            return !kept->isTakenByAnother(candidate, this);
         if (taken)
             return !taken->contains(candidate);
         return folder->validateName(candidate, this);
@@ -276,11 +287,20 @@ QString Tarnelobject::getValidNameFromName(const QString& proposed) const
         base = stem;
         number = 2;
     }
+    const QString prefix = base.isEmpty() ? QString() : base + separator;
+    // The numbers the kept set knows to be taken are skipped, but not for one of its own children,
+    // to which its own numbered name is free.
+    const long first = number;
+    if (kept && !kept->holds(this))
+        number = kept->firstNumberNotKnownTaken(prefix, number);
     QString candidate;
     for (; number < kNameNumberBound; ++number) {
-        candidate = base.isEmpty() ? QString::number(number) : base + separator + QString::number(number);
-        if (isFree(candidate))
+        candidate = prefix + QString::number(number);
+        if (isFree(candidate)) {
+            if (kept)
+                kept->noteNumbersTaken(prefix, first, number);
             return candidate;
+        }
     }
     return candidate;
 }
@@ -390,6 +410,8 @@ uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
         getID(), 0, false, childName, childName, childName, 0, child->getID(), uint32_t(child->getClassID()));
     uint32_t at;
     uint32_t entryAt;
+    DVDChildNames* names = keptChildNames(false);
+    const bool namesWereCurrent = names && names->isCurrent(*this);
     if (pos == kNotFound || pos >= m_realChildList->count()) {
         at = m_realChildList->addItem(child);
         entryAt = m_childProperties->addItem(entry);
@@ -397,6 +419,8 @@ uint32_t Tarnelobject::createAndAddChildPropertyAtPos(uint32_t pos, const std::s
         at = m_realChildList->insertItem(pos, child);
         entryAt = m_childProperties->insertItem(pos, entry);
     }
+    if (namesWereCurrent && at != kNotFound)
+        names->childInserted(*this, *child);
     DVDModelAssert(at == entryAt, kTarnelobjectSource);
     if (at != kNotFound) {
         entry->setPropertyID(at);

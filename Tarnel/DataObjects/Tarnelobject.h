@@ -29,6 +29,7 @@
 #include <vector>
 
 class DVDBitset;
+class DVDChildNames;
 class DVDChildProperty;
 class DVDChoiceList;
 class DVDFileReferenceSet;
@@ -106,7 +107,10 @@ public:
     virtual QString getPersName() const { return getName(); }
     void setName(const QString& name);
     void checkName() { setName(getName()); }
-    QString getValidNameFromName(const QString& proposed) const;
+    QString getValidNameFromName(const QString& proposed) const { return uniqueNameInFolder(proposed, true); }
+    // The same answer read from a fresh set of the folder's names, never from the folder's kept
+    // set (the reference the kept set is checked against).
+    QString getValidNameFromNameByReading(const QString& proposed) const { return uniqueNameInFolder(proposed, false); }
     QString getRefName() const;
     // The reference name that names the object within its context (markers and buttons add
     // their owner's).
@@ -151,6 +155,14 @@ public:
     virtual bool validateName(const QString& name, const Tarnelobject* child) const;
     // The names of all children except child (exact); none when the object offers no such set.
     virtual std::optional<QSet<QString>> validationNamesAndOmitChild(const Tarnelobject* child) const;
+    // The set of the children's names the object keeps from one check to the next, in place of
+    // validationNamesAndOmitChild; none when it keeps none, or when it has not made it yet and
+    // make is false.
+    virtual DVDChildNames* keptChildNames(bool make) const
+    {
+        (void)make;
+        return nullptr;
+    }
 
     // Hooks around insertion and removal, called on the child with the parent.
     virtual void _preAttach(Tarnelobject*) {}
@@ -639,6 +651,8 @@ protected:
     bool changeReachesOnlyTheProperty() const;
 
 private:
+    // getValidNameFromName, from the folder's kept set of names when useKept and it keeps one.
+    QString uniqueNameInFolder(const QString& proposed, bool useKept) const;
     void recalcChildrenDurations();
     uint32_t listSizeRec(uint32_t number) const;
     void setSizeOrDuration(uint32_t index, int32_t expectedType, uint64_t value, bool recalcParent, bool size);

@@ -99,6 +99,13 @@ uint32_t TarnelobjectArray::insertCreatedChild(const std::shared_ptr<Tarnelobjec
     return insertChild(child, pos);
 }
 
+DVDChildNames* TarnelobjectArray::keptChildNames(bool make) const
+{
+    if (!m_childNames && make)
+        m_childNames = std::make_unique<DVDChildNames>();
+    return m_childNames.get();
+}
+
 uint32_t TarnelobjectArray::createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child,
                                                            QPointF)
 {

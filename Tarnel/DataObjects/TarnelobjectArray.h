@@ -11,6 +11,7 @@
 // folder's size and duration; its destruction recalculates them once.
 #pragma once
 
+#include "DataObjects/DVDChildNames.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/Tarnelobject.h"
 
@@ -116,6 +117,9 @@ public:
     void copyPropertyValuesOfChildren(Tarnelobject* target, int recursion) override;
     void duplicateChildrenToObject(Tarnelobject* copy) override;
 
+    // Made at the first name check that asks for it.
+    DVDChildNames* keptChildNames(bool make) const override;
+
     QString archiveClassName() const override { return QStringLiteral("TarnelobjectArray"); }
     // After the base record: the child class id and the index of "ChildObjectType".
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
@@ -133,6 +137,7 @@ private:
 
     uint32_t m_typeOfChilds = 0;
     uint32_t m_childObjectTypeId = kNotFound;
+    mutable std::unique_ptr<DVDChildNames> m_childNames;
 };
 
 class OptimizedMultiDelete {

@@ -8,8 +8,16 @@
 #include "Runtime/Exception.h"
 #include "Runtime/SequentialArchive.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
+
+class Tarnelobject;
+
+// The last stamp given to a list of children; every list of children takes the next one when it is
+// made and at each change of its items.
+inline std::atomic<uint64_t> gDVDChildListStamps{0};
 
 template <class T>
 class DVDIDList : public DVDArrayList<std::shared_ptr<T>>, public Platform::SequentialCodable {
@@ -23,6 +31,7 @@ public:
     explicit DVDIDList(uint32_t capacity = Base::kDefaultSize, uint32_t blockSize = Base::kDefaultSize)
         : Base(capacity, blockSize)
     {
+        changed();
     }
 
     static std::shared_ptr<DVDIDList> createDVDIDList(uint32_t capacity = Base::kDefaultSize,
@@ -31,21 +40,45 @@ public:
         return std::make_shared<DVDIDList>(capacity, blockSize);
     }
 
-    void clear() { this->removeAll(); }
+    void clear()
+    {
+        changed();
+        this->removeAll();
+    }
     // The item without sharing it; null when index >= count.
     const Ptr& getItem(uint32_t index) const { return this->itemAt(index); }
-    bool setItem(uint32_t index, Ptr item) { return this->replaceAt(index, std::move(item)); }
-    uint32_t addItem(Ptr item) { return this->append(std::move(item)); }
-    uint32_t pushItem(Ptr item) { return this->append(std::move(item)); }
-    uint32_t insertItem(uint32_t position, Ptr item) { return this->insertAt(position, std::move(item)); }
-    Ptr deleteItem(uint32_t index) { return this->removeAt(index); }
+    bool setItem(uint32_t index, Ptr item)
+    {
+        changed();
+        return this->replaceAt(index, std::move(item));
+    }
+    uint32_t addItem(Ptr item)
+    {
+        changed();
+        return this->append(std::move(item));
+    }
+    uint32_t pushItem(Ptr item) { return addItem(std::move(item)); }
+    uint32_t insertItem(uint32_t position, Ptr item)
+    {
+        changed();
+        return this->insertAt(position, std::move(item));
+    }
+    Ptr deleteItem(uint32_t index)
+    {
+        changed();
+        return this->removeAt(index);
+    }
     // By identity, never by value.
     uint32_t indexOf(const T* item) const
     {
         return this->find([item](const Ptr& p) { return p.get() == item; });
     }
-    bool moveItem(uint32_t from, uint32_t to) { return this->move(from, to); }
-    Ptr popItem() { return this->m_Filled ? this->removeAt(this->m_Filled - 1) : Ptr(); }
+    bool moveItem(uint32_t from, uint32_t to)
+    {
+        changed();
+        return this->move(from, to);
+    }
+    Ptr popItem() { return this->m_Filled ? deleteItem(this->m_Filled - 1) : Ptr(); }
     const Ptr& getTopItem() const { return this->m_Filled ? this->itemAt(this->m_Filled - 1) : Base::emptyItem(); }
     bool postProcess() { return true; }
 
@@ -113,6 +146,24 @@ public:
     }
 
     static constexpr uint32_t kMaxArchivedBlockSize = 1u << 16;
+
+    // A list of children: a stamp no other list has had, taken again at every change of its items
+    // (not of its storage), so that what was read from the list is known to hold while the stamp
+    // is the same. Other lists keep none.
+    uint64_t stamp() const
+        requires std::is_same_v<T, Tarnelobject>
+    {
+        return m_stamp;
+    }
+
+private:
+    struct NoStamp {};
+    void changed()
+    {
+        if constexpr (std::is_same_v<T, Tarnelobject>)
+            m_stamp = gDVDChildListStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    [[no_unique_address]] std::conditional_t<std::is_same_v<T, Tarnelobject>, uint64_t, NoStamp> m_stamp{};
 };
 
 // Archives hold lists of any codable objects; readers convert with DVDIDList<T>::fromArchivedObject.

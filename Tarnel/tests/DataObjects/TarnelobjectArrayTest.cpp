@@ -1,4 +1,6 @@
 #include "DataObjects/DVDChildProperty.h"
+#include "DataObjects/DVDObjectArchiver.h"
+#include "DataObjects/DVDStringProperty.h"
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/Tools/DVDBitset.h"
 
@@ -255,6 +257,119 @@ TEST(TarnelobjectArray, RequestsWithoutAUsableChildDoNothing)
         EXPECT_EQ(r->getCountValues(), count) << r->getMessageType();
     }
     EXPECT_EQ(dumpTree(f.shelf.get()), before);
+}
+
+// The folder's kept set of names answers as a fresh reading of the folder would, after every kind
+// of change to a name or to the folder's children, and adding children one by one reads the folder
+// only once.
+TEST(TarnelobjectArray, KeptNamesAnswerAsAFreshReadingAfterEveryChange)
+{
+    FolderFixture f(2, 8); // more than five children: the folders answer from a set of names
+    TestFolder* folder = f.folder(0);
+    TestFolder* other = f.folder(1);
+    auto add = [&](TestFolder* into) {
+        f.send(f.request(eMESSAGE_ADD_CHILD, into));
+        return into->getChildObj(into->getNumChildren() - 1);
+    };
+    auto rename = [&](Tarnelobject* o, const QString& name) {
+        auto m = f.request(eMESSAGE_CHANGE_PROPERTY_BY_ID, o);
+        m->appendUInt32Value(o->getNameId());
+        m->appendNSStringValue(name);
+        f.send(m);
+    };
+    auto leafNamed = [](const Tarnelobject* in, const QString& name) {
+        for (uint32_t i = 0; i < in->getNumChildren(); ++i)
+            if (in->getChildObj(i)->getName() == name)
+                return in->getChildObj(i);
+        return static_cast<Tarnelobject*>(nullptr);
+    };
+    // Each name asked for by a new leaf of the folder and by one of its children, from the kept
+    // set and from a fresh reading; then a leaf added, whose name must be the reading's.
+    auto check = [&](const char* step, TestFolder* in, bool addAfter = true) {
+        SCOPED_TRACE(step);
+        auto probe = TestLeaf::make(f.project.get(), "Probe", in);
+        Tarnelobject* child = in->getChildObj(0);
+        QStringList asked{"Leaf 1", "Leaf 3", "leaf 3", "LEAF 1", "Leaf-2", "Renamed", "renamed", "Moved", "F1 Leaf 2",
+                          "F2 Leaf 2", "", child->getName()};
+        for (uint32_t i = 0; i < in->getNumChildren(); ++i)
+            asked << in->getChildObj(i)->getName();
+        for (const QString& name : asked) {
+            EXPECT_EQ(probe->getValidNameFromName(name).toStdString(),
+                      probe->getValidNameFromNameByReading(name).toStdString())
+                << name.toStdString();
+            EXPECT_EQ(child->getValidNameFromName(name).toStdString(),
+                      child->getValidNameFromNameByReading(name).toStdString())
+                << name.toStdString();
+        }
+        if (!addAfter)
+            return;
+        const QString expected = probe->getValidNameFromNameByReading(QStringLiteral("Leaf 1"));
+        EXPECT_EQ(add(in)->getName().toStdString(), expected.toStdString());
+    };
+
+    check("the folder as made", folder);
+    check("after an addition", folder);
+
+    rename(folder->getChildObj(8), QStringLiteral("Renamed"));
+    check("a child renamed by message", folder);
+    rename(folder->getChildObj(2), QStringLiteral("Leaf 3"));
+    check("a child renamed to a numbered name", folder);
+    folder->getChildObj(3)->setName(QStringLiteral("Leaf 4"));
+    check("a child renamed by its setter", folder);
+    static_cast<DVDTextProperty*>(folder->getChildObj(4)->getProperty(Tarnelobject::kInspectList,
+                                                                      folder->getChildObj(4)->getNameId()))
+        ->setWithStringRepresentation(QStringLiteral("\"Leaf 5\""));
+    check("a name read into its property", folder);
+
+    f.korrel->undo(); // the last addition
+    check("an addition undone", folder, false);
+    f.korrel->redo();
+    check("an addition redone", folder, false);
+    f.korrel->undo(); // two additions
+    f.korrel->undo();
+    check("two additions undone", folder);
+    f.korrel->undo(); // the addition just made and the rename before the setter's
+    f.korrel->undo();
+    check("a rename undone", folder);
+
+    Tarnelobject* moving = leafNamed(other, QStringLiteral("F2 Leaf 2"));
+    ASSERT_NE(moving, nullptr);
+    rename(moving, QStringLiteral("Leaf 6"));
+    ASSERT_TRUE(other->moveChildFromPos(other->findChild(moving), 0, folder));
+    check("a child moved in from another folder", folder);
+    check("the other folder", other);
+    ASSERT_TRUE(folder->moveChildFromPos(folder->findChild(leafNamed(folder, QStringLiteral("Leaf 3"))), 0, other));
+    check("a child moved out to another folder", folder);
+    ASSERT_TRUE(folder->moveChildFrom(0, 4));
+    check("a child moved within the folder", folder);
+
+    auto del = f.request(eMESSAGE_DELETE_CHILD, folder);
+    del->appendUInt64Value(leafNamed(folder, QStringLiteral("Leaf 4"))->getID());
+    f.send(del);
+    check("a child deleted", folder);
+    f.korrel->undo();
+    check("a deletion undone", folder);
+
+    // A folder read back from its archive, as the open reads the project.
+    const QByteArray data = DVDArchiver::archivedDataWithRootObject(folder, false);
+    auto read = std::dynamic_pointer_cast<TestFolder>(DVDUnarchiver::unarchiveObjectWithData(data, f.project.get()));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->getNumChildren(), folder->getNumChildren());
+    read->setParent(f.shelf.get());
+    f.shelf->addCreatedChild(read);
+    check("a folder read from its archive", read.get());
+    check("after an addition to it", read.get());
+
+    // Plain additions, one by one, add the new name alone: once the set has caught up with the
+    // changes above (a first addition reads the folder), the folder is not read again.
+    add(folder);
+    const uint64_t readings = folder->keptChildNames(false)->readings();
+    for (int i = 0; i < 10; ++i) {
+        auto probe = TestLeaf::make(f.project.get(), "Probe", folder);
+        const QString expected = probe->getValidNameFromNameByReading(QStringLiteral("Leaf 1"));
+        EXPECT_EQ(add(folder)->getName().toStdString(), expected.toStdString());
+    }
+    EXPECT_EQ(folder->keptChildNames(false)->readings(), readings);
 }
 
 // A project whose connection list holds one link property.

@@ -144,13 +144,15 @@ void SliceEncoder::runJob(Job* job)
                 s.backward.search_mb(c, r, src, ctx.pmv + 4, backwardFrameMV + m);
         }
     };
-    // In B pictures a row is searched before it is coded. Their coding never changes a searched vector (a P
-    // picture's may: a macroblock left without motion or coefficients is coded with a zero vector, and its
-    // right neighbour's search starts from that), and where the search does not price vectors against the
-    // coded neighbours' (kMERdopt) the row's vectors are the same either way. Searching and coding each
-    // keep their own kernels in the instruction cache for a whole row instead of taking turns every
-    // macroblock.
-    const bool searchRowFirst = search && codingType == kPictureB && !(flags & kMERdopt);
+    // A row is searched before it is coded. Searching and coding each keep their own kernels in the
+    // instruction cache for a whole row instead of taking turns every macroblock: the two together are
+    // about 50 KiB of code. Where the search prices vectors against the coded neighbours' (kMERdopt) it
+    // needs each neighbour coded first. A B picture's coding never changes a searched vector, so its
+    // vectors are the same either way; a P picture's may (a macroblock left without motion or coefficients
+    // is coded with a zero vector), and its right neighbour's search then starts from the vector searched
+    // for it instead of the zero one: an equally good start, and rare enough that none of the road's
+    // sources codes a different byte.
+    const bool searchRowFirst = search && !(flags & kMERdopt);
 
     for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r) {
         if (searchRowFirst)

@@ -1,7 +1,7 @@
 // Themes and styles on whole menus: the match policies on buttons, text objects and drop zones, one
 // undo step per application, layouts and guides converted between resolutions, the standard a
 // captured look needs, the text-object position correction, and a menu captured, saved as a theme
-// bundle, read back and applied to a fresh menu.
+// bundle, read back and applied to a fresh menu; one kind of a menu's look taken as a style of its own.
 #include "../BuilderTestSupport.h"
 #include "../PlistutilSupport.h"
 #include "../Assets/AssetTestKinds.h"

@@ -4,7 +4,10 @@
 #include "HDCompiler/CHDCompileController.h"
 
 #include "Compiler/CompileIntegrity.h"
+#include "Compiler/DVDCompileProject.h"
+#include "DataObjects/DVDAudioAsset.h"
 #include "HDCompiler/CHDDVDTransitionGenerator.h"
+#include "HDCompiler/CHDVtsiMat.h"
 
 CCompileIntegrity CHDCompileController::Integrity()
 {
@@ -23,9 +26,23 @@ uint32_t CHDCompileController::CheckLanguageIntegrity()
 
 uint32_t CHDCompileController::CheckMenuCompileIntegrity()
 {
-    // The menu audio test against a fresh title-set table accepts every stream (a table without menu
-    // audio matches any), so compatibility with the title set is what decides.
-    return Integrity().CheckMenuCompileIntegrity();
+    // Every sound of the menu, in every disc language, must suit the menu audio stream of a title-set
+    // table as the menu compile starts it: a fresh one, which holds no menu audio yet.
+    const auto audioFits = [this](DVDOID menu) {
+        const CHDVtsiMat fresh;
+        for (uint32_t language = 0, languages = mProject->getNumDiskLanguages(); language < languages; ++language)
+            for (uint32_t i = 0, n = mProject->getNumMenuAudioAssets(menu, language); i < n; ++i) {
+                const DVDOID id = mProject->getMenuAudioAssetID(menu, i, language);
+                if (!id)
+                    continue;
+                const std::shared_ptr<DVDAsset> asset = mProject->getObjectPtr(id);
+                const auto* sound = dynamic_cast<const DVDAudioAsset*>(asset.get());
+                if (!fresh.CheckVTSMAudioMatch(0, sound ? sound->getAudioSpec().get() : nullptr))
+                    return false;
+            }
+        return true;
+    };
+    return Integrity().CheckMenuCompileIntegrity(audioFits);
 }
 
 uint32_t CHDCompileController::CheckMovieClipAssets(unsigned long vts)

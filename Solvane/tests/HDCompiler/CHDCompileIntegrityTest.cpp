@@ -1,8 +1,10 @@
 // The HD DVD build controller's integrity checks over the HD map of in-memory projects, run on a thread
 // of their own while this thread serves the main thread's queue (the marker repair is carried out
 // there): the title, part-of-title, angle, story and marker limits as a table, and the marker repair
-// with and without the user's leave.
+// with and without the user's leave, and the menu check's test of every menu sound.
 #include "../Compiler/CompilerTestSupport.h"
+
+#include "../Muxer/MuxerTestSupport.h"
 
 #include "Compiler/CompileIntegrity.h"
 #include "HDCompiler/CHDCompileController.h"
@@ -41,8 +43,35 @@ public:
                 return status;
         return 0;
     }
+    uint32_t checkMenus() { return CheckMenuCompileIntegrity(); }
     // Every title set's track checks, as the HD pre-compile runs them.
     uint32_t checkTitleSets() { return CCompileIntegrity(mProject, mMapper, *this, false).CheckTitleSetIntegrity(); }
+};
+
+// Menus with sounds per disc language; the sounds read are counted.
+class HDIntegrityMenuSounds : public DVDCompileProjectInMemory {
+public:
+    DVDOID getMenuAudioAssetID(DVDOID menu, uint32_t index, uint32_t language) const override
+    {
+        const auto it = sounds.find({menu, language});
+        return it != sounds.end() && index < it->second.size() ? it->second[index] : 0;
+    }
+    uint32_t getNumMenuAudioAssets(DVDOID menu, uint32_t language) const override
+    {
+        const auto it = sounds.find({menu, language});
+        return it != sounds.end() ? uint32_t(it->second.size()) : 0;
+    }
+    std::shared_ptr<DVDAsset> getObjectPtr(DVDOID asset) const override
+    {
+        const auto it = assets.find(asset);
+        if (it == assets.end())
+            return nullptr;
+        ++reads[asset];
+        return it->second;
+    }
+    std::map<std::pair<DVDOID, uint32_t>, std::vector<DVDOID>> sounds;
+    std::map<DVDOID, std::shared_ptr<DVDAsset>> assets;
+    mutable std::map<DVDOID, int> reads;
 };
 
 class HDIntegrityTest : public LogFixture {
@@ -218,4 +247,35 @@ TEST_F(HDIntegrityTest, StreamsPastATitlesLimitAreNamedWithTheTrackAndTheCount)
         EXPECT_EQ(controller.GetSupplementalErrorString(), QStringLiteral("Movie"));
         EXPECT_EQ(controller.GetSupplementalErrorString2(), QString::fromLatin1(row.count));
     }
+}
+
+TEST_F(HDIntegrityTest, EveryMenuSoundOfEveryLanguageIsTestedAgainstAFreshTitleSetTable)
+{
+    // A fresh table holds no menu audio, so it takes any sound: only a menu that does not suit its
+    // title set is refused.
+    HDIntegrityMenuSounds sounds;
+    sounds.languages = 2;
+    const std::vector<DVDOID> menus = addMenus(sounds, 3);
+    sounds.object(menus[2])->compatible = false;
+    const DVDOID ac3 = 9001, pcm = 9002, ac3Low = 9003;
+    sounds.assets[ac3] = MuxerTest::makeAudio(7, 448000);
+    sounds.assets[pcm] = MuxerTest::makeAudio(6, 4608000, 96000);
+    sounds.assets[ac3Low] = MuxerTest::makeAudio(7, 192000);
+    sounds.sounds[{menus[0], 0}] = {ac3, 0, pcm}; // an empty slot is skipped
+    sounds.sounds[{menus[0], 1}] = {ac3Low};
+    sounds.sounds[{menus[1], 1}] = {pcm};
+    sounds.addTitleSet({addTrack(sounds, 1)}, menus);
+    HDIntegrityController controller(&sounds, folder.path() + QStringLiteral("/out"));
+    ASSERT_EQ(controller.map(), 0u);
+    EXPECT_EQ(controller.checkMenus(), CCompileIntegrity::COMP_MENU_VTS_MISMATCH);
+    EXPECT_EQ(sounds.reads, (std::map<DVDOID, int>{{ac3, 1}, {pcm, 2}, {ac3Low, 1}}));
+    QStringList errors;
+    for (const LogLine& line : log->lines())
+        if (line.flag == 2)
+            errors << line.text;
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Menu 3"))) << errors[0].toStdString();
+    for (const QString& error : errors)
+        EXPECT_FALSE(error.contains(QStringLiteral("Menu 1")) || error.contains(QStringLiteral("Menu 2")))
+            << error.toStdString();
 }

@@ -476,9 +476,16 @@ QAVThemePtr QAVTheme::makeStyleFromTheme(int32_t type) const
     const QAVStylePtr style = getStyleOfType(type);
     if (!style)
         return nullptr;
-    const QVariantMap dictionary{{QStringLiteral("Type"), QStringLiteral("Style")},
-                                 {QStringLiteral("Version"), double(mTemplateVersion)},
-                                 {QStringLiteral("Styles"), QVariantMap{{style->getPersistentName(), style->getDictionary()}}}};
+    // The record's version goes with the style, so that its text positions are read as the record's.
+    const QVariantMap styleDictionary = style->getDictionary();
+    QVariantMap dictionary{{QStringLiteral("Type"), QStringLiteral("Style")},
+                           {QStringLiteral("Version"), double(mTemplateVersion)},
+                           {QStringLiteral("Styles"), QVariantMap{{style->getPersistentName(), styleDictionary}}}};
+    if (mNTSCContent != mPalContent)
+        dictionary.insert(QStringLiteral("Format"), mNTSCContent ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+    const QVariant standard = styleDictionary.value(QStringLiteral("DVDStandard"));
+    if (standard.typeId() == QMetaType::QString)
+        dictionary.insert(QStringLiteral("DVDStandard"), standard);
     return createTempQAVThemeWithDictionary(dictionary);
 }
 
@@ -625,13 +632,14 @@ std::shared_ptr<QAVTheme> DVDMenu::getThemeDictionaryOfType(int32_t type)
     case kQAVStyleTheme:
         getTheme()->updateWithMenu(this);
         return mTheme;
-    case kQAVStyleText: getTextStyle(); break;
-    case kQAVStyleButton: getButtonStyle(); break;
+    case kQAVStyleText:
+    case kQAVStyleButton:
     case kQAVStyleMenu:
     case kQAVStyleGuide:
-    case kQAVStyleLayout: capturedStyle(getTheme(), type, this); break;
+    case kQAVStyleLayout: break;
     default: return nullptr;
     }
+    // A kind the record holds no style of yet answers nothing: nothing of the record is made here.
     QAVThemePtr single = getTheme()->makeStyleFromTheme(type);
     if (single)
         if (const QAVStylePtr style = single->getStyleOfType(type))

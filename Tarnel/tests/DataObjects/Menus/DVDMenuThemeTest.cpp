@@ -1,7 +1,7 @@
 // Themes and styles on whole menus: the match policies on buttons, text objects and drop zones, one
 // undo step per application, layouts and guides converted between resolutions, the standard a
 // captured look needs, the text-object position correction, and a menu captured, saved as a theme
-// bundle, read back and applied to a fresh menu.
+// bundle, read back and applied to a fresh menu; one kind of a menu's look taken as a style of its own.
 #include "../BuilderTestSupport.h"
 #include "../PlistutilSupport.h"
 #include "../Assets/AssetTestKinds.h"
@@ -728,4 +728,40 @@ TEST(DVDMenuTheme, ABackgroundReachesEveryLanguageThatSharedTheCurrentOnesPictur
     EXPECT_EQ(menu->getVideoAssetWithLanguageIndex(1), 0u);
     EXPECT_EQ(menu->getVideoAssetWithLanguageIndex(2), third);
     EXPECT_EQ(menu->getSubpictureAssetWithLanguageIndex(1), 0u);
+}
+
+TEST(DVDMenuTheme, ASingleKindAnswersNothingUntilTheRecordHoldsItsStyleAndKeepsTheRecordsFormat)
+{
+    ScopedGuiApplication app;
+    ThemeFixture f(false);
+    DVDMenu* menu = f.newMenu();
+    ASSERT_NE(f.add(menu, "B1", QRectF(10, 10, 40, 20)), nullptr);
+    const int32_t kinds[] = {kQAVStyleText, kQAVStyleButton, kQAVStyleMenu, kQAVStyleGuide, kQAVStyleLayout};
+    for (const int32_t kind : kinds) {
+        SCOPED_TRACE(kind);
+        const bool held = menu->getTheme()->getStyleOfType(kind) != nullptr;
+        const QAVThemePtr single = menu->getThemeDictionaryOfType(kind);
+        EXPECT_EQ(single != nullptr, held);
+        EXPECT_EQ(menu->getTheme()->getStyleOfType(kind) != nullptr, held) << "asking made no style of the record";
+    }
+    // Once captured, the single kind is the record's style, updated from the menu.
+    (void)menu->createThemeDictionary();
+    const QAVThemePtr layout = menu->getThemeDictionaryOfType(kQAVStyleLayout);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(layout->isTheme());
+    ASSERT_NE(layout->getStyleOfType(kQAVStyleLayout), nullptr);
+    EXPECT_EQ(layout->getStyleOfType(kQAVStyleMenu), nullptr);
+    EXPECT_EQ(menu->getThemeDictionaryOfType(0), nullptr);
+
+    // A single kind of a PAL-only theme is PAL-only too, and reads the theme's version.
+    const QAVThemePtr pal = QAVTheme::createTempQAVThemeWithDictionary(
+        {{"Type", "Theme"}, {"Format", "PAL"}, {"Version", 2.0},
+         {"Styles", QVariantMap{{"StyleName_Layout", layout->getStyleOfType(kQAVStyleLayout)->getDictionary()}}}});
+    const QAVThemePtr palLayout = pal->makeStyleFromTheme(kQAVStyleLayout);
+    ASSERT_NE(palLayout, nullptr);
+    EXPECT_TRUE(palLayout->hasPALContent());
+    EXPECT_FALSE(palLayout->hasNTSCContent());
+    EXPECT_EQ(palLayout->getDictionary().value("Version"), pal->getDictionary().value("Version"));
+    EXPECT_EQ(palLayout->getDictionary().value("DVDStandard").toString(),
+              layout->getStyleOfType(kQAVStyleLayout)->getDictionary().value("DVDStandard").toString());
 }

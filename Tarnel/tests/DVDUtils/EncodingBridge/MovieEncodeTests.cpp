@@ -132,6 +132,28 @@ protected:
 
     // A fresh output folder per test.
     QString out(const QString& name) { return work.filePath(name); }
+
+    // Encodes the movie to its end, then leaves the stream and its side file as a kill at the first report
+    // of `frame` frames done would have: the stream as it was with `cutShort` bytes of a write cut short
+    // after it, the side file as it was, no parse-info record.
+    void leaveAsKilledAt(const QString& stream, EncodingParams& params, int frame, int cutShort)
+    {
+        QByteArray streamAtKill, sideAtKill;
+        {
+            COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
+            ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t) -> int16_t {
+                if (done >= frame && sideAtKill.isEmpty()) {
+                    streamAtKill = TestFiles::fileBytes(stream) + QByteArray(cutShort, '\x55');
+                    sideAtKill = TestFiles::fileBytes(QAVVimoResourceSidePath(stream));
+                }
+                return 0;
+            }, nullptr, 0, true), 0);
+        }
+        ASSERT_FALSE(sideAtKill.isEmpty());
+        ASSERT_TRUE(overwrite(stream, streamAtKill));
+        ASSERT_TRUE(overwrite(QAVVimoResourceSidePath(stream), sideAtKill));
+        QDir(out("PAR")).removeRecursively();
+    }
     QTemporaryDir work;
 };
 
@@ -558,21 +580,7 @@ TEST_F(MovieEncode, KilledEncodeResumesFromItsLastCheckpoint)
 {
     EncodingParams params = assetParams(true);
     const QString stream = out("k.m2v");
-    QByteArray streamAtKill, sideAtKill;
-    {
-        COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
-        ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t) -> int16_t {
-            if (done == 20 && streamAtKill.isEmpty()) {
-                streamAtKill = TestFiles::fileBytes(stream) + QByteArray(777, '\x55'); // a write cut short
-                sideAtKill = TestFiles::fileBytes(QAVVimoResourceSidePath(stream));
-            }
-            return 0;
-        }, nullptr, 0, true), 0);
-    }
-    ASSERT_FALSE(streamAtKill.isEmpty());
-    ASSERT_TRUE(overwrite(stream, streamAtKill));
-    ASSERT_TRUE(overwrite(QAVVimoResourceSidePath(stream), sideAtKill));
-    QDir(out("PAR")).removeRecursively();
+    ASSERT_NO_FATAL_FAILURE(leaveAsKilledAt(stream, params, 20, 777));
     EXPECT_EQ(inWork(stream), 0);
     EXPECT_EQ(progressRecord(stream).framesEncoded, 15u);
 
@@ -599,21 +607,7 @@ TEST_F(MovieEncode, KilledBeforeItsFirstCheckpointLeavesARecordNothingTrusts)
 {
     EncodingParams params = assetParams(true);
     const QString stream = out("early.m2v");
-    QByteArray streamAtKill, sideAtKill;
-    {
-        COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
-        ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t) -> int16_t {
-            if (done >= 1 && sideAtKill.isEmpty()) {
-                streamAtKill = TestFiles::fileBytes(stream);
-                sideAtKill = TestFiles::fileBytes(QAVVimoResourceSidePath(stream));
-            }
-            return 0;
-        }, nullptr, 0, true), 0);
-    }
-    ASSERT_FALSE(sideAtKill.isEmpty());
-    ASSERT_TRUE(overwrite(stream, streamAtKill + QByteArray(2048, '\x55')));
-    ASSERT_TRUE(overwrite(QAVVimoResourceSidePath(stream), sideAtKill));
-    QDir(out("PAR")).removeRecursively();
+    ASSERT_NO_FATAL_FAILURE(leaveAsKilledAt(stream, params, 1, 2048));
 
     uint32_t fileType = 0, creator = 0;
     ASSERT_TRUE(QAVVimoGetFileTypeAndCreator(stream, &fileType, &creator));

@@ -89,7 +89,7 @@ bool readSide(const QString& path, SideFile* side)
     return true;
 }
 
-int16_t writeSide(const QString& path, const SideFile& side)
+int16_t writeSide(const QString& path, const SideFile& side, Platform::WriteSync sync)
 {
     Identity identity;
     if (!identityOf(path, &identity))
@@ -106,8 +106,9 @@ int16_t writeSide(const QString& path, const SideFile& side)
     // A side file is the program's own, beside its file (often inside a project bundle): a link under
     // its name is replaced, never written through.
     const QFileInfo sidePath(QAVVimoResourceSidePath(path));
-    return Platform::writeFileInsideFolder(sidePath.path(), sidePath.fileName(), bytes) ? int16_t(0)
-                                                                                         : int16_t(kResWriteFailed);
+    return Platform::writeFileInsideFolder(sidePath.path(), sidePath.fileName(), bytes, nullptr, nullptr, sync)
+               ? int16_t(0)
+               : int16_t(kResWriteFailed);
 }
 
 } // namespace
@@ -134,13 +135,20 @@ int16_t QAVVimoGet1Resource(const QString& path, uint32_t type, QByteArray* data
 }
 
 int16_t QAVVimoAddResource(const QString& path, uint32_t type, const QByteArray& data, uint32_t creator,
-                           uint32_t fileType)
+                           uint32_t fileType, Platform::WriteSync sync)
 {
-    return QAVVimoAddResources(path, {{type, data}}, creator, fileType);
+    return QAVVimoAddResources(path, {{type, data}}, creator, fileType, sync);
 }
 
 int16_t QAVVimoAddResources(const QString& path, const std::vector<std::pair<uint32_t, QByteArray>>& resources,
-                            uint32_t creator, uint32_t fileType)
+                            uint32_t creator, uint32_t fileType, Platform::WriteSync sync)
+{
+    return QAVVimoUpdateResources(path, resources, {}, creator, fileType, sync);
+}
+
+int16_t QAVVimoUpdateResources(const QString& path, const std::vector<std::pair<uint32_t, QByteArray>>& resources,
+                               const std::vector<uint32_t>& removed, uint32_t creator, uint32_t fileType,
+                               Platform::WriteSync sync)
 {
     SideFile side;
     if (!readSide(path, &side)) {
@@ -148,6 +156,8 @@ int16_t QAVVimoAddResources(const QString& path, const std::vector<std::pair<uin
         side.creator = creator;
         side.fileType = fileType;
     }
+    for (const uint32_t type : removed)
+        std::erase_if(side.entries, [type](const Entry& entry) { return entry.type == type; });
     for (const auto& [type, data] : resources) {
         bool replaced = false;
         for (Entry& entry : side.entries)
@@ -159,10 +169,10 @@ int16_t QAVVimoAddResources(const QString& path, const std::vector<std::pair<uin
         if (!replaced)
             side.entries.push_back(Entry{type, 128, data});
     }
-    return writeSide(path, side);
+    return writeSide(path, side, sync);
 }
 
-int16_t QAVVimoRemoveResource(const QString& path, uint32_t type)
+int16_t QAVVimoRemoveResource(const QString& path, uint32_t type, Platform::WriteSync sync)
 {
     SideFile side;
     if (!readSide(path, &side))
@@ -170,7 +180,7 @@ int16_t QAVVimoRemoveResource(const QString& path, uint32_t type)
     for (auto it = side.entries.begin(); it != side.entries.end(); ++it)
         if (it->type == type) {
             side.entries.erase(it);
-            return writeSide(path, side);
+            return writeSide(path, side, sync);
         }
     return kResNotFound;
 }
@@ -187,12 +197,13 @@ bool QAVVimoGetFileTypeAndCreator(const QString& path, uint32_t* fileType, uint3
     return true;
 }
 
-int16_t QAVVimoSetFileTypeAndCreator(const QString& path, uint32_t fileType, uint32_t creator)
+int16_t QAVVimoSetFileTypeAndCreator(const QString& path, uint32_t fileType, uint32_t creator,
+                                     Platform::WriteSync sync)
 {
     SideFile side;
     if (!readSide(path, &side))
         side = SideFile();
     side.fileType = fileType;
     side.creator = creator;
-    return writeSide(path, side);
+    return writeSide(path, side, sync);
 }

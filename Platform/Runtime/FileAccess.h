@@ -103,8 +103,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 enum class WriteSync {
     File,          // the data, before the rename makes the name point at it
     FileAndFolder, // the data before the rename, and the rename itself (the folder) after it
-    None,          // nothing waited for: what can be made again (a cache, the openers marker), which a
-                   // crash of the system may take back to its old form, or leave out
+    None,          // nothing waited for: what can be made again (a cache, the openers marker) or a record
+                   // of work in progress that its reader checks (an encode's side file before its end),
+                   // which a crash of the system may take back to its old form, or leave out
 };
 bool writeFileInsideFolder(const QString& root, const QString& relative, const QByteArray& data,
                            QString* error = nullptr, int* errorNumber = nullptr, WriteSync sync = WriteSync::File);

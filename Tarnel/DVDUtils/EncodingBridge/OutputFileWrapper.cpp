@@ -45,9 +45,18 @@ void putDate(QByteArray& bytes, int offset, const DVDCatalogDate& date)
     put(bytes, offset + 6, date.fraction);
 }
 
-int16_t addResource(const QString& path, uint32_t type, const QByteArray& data)
+int16_t addResource(const QString& path, uint32_t type, const QByteArray& data,
+                    Platform::WriteSync sync = Platform::WriteSync::File)
 {
-    return QAVVimoAddResource(path, type, data, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG);
+    return QAVVimoAddResource(path, type, data, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG, sync);
+}
+
+// The "in work" mark: an encode is under way and the stream is not to be continued from.
+QByteArray inWorkMark()
+{
+    QByteArray mark(2, '\0');
+    mark[0] = 1;
+    return mark;
 }
 
 // A new empty file, read and write for everybody the umask allows.
@@ -170,37 +179,33 @@ void COutputFileWrapper::initializeResFork()
         if (QFileInfo::exists(mOutPath))
             return;
     }
-    if (!createEmptyFile(mOutPath) ||
-        QAVVimoSetFileTypeAndCreator(mOutPath, EncodingBridge::kTypeMPEG, EncodingBridge::kCreatorZIDO) != 0)
-        return;
-    if (initInfoRes() && initTimecodeRes())
-        mIsValid = initInWorkRes();
+    if (createEmptyFile(mOutPath))
+        mIsValid = initNewStreamRes();
 }
 
+// The records written while an encode is in work mark it so (or are checkpoints a killed encode goes
+// on from): none of them is waited for on the disk. A crash of the system may take the side file back
+// to an earlier one of them or leave it out, and a stream without its record, or marked in work, is
+// never taken as encoded. The record of the finished encode is waited for.
 bool COutputFileWrapper::initInWorkRes()
 {
     GlobalMutexLocker lock;
-    QByteArray mark(2, '\0');
-    mark[0] = 1;
-    return addResource(mOutPath, kResTypeInWo, mark) == 0;
+    return addResource(mOutPath, kResTypeInWo, inWorkMark(), Platform::WriteSync::None) == 0;
 }
 
-bool COutputFileWrapper::initTimecodeRes()
-{
-    GlobalMutexLocker lock;
-    TimecodeRecord record;
-    record.startTimeCode = mEncodingParams->startTimeCode;
-    return addResource(mOutPath, kResTypeTiCo,
-                       QByteArray(reinterpret_cast<const char*>(&record), sizeof(record))) == 0;
-}
-
-bool COutputFileWrapper::initInfoRes()
+bool COutputFileWrapper::initNewStreamRes()
 {
     GlobalMutexLocker lock;
     const auto source = DVDSourceStamp::readCatalogInfo(mInPath);
     if (!source)
         return false;
-    return addResource(mOutPath, kResTypeInRe, encodeInformation(*source, *mEncodingParams)) == 0;
+    TimecodeRecord record;
+    record.startTimeCode = mEncodingParams->startTimeCode;
+    return QAVVimoAddResources(mOutPath,
+                               {{kResTypeInRe, encodeInformation(*source, *mEncodingParams)},
+                                {kResTypeTiCo, recordBytes(record)},
+                                {kResTypeInWo, inWorkMark()}},
+                               EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG, Platform::WriteSync::None) == 0;
 }
 
 bool COutputFileWrapper::canContMovieEncoding(const QString& inPath, const QString& outPath,
@@ -300,10 +305,15 @@ void COutputFileWrapper::encodingClosed(const TimecodeRecord& record, const QVar
         return;
     std::vector<std::pair<uint32_t, QByteArray>> resources{{kResTypeInWo, QByteArray(2, '\0')},
                                                            {kResTypeTiCo, recordBytes(record)}};
-    const QByteArray stateBytes = EncoderStateResource(state, fileLength(mOutPath));
-    if (!stateBytes.isEmpty())
+    // The encoder's state serves a continued encode only: a finished stream's record goes without it
+    // (the checkpoints' one is taken away in this write, not by the parse-info step in one more).
+    std::vector<uint32_t> removed;
+    if (record.completed) {
+        removed.push_back(EncodingBridge::kResTypeEnSt);
+    } else if (const QByteArray stateBytes = EncoderStateResource(state, fileLength(mOutPath)); !stateBytes.isEmpty()) {
         resources.emplace_back(EncodingBridge::kResTypeEnSt, stateBytes);
-    QAVVimoAddResources(mOutPath, resources, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG);
+    }
+    QAVVimoUpdateResources(mOutPath, resources, removed, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG);
 }
 
 int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const MovieMarkerEntry* markers,
@@ -449,7 +459,8 @@ MPEGParInfoCollector::~MPEGParInfoCollector()
         put<uint32_t>(mIndex, 8, mFrameCount);
         mIndex.resize(mUsedLength);
         GlobalMutexLocker lock;
-        addResource(mOutPath, EncodingBridge::kResTypeTePI, mIndex);
+        // Still in work: the record of the encode's end follows.
+        addResource(mOutPath, EncodingBridge::kResTypeTePI, mIndex, Platform::WriteSync::None);
     }
     CloseResFork();
 }
@@ -501,7 +512,7 @@ void MPEGParInfoCollector::Checkpoint(const TimecodeRecord& record)
                          {kResTypeTiCo, recordBytes(record)},
                          {EncodingBridge::kResTypeEnSt, EncoderStateResource({}, fileLength(mOutPath))},
                          {kResTypeInWo, QByteArray(2, '\0')}},
-                        EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG);
+                        EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG, Platform::WriteSync::None);
 }
 
 int16_t MPEGParInfoCollector::AddGOP(const uint8_t* gopWord, const uint8_t* frameWords)

@@ -69,8 +69,8 @@ public:
 protected:
     virtual void initializeResFork();
     virtual bool initInWorkRes();
-    virtual bool initTimecodeRes();
-    virtual bool initInfoRes();
+    // A new stream's first record: its settings, its start time code and the mark of an encode in work.
+    virtual bool initNewStreamRes();
     virtual void encodingClosed(const TimecodeRecord& record, const QVariantMap& state);
     virtual void getFromResTimecode(TimecodeRecord* record, QVariantMap* state);
 

@@ -170,7 +170,10 @@ int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t f
     if (fd < 0)
         return statusForErrno(errno);
     ::close(fd);
-    return QAVVimoSetFileTypeAndCreator(path, fileType, creator) == 0 ? int16_t(0) : int16_t(-36);
+    // The new file is empty and its type alone is recorded: not waited for on the disk. What the file
+    // is made for records its finished state with a durable write, which takes this one along.
+    return QAVVimoSetFileTypeAndCreator(path, fileType, creator, Platform::WriteSync::None) == 0 ? int16_t(0)
+                                                                                                 : int16_t(-36);
 }
 
 namespace {

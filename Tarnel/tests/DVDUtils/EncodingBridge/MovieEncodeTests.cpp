@@ -132,6 +132,28 @@ protected:
 
     // A fresh output folder per test.
     QString out(const QString& name) { return work.filePath(name); }
+
+    // Encodes the movie to its end, then leaves the stream and its side file as a kill at the first report
+    // of `frame` frames done would have: the stream as it was with `cutShort` bytes of a write cut short
+    // after it, the side file as it was, no parse-info record.
+    void leaveAsKilledAt(const QString& stream, EncodingParams& params, int frame, int cutShort)
+    {
+        QByteArray streamAtKill, sideAtKill;
+        {
+            COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
+            ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t) -> int16_t {
+                if (done >= frame && sideAtKill.isEmpty()) {
+                    streamAtKill = TestFiles::fileBytes(stream) + QByteArray(cutShort, '\x55');
+                    sideAtKill = TestFiles::fileBytes(QAVVimoResourceSidePath(stream));
+                }
+                return 0;
+            }, nullptr, 0, true), 0);
+        }
+        ASSERT_FALSE(sideAtKill.isEmpty());
+        ASSERT_TRUE(overwrite(stream, streamAtKill));
+        ASSERT_TRUE(overwrite(QAVVimoResourceSidePath(stream), sideAtKill));
+        QDir(out("PAR")).removeRecursively();
+    }
     QTemporaryDir work;
 };
 
@@ -558,21 +580,7 @@ TEST_F(MovieEncode, KilledEncodeResumesFromItsLastCheckpoint)
 {
     EncodingParams params = assetParams(true);
     const QString stream = out("k.m2v");
-    QByteArray streamAtKill, sideAtKill;
-    {
-        COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
-        ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t done, int32_t) -> int16_t {
-            if (done == 20 && streamAtKill.isEmpty()) {
-                streamAtKill = TestFiles::fileBytes(stream) + QByteArray(777, '\x55'); // a write cut short
-                sideAtKill = TestFiles::fileBytes(QAVVimoResourceSidePath(stream));
-            }
-            return 0;
-        }, nullptr, 0, true), 0);
-    }
-    ASSERT_FALSE(streamAtKill.isEmpty());
-    ASSERT_TRUE(overwrite(stream, streamAtKill));
-    ASSERT_TRUE(overwrite(QAVVimoResourceSidePath(stream), sideAtKill));
-    QDir(out("PAR")).removeRecursively();
+    ASSERT_NO_FATAL_FAILURE(leaveAsKilledAt(stream, params, 20, 777));
     EXPECT_EQ(inWork(stream), 0);
     EXPECT_EQ(progressRecord(stream).framesEncoded, 15u);
 
@@ -591,6 +599,77 @@ TEST_F(MovieEncode, KilledEncodeResumesFromItsLastCheckpoint)
     EXPECT_TRUE(fresh.isValid());
     EXPECT_FALSE(fresh.continuesEncoding());
     EXPECT_EQ(QFileInfo(stream).size(), 0);
+}
+
+// Killed before its first checkpoint, an encode leaves its start record, whole: the stream's type, its
+// settings and the mark of an encode in work, which no later build takes for a stream to continue or use.
+TEST_F(MovieEncode, KilledBeforeItsFirstCheckpointLeavesARecordNothingTrusts)
+{
+    EncodingParams params = assetParams(true);
+    const QString stream = out("early.m2v");
+    ASSERT_NO_FATAL_FAILURE(leaveAsKilledAt(stream, params, 1, 2048));
+
+    uint32_t fileType = 0, creator = 0;
+    ASSERT_TRUE(QAVVimoGetFileTypeAndCreator(stream, &fileType, &creator));
+    EXPECT_EQ(fileType, EncodingBridge::kTypeMPEG);
+    EXPECT_EQ(creator, EncodingBridge::kCreatorZIDO);
+    EXPECT_EQ(inWork(stream), 1);
+    EXPECT_EQ(progressRecord(stream).framesEncoded, 0u);
+    EXPECT_EQ(QAVVimoGet1Resource(stream, kResTypeInRe, nullptr), 0);
+    EXPECT_EQ(COutputFileWrapper::getPercentEncoded(path("ntsc.mp4"), stream, &params), 0u);
+    EXPECT_TRUE(COutputFileWrapper::movieNeedsEncoding(path("ntsc.mp4"), stream, &params));
+
+    COutputFileWrapper fresh(path("ntsc.mp4"), stream, QString(), &params);
+    ASSERT_TRUE(fresh.isValid());
+    EXPECT_FALSE(fresh.continuesEncoding());
+    EXPECT_EQ(QFileInfo(stream).size(), 0);
+    ASSERT_EQ(fresh.encodeMPEG([](int32_t, int32_t, int32_t) -> int16_t { return 0; }, nullptr, 0, true), 0);
+    EXPECT_EQ(probe(stream).value("streams").toArray().at(0).toObject().value("nb_read_packets").toString().toInt(),
+              kNtscFrames);
+}
+
+// The record of a finished encode, as it stands before the parse-info step: complete, without the
+// checkpoints' encoder state (a continued encode's alone). Killed there, the next encode keeps the
+// stream and only makes the parse-info record.
+class ParseInfoWatched : public COutputFileWrapper {
+public:
+    using COutputFileWrapper::COutputFileWrapper;
+    int16_t processParsingInfo() override
+    {
+        sideBeforeParseInfo = TestFiles::fileBytes(QAVVimoResourceSidePath(outPath));
+        return COutputFileWrapper::processParsingInfo();
+    }
+    QString outPath;
+    QByteArray sideBeforeParseInfo;
+};
+
+TEST_F(MovieEncode, FinishedRecordHoldsNoEncoderStateAndSurvivesAKillBeforeTheParseInfo)
+{
+    EncodingParams params = assetParams(true);
+    const QString stream = out("done.m2v");
+    {
+        ParseInfoWatched wrapper(path("ntsc.mp4"), stream, QString(), &params);
+        wrapper.outPath = stream;
+        ASSERT_EQ(wrapper.encodeMPEG([](int32_t, int32_t, int32_t) -> int16_t { return 0; }, nullptr, 0, true), 0);
+        ASSERT_FALSE(wrapper.sideBeforeParseInfo.isEmpty());
+        ASSERT_TRUE(overwrite(QAVVimoResourceSidePath(stream), wrapper.sideBeforeParseInfo));
+    }
+    QDir(out("PAR")).removeRecursively();
+    const QByteArray encoded = TestFiles::fileBytes(stream);
+    EXPECT_EQ(progressRecord(stream).completed, 1);
+    EXPECT_EQ(progressRecord(stream).framesEncoded, uint32_t(kNtscFrames));
+    EXPECT_EQ(inWork(stream), 0);
+    EXPECT_EQ(QAVVimoGet1Resource(stream, EncodingBridge::kResTypeEnSt, nullptr), kResNotFound);
+    EXPECT_EQ(indexHeader(stream)[2], uint32_t(kNtscFrames));
+    EXPECT_EQ(COutputFileWrapper::getPercentEncoded(path("ntsc.mp4"), stream, &params), 100u);
+
+    COutputFileWrapper again(path("ntsc.mp4"), stream, QString(), &params);
+    ASSERT_TRUE(again.continuesEncoding());
+    int reports = 0;
+    ASSERT_EQ(again.encodeMPEG([&](int32_t, int32_t, int32_t) -> int16_t { return ++reports, 0; }, nullptr, 0, true), 0);
+    EXPECT_EQ(reports, 0); // nothing encoded again
+    EXPECT_EQ(TestFiles::fileBytes(stream), encoded);
+    EXPECT_EQ(QFileInfo(out("PAR/done.m2v.par")).size(), 1224 + 264 * kNtscFrames);
 }
 
 // The frames road: pictures from a callback, a new output every time.

@@ -71,6 +71,7 @@ VEZIPreferences::VEZIPreferences() : QWidget(nullptr, Qt::Window)
     addPane(std::make_unique<VEZIEncodingPrefsModule>());
     addPane(std::make_unique<VEZIBuildFormatPrefsModule>());
     addPane(std::make_unique<VEZIAlignmentPrefsModule>());
+    addPane(std::make_unique<VEZISimulatorPrefsModule>());
     refreshButtons();
 }
 

@@ -4,6 +4,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "Preferences/QAVXMPEGSettingsModule.h"
+#include "Preferences/VEZIPreferencesHelper.h"
 #include "Preferences/VEZIUserDefaultsController.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/NotificationCenter.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -424,5 +426,51 @@ void VEZIAlignmentPrefsModule::saveChanges()
     centre.postNotification(MenuRenderAllowFlushNotification, nullptr);
     VEZIPreferencesPane::saveChanges();
     // What is stored now is what the pane shows.
+    initializeFromDefaults();
+}
+
+// ---- Simulator ----
+
+QString VEZISimulatorPrefsModule::label() const
+{
+    return preferencesText("Simulator");
+}
+
+QWidget* VEZISimulatorPrefsModule::makeView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(identifier());
+    auto* form = new QFormLayout(view);
+    m_VideoDevicePopup = new QComboBox(view);
+    m_VideoDevicePopup->setObjectName(QStringLiteral("m_VideoDevicePopup"));
+    QObject::connect(m_VideoDevicePopup, &QComboBox::activated, view, [this] { didChange(); });
+    form->addRow(preferencesText("Video output:"), m_VideoDevicePopup);
+    return view;
+}
+
+void VEZISimulatorPrefsModule::initializeFromDefaults()
+{
+    VEZIPreferencesPane::initializeFromDefaults();
+    const QSignalBlocker quiet(m_VideoDevicePopup);
+    m_VideoDevicePopup->clear();
+    for (const QVariant& entry : VEZIPreferencesHelper::videoOutDeviceList()) {
+        const QVariantMap device = entry.toMap();
+        const QString unlocalized = device.value(QStringLiteral("unlocalizedName")).toString();
+        if (unlocalized.isEmpty())
+            continue;
+        const QString name = device.value(QStringLiteral("name")).toString();
+        m_VideoDevicePopup->addItem(name.isEmpty() ? unlocalized : name, unlocalized);
+    }
+    const QString stored = VEZIUserPreferences().getDefaultSimulationVideoDevice();
+    const int index = stored.isEmpty() ? -1 : m_VideoDevicePopup->findData(stored);
+    m_VideoDevicePopup->setCurrentIndex(index < 0 ? 0 : index);
+    m_loadedIndex = m_VideoDevicePopup->currentIndex();
+}
+
+void VEZISimulatorPrefsModule::saveChanges()
+{
+    if (m_VideoDevicePopup->currentIndex() >= 0 && m_VideoDevicePopup->currentIndex() != m_loadedIndex)
+        VEZIUserPreferences().setDefaultSimulationVideoDevice(m_VideoDevicePopup->currentData().toString());
+    VEZIPreferencesPane::saveChanges();
     initializeFromDefaults();
 }

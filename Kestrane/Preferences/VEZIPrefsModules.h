@@ -120,6 +120,29 @@ private:
 // The menu canvas's alignment aids. Applying stores the changed settings through their setters, whose
 // notifications the open canvases follow, between "MenuRenderHoldOffFlushNotification" and
 // "MenuRenderAllowFlushNotification", so that a menu is drawn once for the whole batch.
+// The simulator's output: the video-out device a simulation plays to, stored by the device's
+// "unlocalizedName" ("** None", or nothing stored, plays in the simulator's own window). The list is
+// the media pipeline's, read each time the pane loads; a stored device that is not in it (unplugged)
+// shows as the first item and stays stored until the author chooses another.
+class VEZISimulatorPrefsModule : public VEZIPreferencesPane {
+public:
+    QString label() const override;
+    QString identifier() const override { return QStringLiteral("VEZISimulatorPrefsModule"); }
+
+    void initializeFromDefaults() override;
+    void saveChanges() override;
+
+    // One item per entry of the video-out device list: its "name", its "unlocalizedName" as data.
+    QComboBox* videoDevicePopup() const { return m_VideoDevicePopup; }
+
+protected:
+    QWidget* makeView() override;
+
+private:
+    QComboBox* m_VideoDevicePopup = nullptr;
+    int m_loadedIndex = -1;
+};
+
 class VEZIAlignmentPrefsModule : public VEZIPreferencesPane {
 public:
     QString label() const override;

@@ -264,7 +264,7 @@ protected:
 
 const QStringList kPaneIdentifiers{"VEZIMenuPrefsModule",      "VEZIColorMappingBaseModule", "VEZISubtitlePrefsModule",
                                    "VEZISlideShowPrefsModule", "VEZIEncodingPrefsModule",    "VEZIBuildFormatPrefsModule",
-                                   "VEZIAlignmentPrefsModule"};
+                                   "VEZIAlignmentPrefsModule", "VEZISimulatorPrefsModule"};
 
 } // namespace
 

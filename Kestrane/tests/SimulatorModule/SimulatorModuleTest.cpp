@@ -7,6 +7,7 @@
 // drawer's edges and remembered layouts.
 #include "../ShellTestSupport.h"
 #include "../Simulator/SimulatorTestSupport.h"
+#include "../InfoPanes/ColorPaneTestSupport.h"
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
@@ -16,7 +17,10 @@
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/VEZIProject.h"
+#include "Preferences/VEZIPreferences.h"
 #include "Preferences/VEZIPreferencesHelper.h"
+#include "Preferences/VEZIPrefsModules.h"
+#include "Runtime/UserDefaults.h"
 #include "SimulatorModule/SimulatorDisplay.h"
 #include "SimulatorModule/SimulatorInfoDrawer.h"
 #include "SimulatorModule/SimulatorInterface.h"
@@ -31,8 +35,10 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -268,6 +274,70 @@ TEST_F(SimulatorModuleFixture, StreamListsAndPropertyRowsOfTheDiscsObjects)
     EXPECT_EQ(simulation.properties(0), std::nullopt);
     EXPECT_EQ(simulation.properties(discOf.getDiskID()), std::optional(QList<SimulatorInterface::Property>()));
     simulation.stopSimulation();
+}
+
+TEST_F(SimulatorModuleFixture, TheVideoDeviceChosenInThePreferencesIsWhereTheNextSimulationPlays)
+{
+    VEZIPreferencesHelper::setVideoOutDeviceListProvider([] {
+        return QVariantList{QVariantMap{{"unlocalizedName", "** None"}, {"name", "None"}},
+                            QVariantMap{{"unlocalizedName", "** Darvelle Preview"}, {"name", "Darvelle Preview"}}};
+    });
+    const auto chooseDevice = [](int index) {
+        VEZIPreferences::showSharedPreferences();
+        VEZIPreferences* window = VEZIPreferences::sharedPreferences();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        VEZIPreferencesPane* pane = window->paneWithIdentifier("VEZISimulatorPrefsModule");
+        int item = 0;
+        while (item < window->paneCount() && window->pane(item) != pane)
+            ++item;
+        ASSERT_LT(item, window->paneCount()) << "the window has a simulator pane";
+        QWidget* button = window->toolbar()->widgetForAction(window->toolbarItem(item));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ColorPaneTest::drainTurn();
+        ASSERT_EQ(window->selectedPane(), pane);
+        QComboBox* popUp = dynamic_cast<VEZISimulatorPrefsModule*>(pane)->videoDevicePopup();
+        ASSERT_EQ(popUp->count(), 2);
+        EXPECT_EQ(popUp->itemText(1), "Darvelle Preview");
+        popUp->setFocus();
+        QTest::keyClick(popUp, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(popUp, Qt::Key_Down);
+        ASSERT_EQ(popUp->currentIndex(), index);
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        ColorPaneTest::drainTurn();
+        EXPECT_FALSE(window->isVisible());
+    };
+
+    {
+        SimulatorModule module(discID(), document);
+        EXPECT_TRUE(module.resolutionPopUpButton()->isEnabled()) << "nothing chosen: the window shows the disc";
+    }
+    chooseDevice(1);
+    EXPECT_EQ(VEZIUserPreferences().getDefaultSimulationVideoDevice(), "** Darvelle Preview");
+    {
+        SimulatorModule module(discID(), document);
+        EXPECT_NE(dynamic_cast<SimulatorDeviceOutputState*>(module.outputState()), nullptr) << "it plays to the device";
+        EXPECT_FALSE(module.resolutionPopUpButton()->isEnabled());
+        EXPECT_FALSE(module.displayModePopUpButton()->isEnabled());
+    }
+    // What a restarted program reads: the settings file holds the device by its stable name.
+    ASSERT_TRUE(Platform::UserDefaults::standard().synchronize());
+    EXPECT_EQ(Platform::UserDefaults(Platform::UserDefaults::standard().filePath()).stringForKey("SimulationVideoDevice"),
+              "** Darvelle Preview");
+    VEZIPreferences::releaseSharedPreferences();
+    ColorPaneTest::drainTurn();
+
+    // A new window shows the stored device; choosing None again gives the simulation its window back.
+    chooseDevice(0);
+    EXPECT_EQ(VEZIUserPreferences().getDefaultSimulationVideoDevice(), "** None");
+    {
+        SimulatorModule module(discID(), document);
+        EXPECT_TRUE(module.resolutionPopUpButton()->isEnabled());
+    }
+    VEZIPreferences::releaseSharedPreferences();
+    VEZIPreferencesHelper::setVideoOutDeviceListProvider(nullptr);
+    VEZIUserPreferences().setDefaultSimulationVideoDevice(QString());
 }
 
 TEST_F(SimulatorModuleFixture, TheResolutionResizesTheBevelAndTheWindowKeepingItsCorner)

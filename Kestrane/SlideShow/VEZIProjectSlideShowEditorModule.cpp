@@ -1478,8 +1478,10 @@ void VEZIProjectSlideShowEditorModule::_removeOverallAudio()
     }
     slideshows.setSlideShowAudioMode(m_TrackOID, kSlideShowClipPerSlideMode);
     setOverallAudioUIElementsForPath(QString());
+    // The fitted lengths went with the audio: the slides take the default length again, and the
+    // duration box shows it.
     if (mode == kSlideShowFitToAudioMode)
-        slideshows.setAllSlidesToDefaultDurationForStream(m_StreamID, m_TrackOID);
+        setAllSlidesToDefaultDuration();
     if (undo)
         undo->closeUndoFrame(frame);
 }

@@ -266,6 +266,36 @@ TEST_F(SlideShowEditingTest, AudioModesFitLoopAndKeepTheDurations)
     EXPECT_TRUE(editor->durationOptionsRadioButtons()->button(0)->isChecked()) << "the controls follow the undone mode";
 }
 
+// Removing the audio the slides were fitted to gives every slide the default length again (one
+// undo step with the removal) and the duration box shows that length while no slide is selected.
+TEST_F(SlideShowEditingTest, RemovingTheFittedAudioGivesTheSlidesTheDefaultLength)
+{
+    const DVDOID slideshow = slideshowWithSlides(3);
+    editor->setOID(slideshow);
+    editor->view()->show();
+    DVDSlideshowInterface slideshows(*project);
+    ASSERT_TRUE(editor->addSlideShowAudioFromWell(*fileDrag({tone()}), Qt::CopyAction));
+    slideEditorDrain();
+    editor->durationOptionsRadioButtons()->button(0)->click();
+    slideEditorDrain();
+    ASSERT_EQ(slideshows.getSlideShowAudioMode(slideshow), 2);
+    ASSERT_LT(durationOf(0), editor->calculateSCRForSlideDuration(1.0f)) << "three slides share two seconds";
+    QComboBox* box = editor->slideDurationComboBox();
+    box->setEditText(QString());
+
+    editor->removeOverallAudio();
+    slideEditorDrain();
+    EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(durationOf(row), editor->calculateSCRForSlideDuration(5.0f)) << row;
+    EXPECT_EQ(box->currentText(), QStringLiteral("5.0 seconds"));
+    EXPECT_EQ(undoName(), QStringLiteral("Remove Slideshow Audio"));
+    undo().undo();
+    slideEditorDrain();
+    EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 2);
+    EXPECT_LT(durationOf(0), editor->calculateSCRForSlideDuration(1.0f)) << "one undo brings back the fitted lengths";
+}
+
 // The header's settings pop-up: the pause of the selected slides (checked when all are paused) and
 // the three duration options, checked by the slideshow's audio mode and offered only with an
 // overall audio.

@@ -643,6 +643,41 @@ TEST_F(SlideShowEditingTest, AudioDroppedOnASlideBecomesItsOwnAudioUnderAClipPer
     EXPECT_EQ(editor->tableViewValidateDrop(*drag, Qt::CopyAction, false, 1).action, Qt::IgnoreAction);
 }
 
+// Under a clip per slide a selected slide with its own audio has no editable length; when its audio
+// clip loses its asset in the model, the duration box and its label come on at once, and back off
+// when the asset returns, without a change of selection.
+TEST_F(SlideShowEditingTest, TheDurationBoxFollowsTheAssetOfTheSelectedSlidesOwnAudio)
+{
+    const DVDOID slideshow = slideshowWithSlides(2);
+    editor->setOID(slideshow);
+    editor->view()->show();
+    const auto drag = fileDrag({tone()});
+    ASSERT_EQ(editor->tableViewValidateDrop(*drag, Qt::CopyAction, false, 1).action, Qt::CopyAction);
+    ASSERT_TRUE(editor->tableViewAcceptDrop(*drag, false, 1));
+    slideEditorDrain();
+    DVDTrackInterface tracks(*project);
+    const DVDOID slide = editor->slideItemAtRow(1)->getClipID();
+    ASSERT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide));
+    selectRows({1});
+    ASSERT_FALSE(editor->slideDurationComboBox()->isEnabled());
+    ASSERT_FALSE(editor->slideDurationLabel()->isEnabled());
+
+    DVDClipInterface clips(*project);
+    const DVDOID audio = DVDStreamInterface(*project).getClipAtTime(tracks.getTrackAudioStreamID(slideshow, 0),
+                                                                      clips.getClipStartTime(slide));
+    const DVDOID asset = clips.getClipAssetID(audio);
+    ASSERT_TRUE(isValidOID(asset));
+    clips.setClipAssetID(audio, 0);
+    slideEditorDrain();
+    ASSERT_FALSE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide));
+    EXPECT_TRUE(editor->slideDurationComboBox()->isEnabled());
+    EXPECT_TRUE(editor->slideDurationLabel()->isEnabled());
+    clips.setClipAssetID(audio, asset);
+    slideEditorDrain();
+    EXPECT_FALSE(editor->slideDurationComboBox()->isEnabled());
+    EXPECT_FALSE(editor->slideDurationLabel()->isEnabled());
+}
+
 TEST_F(SlideShowEditingTest, DeletingTheLastSlidesSelectsTheNewLastRow)
 {
     editor->setOID(slideshowWithSlides(5));

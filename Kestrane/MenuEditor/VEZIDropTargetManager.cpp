@@ -62,6 +62,7 @@ void VEZIDropTargetView::setHighlightState(bool highlighted)
 
 void VEZIDropTargetView::dragEntered()
 {
+    m_manager.noteDragEntered();
     m_manager.invalidateDestructionTimer();
     setHighlightState(true);
 }
@@ -91,6 +92,7 @@ void VEZIDropTargetView::dragExited(const QPoint& globalPointer)
         return;
     }
     setHighlightState(false);
+    m_manager.closeUnlessEnteredAgain();
 }
 
 void VEZIDropTargetView::dragLeaveEvent(QDragLeaveEvent*)
@@ -164,6 +166,8 @@ void VEZIDropTargetWindowContentView::dragExited(const QPoint& globalPointer)
     QWidget* palette = window();
     if (!palette || !leaveBounds(palette->frameGeometry()).contains(globalPointer))
         m_manager.destroyTargetWindow();
+    else
+        m_manager.closeUnlessEnteredAgain();
 }
 
 void VEZIDropTargetWindowContentView::dragLeaveEvent(QDragLeaveEvent*)
@@ -322,6 +326,18 @@ void VEZIDropTargetManager::invalidateDestructionTimer()
 bool VEZIDropTargetManager::destructionTimerIsRunning() const
 {
     return m_destructionTimer && m_destructionTimer->isActive();
+}
+
+void VEZIDropTargetManager::closeUnlessEnteredAgain()
+{
+    // Moving between targets, the leave of one and the enter of the next come together; a leave
+    // that no enter follows once they are handled is the drag's end (cancelled, or let go where
+    // nothing takes it) over the palette.
+    if (QWidget* window = m_window)
+        QTimer::singleShot(0, window, [this, entries = m_dragEntries] {
+            if (m_dragEntries == entries)
+                destroyTargetWindow();
+        });
 }
 
 void VEZIDropTargetManager::destroyTargetWindowIfNotDragging()

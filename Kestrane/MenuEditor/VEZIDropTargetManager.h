@@ -47,7 +47,8 @@ public:
 
     // The drag over the target: entering highlights it and stops the manager's closing check; leaving
     // it for another target of the palette only moves the highlight, leaving the palette (or Escape)
-    // closes it; a drop closes the palette and hands the operation to its receiver.
+    // closes it, and so does the drag's end over it (a leave no enter follows); a drop closes the
+    // palette and hands the operation to its receiver.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -100,6 +101,10 @@ public:
     // The repeating check (every 0.2 s from the show): once the mouse button is up, the palette closes
     // 0.4 s later.
     void destroyTargetWindowIfNotDragging();
+    // The drag's end over the palette: a target or the background left with the pointer still inside
+    // and no target entered after it closes the palette once the current events are handled.
+    void noteDragEntered() { ++m_dragEntries; }
+    void closeUnlessEnteredAgain();
     bool destructionTimerIsRunning() const;
 
     // The width of every target: 176, or the widest main text in bold 12-point type plus 14.
@@ -117,4 +122,5 @@ private:
     QPointer<QWidget> m_window;
     std::unique_ptr<QTimer> m_destructionTimer;
     std::function<Qt::MouseButtons()> m_mouseButtons;
+    uint64_t m_dragEntries = 0;
 };

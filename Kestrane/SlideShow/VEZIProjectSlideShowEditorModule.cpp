@@ -689,12 +689,28 @@ void VEZIProjectSlideShowEditorModule::_registerChildMessagesForAudioStream(DVDO
         kSlideShowEditorChildDeleted, stream);
     ui.addDVDObserver(
         m_slideshowObservations,
-        [this](const Platform::Notification&) {
-            _refreshAudioWellTooltip();
-            if (const int c = m_TableView->columnWithIdentifier(QStringLiteral("audio")); c >= 0)
-                m_TableView->viewport()->update();
-        },
-        kSlideShowEditorPropertyChanged, stream);
+        [this](const Platform::Notification& n) { handleAudioPropertyChanges(n); }, kSlideShowEditorPropertyChanged, stream);
+}
+
+// A slide's own audio clip that takes another asset (or loses it) changes whether the slide's
+// length may be edited: the duration box follows the selection at once.
+void VEZIProjectSlideShowEditorModule::handleAudioPropertyChanges(const Platform::Notification& note)
+{
+    if (m_Project && m_TableView && isValidOID(m_TrackOID)) {
+        const DVDOID source = DVDMessageHelper::getSourceInNotification(note);
+        DVDStreamInterface streams(*m_Project);
+        if (streams.getNumStreamClips(m_AudioStreamID) > 0 &&
+            DVDSlideshowInterface(*m_Project).getSlideShowAudioMode(m_TrackOID) == kSlideShowClipPerSlideMode &&
+            DVDMessageHelper::getPropertyNameNrInNotification(note) == 7 && // "Asset"
+            MethodsFromInterfaceLayer(*m_Project).getClassID(source) == eDVDAudioClip_CLASSID) {
+            const DVDOID slide = streams.getClipAtTime(m_StreamID, DVDClipInterface(*m_Project).getClipStartTime(source));
+            if (const int row = rowOfClip(slide); row >= 0)
+                redrawCell(QStringLiteral("audio"), row);
+            if (!m_TableView->selectedRows().isEmpty())
+                updateSelectionDependentUIElements();
+        }
+    }
+    _refreshAudioWellTooltip();
 }
 
 void VEZIProjectSlideShowEditorModule::receiveSlideshowAdded(const Platform::Notification& note)
@@ -1478,8 +1494,10 @@ void VEZIProjectSlideShowEditorModule::_removeOverallAudio()
     }
     slideshows.setSlideShowAudioMode(m_TrackOID, kSlideShowClipPerSlideMode);
     setOverallAudioUIElementsForPath(QString());
+    // The fitted lengths went with the audio: the slides take the default length again, and the
+    // duration box shows it.
     if (mode == kSlideShowFitToAudioMode)
-        slideshows.setAllSlidesToDefaultDurationForStream(m_StreamID, m_TrackOID);
+        setAllSlidesToDefaultDuration();
     if (undo)
         undo->closeUndoFrame(frame);
 }

@@ -318,6 +318,7 @@ private:
     void receiveVideoStreamPropertyChanged(const Platform::Notification& note);
     void receiveAudioAdded(const Platform::Notification& note);
     void receiveAudioDeleted(const Platform::Notification& note);
+    void handleAudioPropertyChanges(const Platform::Notification& note);
     void receiveMarkerArrayPropertyChanged(const Platform::Notification& note);
     void receiveMarkerAdded(const Platform::Notification& note);
     void receiveTrackPropertyChanged(const Platform::Notification& note);

@@ -8,6 +8,8 @@
 #include "Utilities/VEZIDragNDropManager.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
 #include <QDir>
 #include <QMimeData>
 #include <QTest>
@@ -95,13 +97,15 @@ TEST_F(DropPaletteTest, ThePaletteOpensUnderThePointerOnceAndItsHighlightFollows
     EXPECT_EQ(manager.dropTargetWindowFrame(), frame);
     EXPECT_EQ(manager.targets().size(), 3u);
 
-    // From target 0 to target 1 inside the palette: the highlight moves, the closing check stops.
-    targets[1]->dragEntered();
+    // From target 0 to target 1 inside the palette (the leave, then the enter): the highlight moves,
+    // the closing check stops, and once the events are handled the palette is still up.
     targets[0]->dragExited(targets[1]->mapToGlobal(QPoint(20, 10)));
+    targets[1]->dragEntered();
     EXPECT_FALSE(targets[0]->highlightState());
     EXPECT_TRUE(targets[1]->highlightState());
-    EXPECT_TRUE(manager.windowIsShowing());
     EXPECT_FALSE(manager.destructionTimerIsRunning());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager.windowIsShowing());
 
     // Leaving the palette closes it.
     targets[1]->dragExited(frame.bottomRight() + QPoint(40, 40));
@@ -157,4 +161,58 @@ TEST_F(DropPaletteTest, EscapeOrTheMouseButtonLetGoClosesThePalette)
 
     // The leave test of the background: the frame inset by 3 and 6 points and moved up by 2.
     EXPECT_EQ(VEZIDropTargetWindowContentView::leaveBounds(QRect(100, 100, 198, 67)), QRect(103, 104, 192, 55));
+}
+
+// A drag that ends over the palette without a drop on it (cancelled from the source, or let go where
+// nothing takes it) reaches the target under the pointer as a leave that no enter follows: the
+// palette closes. Moving on to another target or onto the background between targets keeps it.
+TEST_F(DropPaletteTest, ADragThatEndsOverThePaletteClosesIt)
+{
+    VEZIDropTargetManager manager;
+    // The button is held throughout the drag: the closing check never closes the palette here.
+    manager.setMouseButtonsProvider([] { return Qt::LeftButton; });
+    auto receiver = receiverWithDrag();
+    manager.showDropTargetWindowWithLocation(QPoint(300, 200), choices(receiver, {"Set Background", "Create Button"}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.window()));
+    const std::vector<VEZIDropTargetView*> targets = manager.targets();
+    ASSERT_EQ(targets.size(), 2u);
+    QWidget* background = targets[0]->parentWidget();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("Backdrop.png"))});
+    const auto enter = [&](QWidget* view, QPoint local) {
+        QCursor::setPos(view->mapToGlobal(local));
+        QDragEnterEvent event(local, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &event);
+        EXPECT_TRUE(event.isAccepted());
+    };
+    const auto leave = [&](QWidget* view) {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(view, &event);
+    };
+
+    // Target 0, the gap below it, target 1: the leave of each comes with the enter of the next.
+    enter(targets[0], QPoint(20, 10));
+    leave(targets[0]);
+    enter(background, targets[0]->geometry().bottomLeft() + QPoint(20, 2));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(manager.windowIsShowing());
+    leave(background);
+    enter(targets[1], QPoint(20, 10));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(manager.windowIsShowing());
+    EXPECT_TRUE(targets[1]->highlightState());
+
+    // The drag ends over target 1: its leave is the last event.
+    leave(targets[1]);
+    EXPECT_TRUE(menuEditorWaitFor([&] { return !manager.windowIsShowing(); }, 5000)) << "the palette closes";
+    EXPECT_TRUE(receiver->ran.isEmpty()) << "nothing runs";
+
+    // The same over the background between two targets.
+    manager.showDropTargetWindowWithLocation(QPoint(300, 200), choices(receiver, {"Set Background", "Create Button"}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.window()));
+    background = manager.targets()[0]->parentWidget();
+    enter(background, manager.targets()[0]->geometry().bottomLeft() + QPoint(20, 2));
+    leave(background);
+    EXPECT_TRUE(menuEditorWaitFor([&] { return !manager.windowIsShowing(); }, 5000));
+    EXPECT_TRUE(receiver->ran.isEmpty());
 }

@@ -266,6 +266,36 @@ TEST_F(SlideShowEditingTest, AudioModesFitLoopAndKeepTheDurations)
     EXPECT_TRUE(editor->durationOptionsRadioButtons()->button(0)->isChecked()) << "the controls follow the undone mode";
 }
 
+// Removing the audio the slides were fitted to gives every slide the default length again (one
+// undo step with the removal) and the duration box shows that length while no slide is selected.
+TEST_F(SlideShowEditingTest, RemovingTheFittedAudioGivesTheSlidesTheDefaultLength)
+{
+    const DVDOID slideshow = slideshowWithSlides(3);
+    editor->setOID(slideshow);
+    editor->view()->show();
+    DVDSlideshowInterface slideshows(*project);
+    ASSERT_TRUE(editor->addSlideShowAudioFromWell(*fileDrag({tone()}), Qt::CopyAction));
+    slideEditorDrain();
+    editor->durationOptionsRadioButtons()->button(0)->click();
+    slideEditorDrain();
+    ASSERT_EQ(slideshows.getSlideShowAudioMode(slideshow), 2);
+    ASSERT_LT(durationOf(0), editor->calculateSCRForSlideDuration(1.0f)) << "three slides share two seconds";
+    QComboBox* box = editor->slideDurationComboBox();
+    box->setEditText(QString());
+
+    editor->removeOverallAudio();
+    slideEditorDrain();
+    EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(durationOf(row), editor->calculateSCRForSlideDuration(5.0f)) << row;
+    EXPECT_EQ(box->currentText(), QStringLiteral("5.0 seconds"));
+    EXPECT_EQ(undoName(), QStringLiteral("Remove Slideshow Audio"));
+    undo().undo();
+    slideEditorDrain();
+    EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 2);
+    EXPECT_LT(durationOf(0), editor->calculateSCRForSlideDuration(1.0f)) << "one undo brings back the fitted lengths";
+}
+
 // The header's settings pop-up: the pause of the selected slides (checked when all are paused) and
 // the three duration options, checked by the slideshow's audio mode and offered only with an
 // overall audio.
@@ -611,6 +641,41 @@ TEST_F(SlideShowEditingTest, AudioDroppedOnASlideBecomesItsOwnAudioUnderAClipPer
     slideEditorDrain();
     ASSERT_NE(slideshows.getSlideShowAudioMode(slideshow), 3);
     EXPECT_EQ(editor->tableViewValidateDrop(*drag, Qt::CopyAction, false, 1).action, Qt::IgnoreAction);
+}
+
+// Under a clip per slide a selected slide with its own audio has no editable length; when its audio
+// clip loses its asset in the model, the duration box and its label come on at once, and back off
+// when the asset returns, without a change of selection.
+TEST_F(SlideShowEditingTest, TheDurationBoxFollowsTheAssetOfTheSelectedSlidesOwnAudio)
+{
+    const DVDOID slideshow = slideshowWithSlides(2);
+    editor->setOID(slideshow);
+    editor->view()->show();
+    const auto drag = fileDrag({tone()});
+    ASSERT_EQ(editor->tableViewValidateDrop(*drag, Qt::CopyAction, false, 1).action, Qt::CopyAction);
+    ASSERT_TRUE(editor->tableViewAcceptDrop(*drag, false, 1));
+    slideEditorDrain();
+    DVDTrackInterface tracks(*project);
+    const DVDOID slide = editor->slideItemAtRow(1)->getClipID();
+    ASSERT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide));
+    selectRows({1});
+    ASSERT_FALSE(editor->slideDurationComboBox()->isEnabled());
+    ASSERT_FALSE(editor->slideDurationLabel()->isEnabled());
+
+    DVDClipInterface clips(*project);
+    const DVDOID audio = DVDStreamInterface(*project).getClipAtTime(tracks.getTrackAudioStreamID(slideshow, 0),
+                                                                      clips.getClipStartTime(slide));
+    const DVDOID asset = clips.getClipAssetID(audio);
+    ASSERT_TRUE(isValidOID(asset));
+    clips.setClipAssetID(audio, 0);
+    slideEditorDrain();
+    ASSERT_FALSE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide));
+    EXPECT_TRUE(editor->slideDurationComboBox()->isEnabled());
+    EXPECT_TRUE(editor->slideDurationLabel()->isEnabled());
+    clips.setClipAssetID(audio, asset);
+    slideEditorDrain();
+    EXPECT_FALSE(editor->slideDurationComboBox()->isEnabled());
+    EXPECT_FALSE(editor->slideDurationLabel()->isEnabled());
 }
 
 TEST_F(SlideShowEditingTest, DeletingTheLastSlidesSelectsTheNewLastRow)

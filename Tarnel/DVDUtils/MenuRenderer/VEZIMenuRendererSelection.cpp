@@ -189,6 +189,9 @@ void VEZIMenuRenderer::setButtonActive(uint64_t buttonOID)
         m_KeyButtonOID = buttonOID;
     }
     compositeOverlay();
+    // A layered picture shows the layers each button names for the state it is forced into.
+    if (m_IsLayeredMenu)
+        refreshPhotoShopLayer();
     render();
 }
 

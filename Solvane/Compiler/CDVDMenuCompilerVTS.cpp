@@ -49,6 +49,9 @@ uint32_t CCompileController::CompileVTSMenus(unsigned char vtsIndex)
         const DVDOID menu = mDVDMapper.GetSortedMenuID(m);
         TSAssert(menu && "menuID");
         SetSupplementalErrorString(mProject->getMenuName(menu));
+        // Each menu is announced on the progress sheet; a Stop clicked meanwhile ends the step here.
+        if (const uint32_t status = UpdateProgessDlg(eProgressPhaseInitializing, menu, 0, 0))
+            return status;
         // The menu's kind chooses its compiler; a layered menu's comes before any other.
         std::unique_ptr<CDVDMenuCompiler> chosen;
         if (mProject->isLayeredMenu(menu))

@@ -71,9 +71,9 @@ uint32_t CHDCompileController::CompileVTSMenus(uint8_t vtsIndex)
         const DVDOID menu = mMapper.GetSortedMenuID(m);
         TSAssert(menu && "menuID");
         SetSupplementalErrorString(mProject->getMenuName(menu));
-        UpdateProgessDlg(eProgressPhaseInitializing, menu, 0, 0);
-        if (StopRequested())
-            return COMP_BUILD_CANCELLED_LOG_MSG;
+        // Each menu is announced on the progress sheet; a Stop clicked meanwhile ends the step here.
+        if (const uint32_t status = UpdateProgessDlg(eProgressPhaseInitializing, menu, 0, 0))
+            return status;
         std::unique_ptr<CHDDVDMenuCompiler> compiler;
         if (mProject->isLayeredMenu(menu))
             compiler = std::make_unique<CHDDVDLayeredMenuCompiler>(mProject, mMapper, mMuxRefCon, &info.callStruct);

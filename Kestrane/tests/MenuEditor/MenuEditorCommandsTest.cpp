@@ -1250,3 +1250,34 @@ TEST_F(MenuEditorCommandsTest, AReplacedSharedShapeIsShownAtOnceByTheMenuOpenInT
     ASSERT_NE(reopened, before) << "the new shape looks different where it is clear";
     EXPECT_EQ(after, reopened) << "the open menu showed the old shape until it was opened again";
 }
+
+// Select All and Delete from the canvas change many buttons at once: the renderer holds its drawing
+// for the whole command and shows the result once at the end of the turn, not button by button.
+TEST_F(MenuEditorCommandsTest, SelectAllAndDeleteAreDrawnOnceForTheWholeMenu)
+{
+    addObject("button", QRectF(100, 100, 120, 60));
+    addObject("button", QRectF(300, 100, 120, 60));
+    addObject("text", QRectF(100, 300, 150, 40), "Third");
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    VEZIMenuRenderer* renderer = view->menuRenderer();
+    ASSERT_NE(renderer, nullptr);
+    select({});
+
+    struct Step {
+        const char* command;
+        size_t selectedAfter, objectsAfter;
+    };
+    for (const Step& step : {Step{"selectAll:", 3, 3}, Step{"delete:", 0, 0}}) {
+        const uint64_t before = renderer->refreshCount();
+        view->performCommand(QString::fromLatin1(step.command), nullptr);
+        EXPECT_TRUE(renderer->isComplexNotificationInProgress()) << step.command;
+        EXPECT_EQ(before, renderer->refreshCount()) << step.command << ": nothing drawn during the command";
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_FALSE(renderer->isComplexNotificationInProgress()) << step.command;
+        EXPECT_EQ(before + 1, renderer->refreshCount()) << step.command << ": drawn once at its end";
+        EXPECT_EQ(selectedObjects().size(), step.selectedAfter) << step.command;
+        EXPECT_EQ(DVDMenuInterface(*project).getNumMenuButtons(menu), step.objectsAfter) << step.command;
+        EXPECT_EQ(renderer->getContents().size(), step.objectsAfter) << step.command;
+    }
+}

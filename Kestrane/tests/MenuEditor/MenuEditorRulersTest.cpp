@@ -628,7 +628,8 @@ TEST_F(MenuEditorRulersTest, TheCursorShowsTheGuideAndKnobShapesAndTheArrowsWhil
     DVDThemeInterface(*project).setGuideType(guide, AlignmentGuide::kVertical);
     DVDThemeInterface(*project).setGuideOffet(guide, 500);
     editor->menuRenderer()->selectAllButtons();
-    QCoreApplication::processEvents();
+    // Select All is one complex change: the buttons take their selection as the turn ends.
+    Platform::EndOfTurnQueue::instance().drain();
     const auto image = [](const QCursor& c) { return c.pixmap().toImage(); };
     const auto moveTo = [&](QPointF menuPoint, Qt::KeyboardModifiers modifiers) {
         const QPoint at(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 480.0));

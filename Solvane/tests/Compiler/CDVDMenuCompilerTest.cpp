@@ -218,6 +218,25 @@ TEST(DVDMenuCompiler, MenuFileNameCarriesTheTitleSetNumber)
               QStringLiteral("/x/VIDEO_TS/VTS_12_0.VOB"));
 }
 
+TEST(DVDMenuCompiler, AStopClickedBeforeAMenuIsAnnouncedEndsTheMenuStepBeforeThatMenu)
+{
+    // A Stop that comes while the build is between menus is seen at the next menu's report: no
+    // menu of the title set is compiled and nothing is written for them.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DVDCompileProjectInMemory project;
+    const std::vector<DVDOID> menus = addMenus(project, 2);
+    project.addTitleSet({addTrack(project, 1)}, menus);
+    CCompileController controller(&project, dir.path(), nullptr, 0, 0);
+    ASSERT_EQ(controller.PreCompile(), 0u);
+    ASSERT_EQ(controller.CompileNavigationTables(), 0u);
+    const QString menuVob = CDVDMenuCompiler::MakeVTSMenuFileName(dir.path() + QStringLiteral("/VIDEO_TS"), 0);
+    ASSERT_FALSE(QFileInfo::exists(menuVob));
+    controller.SignalStop();
+    EXPECT_EQ(controller.CompileVTSMenus(0), CCompileController::COMP_BUILD_CANCELLED_LOG_MSG);
+    EXPECT_FALSE(QFileInfo::exists(menuVob)) << "no menu was compiled after the Stop";
+}
+
 #ifdef SOLVANE_VTSI_READ_CHECK
 TEST(DVDMenuCompiler, TitleSetMenuStepWritesTheMenuVOBAndTables)
 {

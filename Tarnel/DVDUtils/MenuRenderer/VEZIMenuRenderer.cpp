@@ -624,8 +624,11 @@ void VEZIMenuRenderer::setButtonSelect(uint64_t buttonOID)
             button->forceOff();
         }
     }
-    // As for an activation: the overlay shows the new highlight at once.
+    // As for an activation: the overlay shows the new highlight at once, and a layered picture the
+    // layers of the state each button is now forced into.
     compositeOverlay();
+    if (m_IsLayeredMenu)
+        refreshPhotoShopLayer();
     render();
 }
 

@@ -163,7 +163,9 @@ void VEZIMenuRenderer::restackInModelOrder()
                      [&](const auto& a, const auto& b) { return rank(a->getOID()) < rank(b->getOID()); });
     lock();
     for (const auto& button : m_MenuButtons)
-        button->insertBehindLayerIndex(getMaxLayerIndex());
+        button->insertBehindLayerIndex(-1);
+    if (m_SubpictureOverlayLayer)
+        m_SubpictureOverlayLayer->setLayerIndex(-1);
     unlock();
 }
 

@@ -117,6 +117,8 @@ void VEZIMenuRenderer::selectAllButtons()
         return;
     const DVDMenuInterface menus(*m_Project);
     MethodsFromInterfaceLayer ui(*m_Project);
+    // One change for the whole menu: playback stops and the buttons are drawn once when it ends.
+    ui.sendComplexChangeNotification();
     const uint32_t count = menus.getNumMenuButtons(m_MenuOID);
     for (uint32_t i = 0; i < count; ++i)
         ui.setSelected(menus.getMenuButtonID(m_MenuOID, i), true);
@@ -187,6 +189,9 @@ void VEZIMenuRenderer::setButtonActive(uint64_t buttonOID)
         m_KeyButtonOID = buttonOID;
     }
     compositeOverlay();
+    // A layered picture shows the layers each button names for the state it is forced into.
+    if (m_IsLayeredMenu)
+        refreshPhotoShopLayer();
     render();
 }
 
@@ -403,10 +408,11 @@ void VEZIMenuRenderer::deleteSelection()
     const VEZIMenuUndoFrame undoStep(m_Project);
     if (!m_Project || m_MenuOID == 0)
         return;
+    MethodsFromInterfaceLayer ui(*m_Project);
+    ui.sendComplexChangeNotification();
     if (m_canvas)
         m_canvas->selectionChanged({});
     DVDMenuInterface menus(*m_Project);
-    const MethodsFromInterfaceLayer ui(*m_Project);
     uint32_t index = 0;
     while (index < menus.getNumMenuButtons(m_MenuOID)) {
         const uint64_t oid = menus.getMenuButtonID(m_MenuOID, index);

@@ -160,6 +160,17 @@ protected:
     }
     QRectF rectOf(uint64_t id) const { return DVDButtonInterface(*disc.project).getButtonRect(id); }
     void endTurn() { Platform::EndOfTurnQueue::instance().drain(); }
+    // Each button's layers lie above those of the button before it, all under the overlay.
+    void expectStackedInModelOrder(const char* when) const
+    {
+        const auto& contents = renderer->getContents();
+        for (size_t i = 1; i < contents.size(); ++i)
+            EXPECT_GT(contents[i]->getButtonBottomMostLayer(), contents[i - 1]->getButtonTopMostLayer())
+                << when << ", button " << i;
+        for (const auto& button : contents)
+            EXPECT_LT(button->getButtonTopMostLayer(), renderer->overlayLayer()->getLayerIndex()) << when;
+        EXPECT_EQ(renderer->overlayLayer()->getLayerIndex(), renderer->getMaxLayerIndex()) << when;
+    }
     void undo()
     {
         disc.undoLastTurn();
@@ -283,10 +294,13 @@ TEST_F(MenuEditing, AScriptedSessionCreatesSelectsMovesReordersDuplicatesAndDele
     EXPECT_EQ(rectOf(b[0]), QRectF(60, 300, 160, 100));
     EXPECT_TRUE(renderer->keyButtonOID() == copy0 || renderer->keyButtonOID() == copy1);
     EXPECT_EQ(rendererOrder(), order());
+    endTurn();
+    expectStackedInModelOrder("the copies' layers");
 
     // Delete: the delete key removes the selection (the copies) from the model and the stack.
     endTurn();
     QTest::keyClick(view.get(), Qt::Key_Delete);
+    endTurn(); // a deletion is one complex change, taken in as the turn ends
     EXPECT_EQ(order(), initial);
     EXPECT_EQ(rendererOrder(), initial);
     EXPECT_EQ(renderer->keyButtonOID(), 0u);
@@ -315,10 +329,7 @@ TEST_F(MenuEditing, AScriptedSessionCreatesSelectsMovesReordersDuplicatesAndDele
 
     // The end of the session: the stack in the model's order under the overlay, and in the selected
     // view the selected button's bounds carry its group's selection colour in the overlay.
-    for (size_t i = 1; i < renderer->getContents().size(); ++i)
-        EXPECT_GT(renderer->getContents()[i]->getButtonBottomMostLayer(),
-                  renderer->getContents()[i - 1]->getButtonTopMostLayer());
-    EXPECT_EQ(renderer->overlayLayer()->getLayerIndex(), renderer->getMaxLayerIndex());
+    expectStackedInModelOrder("at the end of the session");
     renderer->setRenderingState(1);
     const QImage* overlay = renderer->overlayManager()->getUserImageCacheContext();
     const auto at = [overlay](int x, int y) { return reinterpret_cast<const uint32_t*>(overlay->constScanLine(y))[x]; };
@@ -429,6 +440,7 @@ TEST_F(MenuEditing, SelectionKeyButtonPassesToTheNearestSelectedButton)
     EXPECT_EQ(renderer->keyButtonOID(), 0u);
     EXPECT_FALSE(renderer->hasSelection());
     renderer->selectAllButtons();
+    endTurn(); // Select All is one complex change, taken in as the turn ends
     EXPECT_EQ(selected().size(), 5u);
     EXPECT_EQ(renderer->keyButtonOID(), b[0]);
     EXPECT_EQ(renderer->buttonHit({300, 320}), b[1]);

@@ -369,4 +369,17 @@ TEST_F(MenuRendererObservers, ALayeredMenusBackgroundFollowsTheSelectionTheViewe
     buttons.setSelectedButtonLayersInSelectedMode(button, DVDBitset::createDVDBitsetWithBits(0));
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_FALSE(glowing()) << "the button no longer names the layer";
+
+    // The simulator forces the highlight of one button at a time: the picture shows the layers of the
+    // state each button is forced into (here the button names its layer for the selected state only).
+    buttons.setSelectedButtonLayersInSelectedMode(button, DVDBitset::createDVDBitsetWithBits(1));
+    renderer->setRenderingState(QAVRendererImpl::kRenderingSimulation);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(glowing()) << "the simulator starts on the selected button";
+    renderer->setButtonActive(button);
+    EXPECT_FALSE(glowing()) << "activated: the button names no layer for that state";
+    renderer->setButtonSelect(menu.buttons[1]);
+    EXPECT_FALSE(glowing()) << "another button highlighted";
+    renderer->setButtonSelect(button);
+    EXPECT_TRUE(glowing()) << "navigated back onto the button";
 }

@@ -908,7 +908,14 @@ void VEZIInspectorTrackViewModule3::refreshPopups()
 {
     if (!oid() || !project() || !m_MacrovisionLevelPopUp)
         return;
-    DVDDisk* disc = DVDDiskInterface(*project()).diskObj();
+    DVDDiskInterface discs(*project());
+    DVDDisk* disc = discs.diskObj();
+    // "Type 3" exists on NTSC only: a track that holds it on another system (a project that came
+    // with it) is lowered to "Type 1" here, an undoable step, so that what the tab shows is what
+    // the disc gets.
+    DVDTrackInterface tracks(*project());
+    if (!discs.isNTSC() && tracks.getTrackMacrovisionLevel(oid()) == 3)
+        tracks.setTrackMacrovisionLevel(oid(), 1);
     m_MacrovisionLevelPopUp->setEnabled(disc && disc->isMacrovisionEnabled());
     m_MacrovisionLevelPopUp->setParentID(oid(), kTrackMacrovisionProperty, project());
     m_MacrovisionLevelPopUp->refreshButton();

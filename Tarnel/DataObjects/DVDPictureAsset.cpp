@@ -3,12 +3,14 @@
 #include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
+#include "DVDStandard/DVDResolutionNames.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDEncodedMaterial.h"
 #include "DataObjects/DVDMarkerChoiceLists.h"
+#include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDSourceStamp.h"
@@ -407,6 +409,20 @@ void DVDPictureAsset::recalcSize_recalcParent(bool recalcParent)
 }
 
 void DVDPictureAsset::recalcDuration_recalcParent(bool recalcParent) { setDuration(0, recalcParent); }
+
+std::shared_ptr<DVDResolutionSpec> DVDPictureAsset::getResolutionSpec() const
+{
+    const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
+    const DVDStandard* standard = disk ? disk->getDVDStandard() : nullptr;
+    if (!standard)
+        return nullptr;
+    const QString name = standard->validResolutionNearestWidth(uint32_t(std::max(0, m_PictureAttributes.width)),
+                                                               uint32_t(std::max(0, m_PictureAttributes.height)));
+    if (auto spec = name == DVDResolutionInvalid ? nullptr : standard->resolutionSpecWithResolution(name))
+        return spec;
+    DVDModelAssertText("resolution spec for the picture's size", "DataObjects/DVDPictureAsset");
+    return standard->resolutionSpecDefault();
+}
 
 void DVDPictureAsset::setPropertiesFromAttributes()
 {

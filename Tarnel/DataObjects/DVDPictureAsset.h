@@ -36,6 +36,7 @@ struct _PictureAttributes {
 
 // Where thumbnails of pictures come from. The default makes the picture at the size asked each time.
 class DVDProject;
+class DVDResolutionSpec;
 
 class DVDPictureThumbnailSource {
 public:
@@ -91,6 +92,9 @@ public:
     uint64_t getFileSize() override { return m_PictureAttributes.originalFileSize; }
     void recalcSize_recalcParent(bool recalcParent) override;
     void recalcDuration_recalcParent(bool recalcParent) override;
+    // The disc standard's valid resolution nearest to the picture's size (the standard's default
+    // when it has none); none without a disc.
+    std::shared_ptr<DVDResolutionSpec> getResolutionSpec() const;
 
     // ---- Layers ----
     uint32_t getNumLayers() const override { return uint32_t(std::max(0, m_PictureAttributes.layers)); }

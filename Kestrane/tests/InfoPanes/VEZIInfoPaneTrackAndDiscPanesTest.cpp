@@ -381,23 +381,34 @@ TEST_F(InspectorObjectPanes, TheResolutionPopUpOffersOnlyTheCurrentResolutionOnc
     drain();
 }
 
-TEST_F(InspectorObjectPanes, OnPALTheOtherTabShowsLevelThreeAsOneWithoutWritingIt)
+TEST_F(InspectorObjectPanes, OnPALTheOtherTabLowersLevelThreeToOneInAnUndoableStep)
 {
+    // A PAL track that holds "Type 3" (as a project may come with it): the tab writes "Type 1"
+    // back, so the disc is built with what the tab shows.
     DVDDiskInterface disc(*project);
     disc.setDiskCSSProtection(1);
     disc.setDiskCopyGeneration(2);
     ASSERT_TRUE(disc.setNTSC(0));
     DVDTrackInterface(*project).setTrackMacrovisionLevel(track, 3);
     drain();
+    steps()->removeAllActions();
     auto* pane = show<VEZIInspectorTrackViewModule3>(track);
     ASSERT_NE(pane, nullptr);
+    drain();
+    EXPECT_EQ(pane->macrovisionLevelPopUp()->title(), QStringLiteral("Type 1"));
+    EXPECT_EQ(DVDTrackInterface(*project).getTrackMacrovisionLevel(track), 1);
+    EXPECT_FALSE(pane->macrovisionLevelPopUp()->offersItemValue(3));
+    ASSERT_TRUE(steps()->canUndo()) << "the lowering is an undoable step";
+    undo();
+    EXPECT_EQ(DVDTrackInterface(*project).getTrackMacrovisionLevel(track), 3);
+    // The next refresh lowers it again; a level of 1 is then left as it is.
+    pane->refreshAllControls();
+    drain();
     project->clearDirtyFlag();
     pane->refreshAllControls();
     drain();
-    EXPECT_EQ(pane->macrovisionLevelPopUp()->title(), QStringLiteral("Type 1"));
-    EXPECT_EQ(DVDTrackInterface(*project).getTrackMacrovisionLevel(track), 3);
-    EXPECT_FALSE(pane->macrovisionLevelPopUp()->offersItemValue(3));
-    EXPECT_FALSE(project->isDirty()) << "refreshing the tab changes nothing";
+    EXPECT_EQ(DVDTrackInterface(*project).getTrackMacrovisionLevel(track), 1);
+    EXPECT_FALSE(project->isDirty()) << "a level of 1 is left as it is";
 
     // The track offset: typed, reset, each one step.
     const uint64_t second = disc.getDVDTimePerSecond();

@@ -159,6 +159,14 @@ struct PictureSlideDisc {
         endTurn();
         DVDMenuInterface(p).setMenuVideoAssetID(menu, assets.at(i), 0);
         endTurn();
+        // The first background picture gives an HD DVD menu the resolution nearest its size; the
+        // menus these builds judge are the HD DVD's 1280 x 720 ones, so the author sets it back.
+        DVDDiskInterface disc(p);
+        if (disc.getDVDStandardVersion() == 2) {
+            DVDMenuInterface(p).setMenuResolution(
+                menu, disc.isNTSC() ? DVDResolution1280x720at5994p : DVDResolution1280x720at50p);
+            endTurn();
+        }
     }
 
     DVDPictureAsset* asset(size_t i)

@@ -1,6 +1,6 @@
 // The menu's trackers that act when a menu gets its first background: a layered picture shows all
-// its layers, and the picture gives the menu its resolution (high-definition discs) and aspect ratio
-// (video backgrounds).
+// its layers, and the background gives the menu its resolution (high-definition discs) and aspect
+// ratio (video backgrounds).
 #include "DataObjects/Menus/DVDMenu.h"
 
 #include "DVDStandard/DVDResolutionNames.h"
@@ -9,6 +9,7 @@
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDVideoAsset.h"
@@ -69,9 +70,9 @@ DVDResolutionSpecPtr DVDPropertyTracker_ResolutionFromAsset::_resolutionSpec(DVD
 {
     if (const auto* video = dynamic_cast<const DVDVideoAsset*>(asset))
         return video->getResolutionSpec();
-    // Picture assets do not describe their size as a resolution yet.
-    if (!asset || asset->getAssetType() != DVDAsset::eASSETTYPE_PICTURE)
-        DVDModelAssertText("[asset isVideo] || [asset isPicture]", kDVDMenuTrackersSource);
+    if (const auto* picture = dynamic_cast<const DVDPictureAsset*>(asset))
+        return picture->getResolutionSpec();
+    DVDModelAssertText("[asset isVideo] || [asset isPicture]", kDVDMenuTrackersSource);
     return nullptr;
 }
 

@@ -4,7 +4,10 @@
 #include "../PlistutilSupport.h"
 #include "MenuTestSupport.h"
 
+#include "DVDStandard/DVDResolutionNames.h"
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDChoiceProperty.h"
+#include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Menus/DVDButton.h"
@@ -24,6 +27,7 @@
 #include "ErrorManagement/DVDErrorContext.h"
 #include "Runtime/NotificationCenter.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -477,6 +481,49 @@ TEST(DVDMenu, SizeEstimate)
         ASSERT_TRUE(f.ui.setDurationProperty(menu->getID(), "MotionDuration", 54000000));
         EXPECT_TRUE(menu->isRenderedWithLanguageIndex(0));
         EXPECT_EQ(menu->_backgroundSizeForLanguage(0), 5000000u);
+    }
+}
+
+// A first background picture gives a menu of a high-definition disc its resolution: the valid one
+// nearest the picture's size, or nearest the standard-definition frame for a smaller picture. A
+// standard-definition disc keeps its menu's resolution.
+TEST(DVDMenu, FirstBackgroundPictureSetsTheResolutionOfAHighDefinitionMenu)
+{
+    struct Case {
+        uint32_t version;
+        bool ntsc;
+        const char* size;
+        QString expected; // empty: the menu keeps the resolution it had
+    };
+    for (const Case& c : {Case{2, true, "1920x1080", DVDResolution1920x1080at2997i},
+                          Case{2, false, "1920x1080", DVDResolution1920x1080at25i},
+                          Case{2, true, "640x480", DVDResolution720x480at2997i},
+                          Case{2, false, "640x480", DVDResolution720x576at25i}, Case{1, true, "1920x1080", {}}}) {
+        SCOPED_TRACE(std::to_string(c.version) + (c.ntsc ? " NTSC " : " PAL ") + c.size);
+        MenuFixture f;
+        f.disk->setNTSC(c.ntsc);
+        ASSERT_TRUE(f.disc.setDVDStandardVersion(c.version));
+        const QString path = f.dir.filePath(QStringLiteral("background.png"));
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                QStringLiteral("color=c=0x336699:size=%1").arg(QLatin1String(c.size)), "-frames:v",
+                                "1", path});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << "ffmpeg";
+        auto* assets = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+        auto picture = DVDPictureAsset::createAsset(f.project.get(), assets, path);
+        ASSERT_TRUE(picture);
+        assets->addCreatedChild(picture);
+
+        DVDMenu* menu = f.newMenu();
+        ASSERT_EQ(menu->numberOfBackgroundAssets(), 0u);
+        // Start from a resolution the picture does not give, so that a change shows.
+        if (c.version == 2)
+            menu->setResolution(c.ntsc ? DVDResolution1280x720at5994p : DVDResolution1280x720at50p);
+        const QString start = menu->getResolution();
+        ASSERT_FALSE(start.isEmpty());
+        ASSERT_NE(start, c.expected);
+        ASSERT_TRUE(f.set(menu, "Asset0", picture->getID()));
+        EXPECT_EQ(menu->getResolution().toStdString(), (c.expected.isEmpty() ? start : c.expected).toStdString());
     }
 }
 

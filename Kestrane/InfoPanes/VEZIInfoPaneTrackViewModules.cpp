@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneTrackViewModules.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 
 #include "Controls/VEZIRefillingPopUpButton.h"
@@ -106,10 +107,17 @@ void VEZIInspectorShowMacrovisionLevel(DVDPopupButton* popUp, VEZIProject& proje
     DVDDiskInterface discs(project);
     const bool ntsc = discs.isNTSC();
     // "Type 3" exists on NTSC only: an object that holds it on another system (a project that came
-    // with it) is lowered to "Type 1" here, an undoable step, so that what the pane shows is what
-    // the disc gets.
-    if (!ntsc && storedLevel == 3)
+    // with it) is lowered to "Type 1" here, so that what the pane shows is what the disc gets. The
+    // lowering is not recorded for undo: undoing it would bring back a level this disc cannot have,
+    // the next refresh would lower it again as a new step, and the author could never undo past it.
+    if (!ntsc && storedLevel == 3) {
+        DVDUndoManager* undo = project.getUndoManager();
+        if (undo)
+            undo->stopUndoRecording();
         setLevel(1);
+        if (undo)
+            undo->resumeUndoRecording();
+    }
     DVDDisk* disc = discs.diskObj();
     popUp->setEnabled(disc && disc->isMacrovisionEnabled());
     popUp->setParentID(oid, propertyID, &project);

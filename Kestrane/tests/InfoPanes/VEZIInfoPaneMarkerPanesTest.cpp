@@ -332,7 +332,7 @@ void storeLevelThree(VEZIProject& project, DVDOID marker)
     DVDMarkerInterface(project).setMarkerMacrovisionLevel(marker, 3);
 }
 
-TEST_F(PALMarkerPanes, OnPALLevelThreeIsLoweredToOneInAnUndoableStepAndCannotBeChosen)
+TEST_F(PALMarkerPanes, OnPALLevelThreeIsLoweredToOneWithoutAnUndoStepAndCannotBeChosen)
 {
     // A PAL marker that holds "Type 3" (as a project may come with it): the pane writes "Type 1"
     // back, so the disc is built with what the pane shows.
@@ -344,10 +344,10 @@ TEST_F(PALMarkerPanes, OnPALLevelThreeIsLoweredToOneInAnUndoableStepAndCannotBeC
     ASSERT_FALSE(DVDDiskInterface(*project).isNTSC());
     drain();
     expectLevel(*project, pane, second, "Type 1", 1, false);
-    ASSERT_TRUE(steps()->canUndo()) << "the lowering is an undoable step";
-    undo();
-    EXPECT_EQ(DVDMarkerInterface(*project).getMarkerMacrovisionLevel(second), 3);
-    // The next refresh lowers it again; a level of 1 is then left as it is.
+    // Not an undo step: undoing it would bring "Type 3" back, and the next refresh would lower it
+    // again as a new step, so the author could never undo past it.
+    EXPECT_FALSE(steps()->canUndo()) << "the lowering is not recorded for undo";
+    // A level of 1 is then left as it is.
     pane->refreshAllControls();
     drain();
     project->clearDirtyFlag();

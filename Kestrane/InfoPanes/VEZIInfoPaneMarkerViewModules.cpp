@@ -536,12 +536,10 @@ void VEZIInspectorMarkerViewModule::refreshCellRelatedControls()
     refreshAccessState();
     refreshPauseAfterVOBUButton();
     DVDMarkerInterface markers(*project());
-    DVDDiskInterface disc(*project());
-    if (markers.isMarkerCell(oid())) {
-        m_MacrovisionLevelPopUp->setEnabled(disc.diskObj() && disc.diskObj()->isMacrovisionEnabled());
-        m_MacrovisionLevelPopUp->setParentID(oid(), kMacrovisionLevelProperty, project());
-        m_MacrovisionLevelPopUp->refreshButton();
-        VEZIInspectorShowMacrovisionLevel(m_MacrovisionLevelPopUp, *project(), oid());
+    const DVDOID marker = oid();
+    if (markers.isMarkerCell(marker)) {
+        VEZIInspectorShowMacrovisionLevel(m_MacrovisionLevelPopUp, *project(), marker, kMacrovisionLevelProperty,
+            markers.getMarkerMacrovisionLevel(marker), [&](int32_t level) { markers.setMarkerMacrovisionLevel(marker, level); });
     } else {
         m_MacrovisionLevelPopUp->setEnabled(false);
     }

@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneTrackViewModules.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 
 #include "Controls/VEZIRefillingPopUpButton.h"
@@ -100,20 +101,30 @@ void trackPaneShowText(QLineEdit* field, const QString& value)
 
 } // namespace
 
-void VEZIInspectorShowMacrovisionLevel(DVDPopupButton* popUp, VEZIProject& project, DVDOID oid)
+void VEZIInspectorShowMacrovisionLevel(DVDPopupButton* popUp, VEZIProject& project, DVDOID oid, uint32_t propertyID,
+    int32_t storedLevel, const std::function<void(int32_t)>& setLevel)
 {
+    DVDDiskInterface discs(project);
+    const bool ntsc = discs.isNTSC();
+    // "Type 3" exists on NTSC only: an object that holds it on another system (a project that came
+    // with it) is lowered to "Type 1" here, so that what the pane shows is what the disc gets. The
+    // lowering is not recorded for undo: undoing it would bring back a level this disc cannot have,
+    // the next refresh would lower it again as a new step, and the author could never undo past it.
+    if (!ntsc && storedLevel == 3) {
+        DVDUndoManager* undo = project.getUndoManager();
+        if (undo)
+            undo->stopUndoRecording();
+        setLevel(1);
+        if (undo)
+            undo->resumeUndoRecording();
+    }
+    DVDDisk* disc = discs.diskObj();
+    popUp->setEnabled(disc && disc->isMacrovisionEnabled());
+    popUp->setParentID(oid, propertyID, &project);
+    popUp->refreshButton();
     popUp->clearExcludedValues();
-    if (DVDDiskInterface(project).isNTSC())
-        return;
-    popUp->excludeItemValue(3);
-    if (popUp->itemValue() != 3)
-        return;
-    auto* property = dynamic_cast<DVDSingleChoiceProperty*>(
-        MethodsFromInterfaceLayer(project).getPropertyByPersname(oid, getPropertyStringWithNumber(int32_t(kTrackMacrovisionProperty))));
-    const auto list = property ? property->getChoiceList() : nullptr;
-    const uint32_t position = list ? list->findValue(1) : DVDChoiceList::POS_NOTFOUND;
-    if (position != DVDChoiceList::POS_NOTFOUND && popUp->count() > 0)
-        popUp->setItemText(0, list->getItemName(position));
+    if (!ntsc)
+        popUp->excludeItemValue(3);
 }
 
 // ==== Integer formatter ====
@@ -908,18 +919,10 @@ void VEZIInspectorTrackViewModule3::refreshPopups()
 {
     if (!oid() || !project() || !m_MacrovisionLevelPopUp)
         return;
-    DVDDiskInterface discs(*project());
-    DVDDisk* disc = discs.diskObj();
-    // "Type 3" exists on NTSC only: a track that holds it on another system (a project that came
-    // with it) is lowered to "Type 1" here, an undoable step, so that what the tab shows is what
-    // the disc gets.
     DVDTrackInterface tracks(*project());
-    if (!discs.isNTSC() && tracks.getTrackMacrovisionLevel(oid()) == 3)
-        tracks.setTrackMacrovisionLevel(oid(), 1);
-    m_MacrovisionLevelPopUp->setEnabled(disc && disc->isMacrovisionEnabled());
-    m_MacrovisionLevelPopUp->setParentID(oid(), kTrackMacrovisionProperty, project());
-    m_MacrovisionLevelPopUp->refreshButton();
-    VEZIInspectorShowMacrovisionLevel(m_MacrovisionLevelPopUp, *project(), oid());
+    const DVDOID track = oid();
+    VEZIInspectorShowMacrovisionLevel(m_MacrovisionLevelPopUp, *project(), track, kTrackMacrovisionProperty,
+        tracks.getTrackMacrovisionLevel(track), [&](int32_t level) { tracks.setTrackMacrovisionLevel(track, level); });
 }
 
 void VEZIInspectorTrackViewModule3::refreshTimestamps()

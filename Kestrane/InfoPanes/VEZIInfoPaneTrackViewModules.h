@@ -248,8 +248,10 @@ private:
     bool m_refreshing = false;
 };
 
-// Shows a stored analogue protection level of 3 as level 1 on a PAL disc (where 3 does not exist)
-// without writing it, and keeps 3 out of the pop-up's choices there.
-void VEZIInspectorShowMacrovisionLevel(DVDPopupButton* popUp, VEZIProject& project, DVDOID oid);
+// Binds the analogue protection pop-up to property `propertyID` of `oid` and shows it, enabled when
+// the disc has protection on. On a disc other than NTSC, where level 3 does not exist, a stored 3 is
+// first lowered to 1 through `setLevel` (an undoable step) and 3 is kept out of the choices.
+void VEZIInspectorShowMacrovisionLevel(DVDPopupButton* popUp, VEZIProject& project, DVDOID oid, uint32_t propertyID,
+    int32_t storedLevel, const std::function<void(int32_t)>& setLevel);
 
 void VEZIRegisterInspectorTrackPaneClasses();

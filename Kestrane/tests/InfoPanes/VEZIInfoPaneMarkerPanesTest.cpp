@@ -312,13 +312,14 @@ TEST_F(MarkerPanes, AWebLinkTurnsTheDiscsTextOnAndItsNameKeeps128Characters)
     EXPECT_EQ(DVDMarkerInterface(*project).getMarkerAccessURL(second), url) << "no limit on the address";
 }
 
-// The protection pop-up of a marker stored at level 3: what it shows, and whether 3 is offered.
-void expectLevelThree(VEZIProject& project, VEZIInspectorMarkerViewModule* pane, DVDOID marker, const char* shown, bool offersThree)
+// The protection pop-up of a marker: what it shows, the level the marker holds, and whether 3 is offered.
+void expectLevel(VEZIProject& project, VEZIInspectorMarkerViewModule* pane, DVDOID marker, const char* shown, int32_t held,
+    bool offersThree)
 {
     DVDPopupButton* level = pane->macrovisionLevelPopUp();
     EXPECT_TRUE(level->isEnabled());
     EXPECT_EQ(level->title(), QString::fromLatin1(shown));
-    EXPECT_EQ(DVDMarkerInterface(project).getMarkerMacrovisionLevel(marker), 3) << "refreshing writes nothing";
+    EXPECT_EQ(DVDMarkerInterface(project).getMarkerMacrovisionLevel(marker), held);
     EXPECT_EQ(level->offersItemValue(3), offersThree);
     EXPECT_TRUE(level->offersItemValue(1));
 }
@@ -331,18 +332,29 @@ void storeLevelThree(VEZIProject& project, DVDOID marker)
     DVDMarkerInterface(project).setMarkerMacrovisionLevel(marker, 3);
 }
 
-TEST_F(PALMarkerPanes, OnPALLevelThreeShowsAsOneWithoutBeingWrittenAndCannotBeChosen)
+TEST_F(PALMarkerPanes, OnPALLevelThreeIsLoweredToOneWithoutAnUndoStepAndCannotBeChosen)
 {
+    // A PAL marker that holds "Type 3" (as a project may come with it): the pane writes "Type 1"
+    // back, so the disc is built with what the pane shows.
     storeLevelThree(*project, second);
     drain();
+    steps()->removeAllActions();
     VEZIInspectorMarkerViewModule* pane = general(second);
     ASSERT_NE(pane, nullptr);
     ASSERT_FALSE(DVDDiskInterface(*project).isNTSC());
+    drain();
+    expectLevel(*project, pane, second, "Type 1", 1, false);
+    // Not an undo step: undoing it would bring "Type 3" back, and the next refresh would lower it
+    // again as a new step, so the author could never undo past it.
+    EXPECT_FALSE(steps()->canUndo()) << "the lowering is not recorded for undo";
+    // A level of 1 is then left as it is.
+    pane->refreshAllControls();
+    drain();
     project->clearDirtyFlag();
     pane->refreshAllControls();
     drain();
-    expectLevelThree(*project, pane, second, "Type 1", false);
-    EXPECT_FALSE(project->isDirty()) << "refreshing the pane changed nothing";
+    expectLevel(*project, pane, second, "Type 1", 1, false);
+    EXPECT_FALSE(project->isDirty()) << "a level of 1 is left as it is";
 }
 
 TEST_F(MarkerPanes, OnNTSCAllFourLevelsAreOffered)
@@ -351,7 +363,11 @@ TEST_F(MarkerPanes, OnNTSCAllFourLevelsAreOffered)
     drain();
     VEZIInspectorMarkerViewModule* pane = general(second);
     ASSERT_NE(pane, nullptr);
-    expectLevelThree(*project, pane, second, "Type 3", true);
+    project->clearDirtyFlag();
+    pane->refreshAllControls();
+    drain();
+    expectLevel(*project, pane, second, "Type 3", 3, true);
+    EXPECT_FALSE(project->isDirty()) << "refreshing the pane changed nothing";
 }
 
 TEST_F(MarkerPanes, TheThumbnailIsSavedAsATIFFNamedAfterTheMarkerAtTheFullPictureSize)

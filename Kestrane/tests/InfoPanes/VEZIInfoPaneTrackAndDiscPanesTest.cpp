@@ -381,7 +381,7 @@ TEST_F(InspectorObjectPanes, TheResolutionPopUpOffersOnlyTheCurrentResolutionOnc
     drain();
 }
 
-TEST_F(InspectorObjectPanes, OnPALTheOtherTabLowersLevelThreeToOneInAnUndoableStep)
+TEST_F(InspectorObjectPanes, OnPALTheOtherTabLowersLevelThreeToOneWithoutAnUndoStep)
 {
     // A PAL track that holds "Type 3" (as a project may come with it): the tab writes "Type 1"
     // back, so the disc is built with what the tab shows.
@@ -398,10 +398,10 @@ TEST_F(InspectorObjectPanes, OnPALTheOtherTabLowersLevelThreeToOneInAnUndoableSt
     EXPECT_EQ(pane->macrovisionLevelPopUp()->title(), QStringLiteral("Type 1"));
     EXPECT_EQ(DVDTrackInterface(*project).getTrackMacrovisionLevel(track), 1);
     EXPECT_FALSE(pane->macrovisionLevelPopUp()->offersItemValue(3));
-    ASSERT_TRUE(steps()->canUndo()) << "the lowering is an undoable step";
-    undo();
-    EXPECT_EQ(DVDTrackInterface(*project).getTrackMacrovisionLevel(track), 3);
-    // The next refresh lowers it again; a level of 1 is then left as it is.
+    // Not an undo step: undoing it would bring "Type 3" back, and the next refresh would lower it
+    // again as a new step, so the author could never undo past it.
+    EXPECT_FALSE(steps()->canUndo()) << "the lowering is not recorded for undo";
+    // A level of 1 is then left as it is.
     pane->refreshAllControls();
     drain();
     project->clearDirtyFlag();

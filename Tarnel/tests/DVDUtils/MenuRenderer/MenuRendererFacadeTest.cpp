@@ -180,6 +180,8 @@ TEST_F(RendererFacades, TheMenuFacadeHandsPlaybackEditingAndTheControllerToItsRe
         {"selectAllButtons selects every item",
          [&] {
              menu.selectAllButtons();
+             // Select All is one complex change: the renderer reads the buttons again when it ends.
+             Platform::EndOfTurnQueue::instance().drain();
              EXPECT_TRUE(menu.hasSelection());
              EXPECT_TRUE(renderer->hasSelection());
              EXPECT_EQ(selectedIDs(menu.getSelection()), all);
@@ -190,6 +192,7 @@ TEST_F(RendererFacades, TheMenuFacadeHandsPlaybackEditingAndTheControllerToItsRe
         {"deselectAllButtons empties the selection",
          [&] {
              menu.selectAllButtons();
+             Platform::EndOfTurnQueue::instance().drain();
              menu.deselectAllButtons();
              EXPECT_FALSE(menu.hasSelection());
              EXPECT_FALSE(renderer->hasSelection());
@@ -289,6 +292,7 @@ TEST_F(RendererFacades, TheMenuFacadeHandsPlaybackEditingAndTheControllerToItsRe
     for (const auto& c : cases) {
         AssertionCapture log;
         c.call();
+        Platform::EndOfTurnQueue::instance().drain();
         // The model may report its own troubles (duplicating logs class names it lacks); the
         // facade must report nothing.
         EXPECT_FALSE(log.mentions(QStringLiteral("Tarnel/DVDUtils/MenuRenderer/QAVMenuRenderer"))) << c.name;

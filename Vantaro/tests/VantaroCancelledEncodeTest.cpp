@@ -143,8 +143,10 @@ protected:
     }
     // The first build, its Cancel clicked once the encode is past cancelAt, and the encoder's answer to
     // the stop in the Encode transcript. Skipped when the encode ended first (its line holds `ended`),
-    // on a machine that encodes the movie faster than the click comes: nothing to judge.
-    void cancelFirstBuild(Build& first, double cancelAt, const QString& ended)
+    // on a machine that encodes the movie faster than the click comes: nothing to judge. A movie cut
+    // short (`cutShort`) can also reach its cut first: its encode is then refused and the build fails
+    // for that, not for the Cancel, whichever of the two the encoder logs last.
+    void cancelFirstBuild(Build& first, double cancelAt, const QString& ended, bool cutShort = false)
     {
         ASSERT_NO_FATAL_FAILURE(build(first, cancelAt));
         ASSERT_TRUE(programWaitFor([&] {
@@ -153,6 +155,8 @@ protected:
         })) << encodeLog(workspace).toStdString();
         if (!first.clicked || !holdsStoppedEncodeLine(encodeLog(workspace)))
             GTEST_SKIP() << "the encode ended before the Cancel reached it: nothing to judge";
+        if (cutShort && !first.cancelled)
+            GTEST_SKIP() << "the encode reached the cut before the Cancel reached it: nothing to judge";
         ASSERT_TRUE(first.cancelled) << first.log.toStdString();
     }
     // A build's alert, its log and the Encode transcript: what says why a build failed (an encoder's
@@ -202,7 +206,7 @@ TEST_F(ProgramCancelledEncode, AContinuedEncodeOfAMovieCutShortAfterItsFirstPart
     DVDVimoVideoAsset* video = phoneMovie(QStringLiteral("phone cut.mkv"), 0.6, 30);
     ASSERT_NE(video, nullptr);
     Build first;
-    cancelFirstBuild(first, 5, QStringLiteral("could be decoded"));
+    cancelFirstBuild(first, 5, QStringLiteral("could be decoded"), true);
     if (HasFatalFailure() || IsSkipped())
         return;
     const uint32_t kept = video->getPercentEncoded();

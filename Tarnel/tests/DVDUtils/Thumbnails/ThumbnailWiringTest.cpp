@@ -267,3 +267,71 @@ TEST(ThumbnailWiring, PictureAssetsGoThroughTheHighResolutionCache)
     ThumbnailCache::replaceDefaultCache(nullptr);
     ThumbnailCache::replaceHighResPictureCache(nullptr);
 }
+
+TEST(ThumbnailWiring, AssetsDropTheirPicturesFromTheSharedCachesWhenChangedOrDeleted)
+{
+    // The program's set-up: the disc draws through the shared default cache, picture assets go through
+    // the shared high-resolution one.
+    track_test::InterfaceFixture f(true);
+    const auto small = ThumbnailCache::replaceDefaultCache(std::make_shared<ThumbnailCache>());
+    const auto hiRes = ThumbnailCache::replaceHighResPictureCache(std::make_shared<ThumbnailCache>(
+        ThumbnailCache::kHiResMaxCapacity, ThumbnailCache::kHiResMaxThumbnailPixelCount));
+    ThumbnailCacheDiskAdapter::installAsDiskCache();
+    ThumbnailCachePictureSource::installAsPictureSource();
+    struct Restore {
+        ~Restore()
+        {
+            DVDDiskThumbnailCacheP::setDefaultCache(nullptr);
+            DVDPictureThumbnailSource::install(nullptr);
+            ThumbnailCache::replaceDefaultCache(nullptr);
+            ThumbnailCache::replaceHighResPictureCache(nullptr);
+        }
+    } restore;
+
+    DVDMPEGVideoAsset* video = f.importStream(30);
+    if (!video)
+        GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
+    QImage still(400, 300, QImage::Format_RGB32);
+    still.fill(qRgb(10, 120, 230));
+    const QString path = f.dir.filePath("blue.png");
+    ASSERT_TRUE(still.save(path));
+    auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+    auto created = DVDPictureAsset::createAsset(f.project.get(), main, path);
+    ASSERT_TRUE(created);
+    main->addCreatedChild(created);
+    DVDAsset* picture = created.get();
+    const DVDOID videoID = video->getID(), pictureID = picture->getID();
+    created.reset();
+
+    DVDDiskPictureInterface disc(*f.project);
+    const QSizeF size(160, 120);
+    const auto draw = [&](DVDOID asset) {
+        ASSERT_FALSE(disc.getDiskObjectThumbnailWithOffset(asset, 0, size, false, false, 0, false, false, true).isNull());
+        ASSERT_TRUE(dynamic_cast<DVDPictureAsset*>(f.project->getObjectByID(pictureID))->getThumbnail(QSizeF(200, 150)));
+    };
+    draw(videoID);
+    draw(pictureID);
+    const size_t smallBefore = small->entryCount(), hiResBefore = hiRes->entryCount();
+    ASSERT_GE(smallBefore, 2u) << "the movie's and the picture's disc thumbnails";
+    ASSERT_GE(hiResBefore, 1u) << "the picture's own thumbnail";
+
+    // A refreshed movie (its file changed) is drawn anew: its old pictures are gone, the picture's stay.
+    video->refresh();
+    EXPECT_FALSE(ThumbnailCache::removeFromAllCachesWithOID(videoID));
+    EXPECT_LT(small->entryCount(), smallBefore);
+    EXPECT_EQ(hiRes->entryCount(), hiResBefore);
+    draw(videoID);
+
+    // Deleting either asset through the model's delete command leaves none of its entries behind.
+    for (const DVDOID gone : {pictureID, videoID}) {
+        SCOPED_TRACE(gone == videoID ? "movie" : "picture");
+        Tarnelobject* object = f.project->getObjectByID(gone);
+        ASSERT_TRUE(object);
+        ASSERT_TRUE(f.ui->sendDeleteChildWithOID(main->getID(), gone));
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(f.project->getObjectByID(gone), nullptr);
+        EXPECT_FALSE(ThumbnailCache::removeFromAllCachesWithOID(gone)) << "the deleted asset's pictures stayed";
+    }
+    EXPECT_EQ(small->entryCount(), 0u);
+    EXPECT_EQ(hiRes->entryCount(), 0u);
+}

@@ -33,6 +33,22 @@ struct InstalledCache {
     ThumbnailCacheDiskAdapter adapter{cache};
 };
 
+// A flat picture file of that colour imported into the project's main folder; none when refused.
+DVDAsset* addPicture(track_test::InterfaceFixture& f, const char* name, QRgb colour, QSize size = QSize(720, 480))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = f.dir.filePath(QString::fromLatin1(name));
+    if (!image.save(path))
+        return nullptr;
+    auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+    auto asset = DVDPictureAsset::createAsset(f.project.get(), main, path);
+    if (!asset)
+        return nullptr;
+    main->addCreatedChild(asset);
+    return asset.get();
+}
+
 } // namespace
 
 TEST(ThumbnailWiring, TracksAndTheDiscAnswerTheMainStreamsFrameThroughTheCache)
@@ -69,20 +85,8 @@ TEST(ThumbnailWiring, TheDiscDrawsWhatStandsForEachKindOfObject)
     DVDMPEGVideoAsset* video = f.importStream(30, "720x480", "30000/1001", "color=c=0x2050C0");
     if (!video)
         GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
-    const auto picture = [&](const char* name, QRgb colour) -> DVDAsset* {
-        QImage image(720, 480, QImage::Format_RGB32);
-        image.fill(colour);
-        const QString path = f.dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(image.save(path));
-        auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
-        auto asset = DVDPictureAsset::createAsset(f.project.get(), main, path);
-        if (!asset)
-            return nullptr;
-        main->addCreatedChild(asset);
-        return asset.get();
-    };
-    DVDAsset* orange = picture("orange.png", qRgb(240, 128, 32));
-    DVDAsset* green = picture("green.png", qRgb(40, 200, 60));
+    DVDAsset* orange = addPicture(f, "orange.png", qRgb(240, 128, 32));
+    DVDAsset* green = addPicture(f, "green.png", qRgb(40, 200, 60));
     ASSERT_TRUE(orange && green);
 
     DVDClip* movie = f.placeAsset(f.track->getVideoStream(0), video, 0);
@@ -291,17 +295,10 @@ TEST(ThumbnailWiring, AssetsDropTheirPicturesFromTheSharedCachesWhenChangedOrDel
     DVDMPEGVideoAsset* video = f.importStream(30);
     if (!video)
         GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
-    QImage still(400, 300, QImage::Format_RGB32);
-    still.fill(qRgb(10, 120, 230));
-    const QString path = f.dir.filePath("blue.png");
-    ASSERT_TRUE(still.save(path));
-    auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
-    auto created = DVDPictureAsset::createAsset(f.project.get(), main, path);
-    ASSERT_TRUE(created);
-    main->addCreatedChild(created);
-    DVDAsset* picture = created.get();
+    DVDAsset* picture = addPicture(f, "blue.png", qRgb(10, 120, 230), QSize(400, 300));
+    ASSERT_TRUE(picture);
+    auto* main = f.project->getMainAssetArray();
     const DVDOID videoID = video->getID(), pictureID = picture->getID();
-    created.reset();
 
     DVDDiskPictureInterface disc(*f.project);
     const QSizeF size(160, 120);

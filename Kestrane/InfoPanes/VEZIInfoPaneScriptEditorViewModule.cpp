@@ -120,8 +120,14 @@ QWidget* VEZIInspectorScriptEditorViewModule::makeView()
         form->addRow(scriptCommandPaneText("JumpTargetLabel"), m_JumpCommand1_Popup);
         m_Jump_GPRM_Check = new QCheckBox(scriptCommandPaneEditorText("CheckBoxNameMarker"), kinds[1]);
         m_Jump_GPRM_Check->setObjectName(QStringLiteral("JumpGPRMCheck"));
-        m_JumpGPRM_ComboBox = registerBox(kinds[1], "JumpGPRM");
-        form->addRow(m_Jump_GPRM_Check, m_JumpGPRM_ComboBox);
+        // The register box is a page of its own, shown only for a register-based jump; the target
+        // pop-up stays above it either way (it names the track or menu the register picks in).
+        m_JumpGPRMTabView = new QStackedWidget(kinds[1]);
+        m_JumpGPRMTabView->setObjectName(QStringLiteral("JumpGPRMTabView"));
+        m_JumpGPRMTabView->addWidget(new QWidget(m_JumpGPRMTabView));
+        m_JumpGPRM_ComboBox = registerBox(m_JumpGPRMTabView, "JumpGPRM");
+        m_JumpGPRMTabView->addWidget(m_JumpGPRM_ComboBox);
+        form->addRow(m_Jump_GPRM_Check, m_JumpGPRMTabView);
         m_Jump_Loop_Check = new QCheckBox(scriptCommandPaneText("LoopLabel"), kinds[1]);
         m_Jump_Loop_Check->setObjectName(QStringLiteral("JumpLoop"));
         form->addRow(QString(), m_Jump_Loop_Check);
@@ -645,6 +651,11 @@ void VEZIInspectorScriptEditorViewModule::fillJumpTarget()
     m_Jump_GPRM_Check->setEnabled(enable);
     m_Jump_GPRM_Check->setChecked(gprm);
     m_JumpGPRM_ComboBox->setEnabled(enable && gprm);
+    // The register page while the jump is register based and its script has commands; otherwise the
+    // empty page (a flag cleared here, or by an undo, takes the box away again).
+    const DVDOID script = c.getParentIDOfType(oid(), kScriptCommandPaneScriptClass);
+    const bool hasCommands = isValidOID(script) && DVDScriptInterface(*project()).getNumScriptCommands(script) > 0;
+    m_JumpGPRMTabView->setCurrentIndex(gprm && hasCommands ? 1 : 0);
     const bool loopable = cls == 7 || cls == 36;
     m_Jump_Loop_Check->setEnabled(loopable);
     m_Jump_Loop_Check->setChecked(loopable && c.getScriptCmdTargetIsLoop(oid()));

@@ -59,6 +59,10 @@ public:
     // ---- Controls (for tests and the window) ----
     QStackedWidget* compareTabView() const { return m_CompareTabView; }
     QStackedWidget* subMenuTabView() const { return m_SubMenuTabView; }
+    // The jump's register page: 0 nothing (a jump to the target itself), 1 the register box.
+    QStackedWidget* jumpGPRMTabView() const { return m_JumpGPRMTabView; }
+    QComboBox* jumpGPRMComboBox() const { return m_JumpGPRM_ComboBox; }
+    QCheckBox* jumpGPRMCheck() const { return m_Jump_GPRM_Check; }
     QString currentKindTab() const;
     QString currentCompareTab() const;
     QCheckBox* compareCheckbox() const { return m_CompareCheckbox; }
@@ -111,6 +115,7 @@ private:
     DVDPopupButton* m_JumpCommand1_Popup = nullptr;
     QCheckBox* m_Jump_GPRM_Check = nullptr;
     QComboBox* m_JumpGPRM_ComboBox = nullptr;
+    QStackedWidget* m_JumpGPRMTabView = nullptr;
     QCheckBox* m_Jump_Loop_Check = nullptr;
     QComboBox* m_SetGPRM_Command1ComboBox = nullptr;
     DVDPopupButton* m_SetGPRM_Popup = nullptr;

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDAssetImportError.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
@@ -463,6 +464,13 @@ void DVDPictureAsset::refresh()
     m_QAVImageRep.reset();
     DVDStillAsset::refresh();
     recordTime(QStringLiteral("Refresh"), getAssetFileName(), timer);
+}
+
+void DVDPictureAsset::unRegister()
+{
+    if (getID() != 0)
+        ThumbnailCache::removeFromAllCachesWithOID(getID());
+    DVDStillAsset::unRegister();
 }
 
 // ---- Layers ----

@@ -129,6 +129,8 @@ public:
     void setPropertiesFromAttributes() override;
     bool postProcessAsset() override;
     void refresh() override;
+    // Leaving the project drops the asset's pictures from the shared thumbnail caches.
+    void unRegister() override;
     void saveClassKeysToDictionary(QVariantMap& dict) const override;
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;

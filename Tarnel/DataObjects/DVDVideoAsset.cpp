@@ -4,6 +4,8 @@
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/QAVAssetPerformanceRecorder.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "Runtime/Bundle.h"
 
 #include "DataObjects/DVDMPEGVideoAsset.h"
@@ -14,7 +16,9 @@
 #include "DataObjects/DVDStringProperty.h"
 #include "Runtime/Exception.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <thread>
 
 namespace {
@@ -255,6 +259,27 @@ bool DVDVideoAsset::postProcessAsset()
         refresh();
     }
     return DVDAsset::postProcessAsset();
+}
+
+void DVDVideoAsset::refresh()
+{
+    QElapsedTimer timer;
+    timer.start();
+    // The pictures of the old file are of no use any more.
+    if (getID() != 0)
+        ThumbnailCache::removeFromAllCachesWithOID(getID());
+    DVDTemporalAsset::refresh();
+    QAVAssetPerformanceRecorder::shared().recordTime(DVDAsset::performanceRegistration(QStringLiteral("Refresh")),
+                                                     QStringLiteral("DVDVideoAsset"),
+                                                     QFileInfo(getAssetFileName()).fileName(),
+                                                     double(timer.nsecsElapsed()) / 1e9);
+}
+
+void DVDVideoAsset::unRegister()
+{
+    if (getID() != 0)
+        ThumbnailCache::removeFromAllCachesWithOID(getID());
+    DVDTemporalAsset::unRegister();
 }
 
 void DVDVideoAsset::encodeWithCoder(Platform::SequentialArchiver& coder) const

@@ -101,6 +101,10 @@ public:
     bool assetWillNeedRefresh() override;
     // After a load: associated again with an unchanged file, refreshed from a changed one.
     bool postProcessAsset() override;
+    // A refresh (the file changed) and leaving the project drop the asset's pictures from the shared
+    // thumbnail caches.
+    void refresh() override;
+    void unRegister() override;
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 

@@ -588,6 +588,39 @@ TEST_F(ScriptAndDiscPanesTest, TheCommandPaneShowsTheKindAndRestrictsOperandsByC
     screenshot("command-pane.png");
 }
 
+TEST_F(ScriptAndDiscPanesTest, AJumpShowsItsRegisterBoxOnlyWhileItIsRegisterBased)
+{
+    // A jump to a title: the register page stays empty until the author makes the jump register
+    // based, and goes again when the flag is cleared (here by undo) or the target cannot take one.
+    const DVDOID title = DVDDiskInterface(*project).newTrack(~0u, false);
+    ASSERT_TRUE(isValidOID(title));
+    const DVDOID jump = newCommand(DVDScriptCommand::kJump);
+    DVDScriptCmdInterface commands(*project);
+    commands.setScriptCmdJumpTarget(jump, title);
+    drainTurn();
+    select(jump);
+    auto* pane = this->pane<VEZIInspectorScriptEditorViewModule>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->currentKindTab(), QStringLiteral("1"));
+    ASSERT_NE(pane->jumpGPRMTabView(), nullptr);
+    EXPECT_EQ(pane->jumpGPRMTabView()->currentIndex(), 0);
+    EXPECT_FALSE(pane->jumpGPRMComboBox()->isVisible());
+    EXPECT_TRUE(pane->jumpTargetPopup()->isVisible());
+
+    clickCheck(pane->jumpGPRMCheck());
+    ASSERT_TRUE(commands.getScriptCmdTargetGPRMBased(jump));
+    EXPECT_EQ(pane->jumpGPRMTabView()->currentIndex(), 1);
+    EXPECT_TRUE(pane->jumpGPRMComboBox()->isVisible());
+    EXPECT_TRUE(pane->jumpGPRMComboBox()->isEnabled());
+    EXPECT_TRUE(pane->jumpTargetPopup()->isVisible()) << "the register picks inside the target";
+
+    undo()->undo();
+    drainTurn();
+    ASSERT_FALSE(commands.getScriptCmdTargetGPRMBased(jump));
+    EXPECT_EQ(pane->jumpGPRMTabView()->currentIndex(), 0);
+    EXPECT_FALSE(pane->jumpGPRMComboBox()->isVisible());
+}
+
 TEST_F(ScriptAndDiscPanesTest, TypedValuesAreClampedAndShownInTheChosenBase)
 {
     for (int i = 0; i < 11; ++i)

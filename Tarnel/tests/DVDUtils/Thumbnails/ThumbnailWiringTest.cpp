@@ -33,6 +33,22 @@ struct InstalledCache {
     ThumbnailCacheDiskAdapter adapter{cache};
 };
 
+// A flat picture file of that colour imported into the project's main folder; none when refused.
+DVDAsset* addPicture(track_test::InterfaceFixture& f, const char* name, QRgb colour, QSize size = QSize(720, 480))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = f.dir.filePath(QString::fromLatin1(name));
+    if (!image.save(path))
+        return nullptr;
+    auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
+    auto asset = DVDPictureAsset::createAsset(f.project.get(), main, path);
+    if (!asset)
+        return nullptr;
+    main->addCreatedChild(asset);
+    return asset.get();
+}
+
 } // namespace
 
 TEST(ThumbnailWiring, TracksAndTheDiscAnswerTheMainStreamsFrameThroughTheCache)
@@ -69,20 +85,8 @@ TEST(ThumbnailWiring, TheDiscDrawsWhatStandsForEachKindOfObject)
     DVDMPEGVideoAsset* video = f.importStream(30, "720x480", "30000/1001", "color=c=0x2050C0");
     if (!video)
         GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
-    const auto picture = [&](const char* name, QRgb colour) -> DVDAsset* {
-        QImage image(720, 480, QImage::Format_RGB32);
-        image.fill(colour);
-        const QString path = f.dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(image.save(path));
-        auto* main = dynamic_cast<DVDAssetArray*>(f.project->getMainAssetArray());
-        auto asset = DVDPictureAsset::createAsset(f.project.get(), main, path);
-        if (!asset)
-            return nullptr;
-        main->addCreatedChild(asset);
-        return asset.get();
-    };
-    DVDAsset* orange = picture("orange.png", qRgb(240, 128, 32));
-    DVDAsset* green = picture("green.png", qRgb(40, 200, 60));
+    DVDAsset* orange = addPicture(f, "orange.png", qRgb(240, 128, 32));
+    DVDAsset* green = addPicture(f, "green.png", qRgb(40, 200, 60));
     ASSERT_TRUE(orange && green);
 
     DVDClip* movie = f.placeAsset(f.track->getVideoStream(0), video, 0);
@@ -266,4 +270,65 @@ TEST(ThumbnailWiring, PictureAssetsGoThroughTheHighResolutionCache)
     EXPECT_EQ(restored->entryCount(), 1u);
     ThumbnailCache::replaceDefaultCache(nullptr);
     ThumbnailCache::replaceHighResPictureCache(nullptr);
+}
+
+TEST(ThumbnailWiring, AssetsDropTheirPicturesFromTheSharedCachesWhenChangedOrDeleted)
+{
+    // The program's set-up: the disc draws through the shared default cache, picture assets go through
+    // the shared high-resolution one.
+    track_test::InterfaceFixture f(true);
+    const auto small = ThumbnailCache::replaceDefaultCache(std::make_shared<ThumbnailCache>());
+    const auto hiRes = ThumbnailCache::replaceHighResPictureCache(std::make_shared<ThumbnailCache>(
+        ThumbnailCache::kHiResMaxCapacity, ThumbnailCache::kHiResMaxThumbnailPixelCount));
+    ThumbnailCacheDiskAdapter::installAsDiskCache();
+    ThumbnailCachePictureSource::installAsPictureSource();
+    struct Restore {
+        ~Restore()
+        {
+            DVDDiskThumbnailCacheP::setDefaultCache(nullptr);
+            DVDPictureThumbnailSource::install(nullptr);
+            ThumbnailCache::replaceDefaultCache(nullptr);
+            ThumbnailCache::replaceHighResPictureCache(nullptr);
+        }
+    } restore;
+
+    DVDMPEGVideoAsset* video = f.importStream(30);
+    if (!video)
+        GTEST_SKIP() << "ffmpeg could not make an MPEG-2 stream";
+    DVDAsset* picture = addPicture(f, "blue.png", qRgb(10, 120, 230), QSize(400, 300));
+    ASSERT_TRUE(picture);
+    auto* main = f.project->getMainAssetArray();
+    const DVDOID videoID = video->getID(), pictureID = picture->getID();
+
+    DVDDiskPictureInterface disc(*f.project);
+    const QSizeF size(160, 120);
+    const auto draw = [&](DVDOID asset) {
+        ASSERT_FALSE(disc.getDiskObjectThumbnailWithOffset(asset, 0, size, false, false, 0, false, false, true).isNull());
+        ASSERT_TRUE(dynamic_cast<DVDPictureAsset*>(f.project->getObjectByID(pictureID))->getThumbnail(QSizeF(200, 150)));
+    };
+    draw(videoID);
+    draw(pictureID);
+    const size_t smallBefore = small->entryCount(), hiResBefore = hiRes->entryCount();
+    ASSERT_GE(smallBefore, 2u) << "the movie's and the picture's disc thumbnails";
+    ASSERT_GE(hiResBefore, 1u) << "the picture's own thumbnail";
+
+    // A refreshed movie (its file changed) is drawn anew: its old pictures are gone, the picture's stay.
+    video->refresh();
+    EXPECT_FALSE(ThumbnailCache::removeFromAllCachesWithOID(videoID));
+    EXPECT_LT(small->entryCount(), smallBefore);
+    EXPECT_EQ(hiRes->entryCount(), hiResBefore);
+    draw(videoID);
+
+    // Deleting either asset through the model's delete command leaves none of its entries behind.
+    for (const DVDOID gone : {pictureID, videoID}) {
+        SCOPED_TRACE(gone == videoID ? "movie" : "picture");
+        Tarnelobject* object = f.project->getObjectByID(gone);
+        ASSERT_TRUE(object);
+        ASSERT_TRUE(f.ui->sendDeleteChildWithOID(main->getID(), gone));
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(f.project->getObjectByID(gone), nullptr);
+        EXPECT_FALSE(ThumbnailCache::removeFromAllCachesWithOID(gone)) << "the deleted asset's pictures stayed";
+    }
+    EXPECT_EQ(small->entryCount(), 0u);
+    EXPECT_EQ(hiRes->entryCount(), 0u);
 }

@@ -411,7 +411,7 @@ int32_t Aligner::alignedObjectSelectionHandleHitTest(const VEZIAlignedObject* ob
     if (!object)
         return 0;
     const QRectF r = object->alignedFrame();
-    return VEZIMenuRendererButton::isOnResizeHandle(
+    return VEZIMenuRendererButton::handleSquareAt(
         point, QAVRect{{float(r.x()), float(r.y())}, {float(r.width()), float(r.height())}});
 }
 

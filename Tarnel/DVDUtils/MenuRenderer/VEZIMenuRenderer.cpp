@@ -358,9 +358,22 @@ void VEZIMenuRenderer::_loadMenu(uint64_t menuOID, DVDProject* project, uint32_t
     _setupCanvasAndRender(false);
     if (defaultButton != 0 && defaultButton != ~uint64_t(0))
         setButtonSelect(defaultButton);
+    // A menu switched to while the last one played goes on playing; its highlights wait for the loop point.
+    const bool restart = m_RestartPlayback;
+    m_RestartPlayback = false;
+    if (restart && m_MenuDuration > m_LoopDuration) {
+        setOverlayVisible(false);
+        m_DisplayOverlayOnLoopPoint = m_menuDisplayState != kDisplayBackgroundOnly;
+    }
     compositeOverlay();
-    _loadStartPoint();
-    render();
+    if (m_IsLayeredMenu)
+        refreshPhotoShopLayer();
+    if (restart) {
+        startPlayback();
+    } else {
+        _loadStartPoint();
+        render();
+    }
 }
 
 void VEZIMenuRenderer::_readMenuFromDO()

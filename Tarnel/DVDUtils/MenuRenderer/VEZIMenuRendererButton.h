@@ -291,8 +291,12 @@ public:
     bool processMouse(const QPointF& point, bool mouseDown, const VEZIMenuEvent& event);
     // The bounds grown by 3 pixels, and a selected button's handles on them.
     bool pointInButton(const QPointF& point) const;
-    // Handle 1 to 8 (reading order: corners 1, 3, 6, 8; edges 2, 4, 5, 7) under the point, 0 for none.
-    static int32_t isOnResizeHandle(const QPointF& point, const QAVRect& rect);
+    // Handle 1 to 8 under the point, 0 for none: the alignment controller's outline when there is one
+    // (a text object has no handles then), else the squares on the rectangle.
+    int32_t isOnResizeHandle(const QPointF& point, const QAVRect& rect) const;
+    // The handle square 1 to 8 (reading order: corners 1, 3, 6, 8; edges 2, 4, 5, 7) of the rectangle
+    // under the point, 0 for none.
+    static int32_t handleSquareAt(const QPointF& point, const QAVRect& rect);
     static QPointF selectionHandleLocation(int32_t handle, const QAVRect& rect);
     // Navigation socket 1 up, 2 down, 3 left, 4 right under the point, 0 for none.
     int32_t getNavigationSocketFromPoint(const QPointF& point) const;

@@ -91,7 +91,15 @@ bool VEZIMenuRendererButton::pointInButton(const QPointF& point) const
     return m_Selected && isOnResizeHandle(point, area) != 0;
 }
 
-int32_t VEZIMenuRendererButton::isOnResizeHandle(const QPointF& point, const QAVRect& rect)
+int32_t VEZIMenuRendererButton::isOnResizeHandle(const QPointF& point, const QAVRect& rect) const
+{
+    // With an alignment controller the handles are its outline's, and a text object has none.
+    if (const Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)
+        return m_IsTextOnlyButton ? 0 : aligner->alignedObjectSelectionHandleHitTest(this, point);
+    return handleSquareAt(point, rect);
+}
+
+int32_t VEZIMenuRendererButton::handleSquareAt(const QPointF& point, const QAVRect& rect)
 {
     const float x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
     const float s = kHandleSize;
@@ -132,9 +140,6 @@ QPointF VEZIMenuRendererButton::selectionHandleLocation(int32_t handle, const QA
 
 int32_t VEZIMenuRendererButton::_resizeHandleAt(const QPointF& point) const
 {
-    // With an alignment controller the handles are its outline's, and a text object has none.
-    if (const Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)
-        return m_IsTextOnlyButton ? 0 : aligner->alignedObjectSelectionHandleHitTest(this, point);
     return isOnResizeHandle(point, m_ButtonBoundsRect);
 }
 

@@ -573,7 +573,7 @@ bool VEZIMenuRenderer::processMouse(const QPointF& point, bool mouseDown, const 
     const std::vector<VEZIMenuRendererButton*> selection = getSelection();
     for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
         VEZIMenuRendererButton* button = *it;
-        if (VEZIMenuRendererButton::isOnResizeHandle(point, button->rect()) != 0 &&
+        if (button->isOnResizeHandle(point, button->rect()) != 0 &&
             button->processMouse(point, mouseDown, event))
             return true;
     }
@@ -783,7 +783,7 @@ Qt::CursorShape VEZIMenuRenderer::cursorAt(const QPointF& point) const
     for (size_t i = m_MenuButtons.size(); i-- > 0;) {
         const VEZIMenuRendererButton* b = m_MenuButtons[i].get();
         if (b->isSelected() && m_renderingState <= 2) {
-            switch (VEZIMenuRendererButton::isOnResizeHandle(point, b->rect())) {
+            switch (b->isOnResizeHandle(point, b->rect())) {
             case 1:
             case 8: return Qt::SizeFDiagCursor;
             case 3:

@@ -33,6 +33,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -480,6 +481,37 @@ TEST_F(MenuAlignment, HandlesAndSocketsAreTheControllersAndATextObjectHasNone)
     EXPECT_EQ(text->getNavigationSocketFromPoint(top), 0);
     EXPECT_TRUE(aligner->isAligned(first));
     EXPECT_TRUE(aligner->isAligned(text));
+}
+
+TEST_F(MenuAlignment, APressWhereASelectedTextObjectWouldHaveAHandleReachesTheButtonUnderIt)
+{
+    // The text object sits just right of the first button (60, 300, 160, 100; hit up to x = 223). Without
+    // a drop shadow its text rectangle is its bounds.
+    DVDMenuInterface(*disc.project).setShadowRadius(menu.menu, 0);
+    DVDButtonInterface(*disc.project).setButtonRect(menu.text, QRectF(221, 320, 100, 40));
+    Platform::EndOfTurnQueue::instance().drain();
+    renderer->reloadButtonsFromModel();
+    VEZIMenuRendererButton* text = button(menu.text);
+    ASSERT_TRUE(text);
+    renderer->selectButton(text, false);
+    // Its hit area is its bounds grown by 3 pixels; the left-middle handle square of that area would
+    // reach one pixel further out, onto the button.
+    const QAVRect b = text->rect();
+    const QAVRect area{{b.origin.x - 3, b.origin.y - 3}, {b.size.width + 6, b.size.height + 6}};
+    const QPoint onSquare(int(std::floor(area.origin.x)) - 1, int(area.origin.y + area.size.height / 2));
+    ASSERT_NE(VEZIMenuRendererButton::handleSquareAt(onSquare, area), 0);
+    ASSERT_TRUE(QRectF(57, 297, 166, 106).contains(onSquare)) << onSquare.x() << "," << onSquare.y();
+    const QAVRect t = text->textArea();
+    ASSERT_FALSE(QRectF(t.origin.x, t.origin.y, t.size.width, t.size.height).contains(onSquare)) << "off the text";
+    EXPECT_EQ(text->isOnResizeHandle(onSquare, text->rect()), 0) << "a text object has no handles";
+    EXPECT_FALSE(text->pointInButton(onSquare));
+
+    press(onSquare);
+    release(onSquare);
+    const MethodsFromInterfaceLayer ui(*disc.project);
+    EXPECT_TRUE(ui.isSelected(menu.buttons[0])) << "the press fell through to the button";
+    EXPECT_FALSE(ui.isSelected(menu.text));
+    EXPECT_EQ(renderer->currentEditor(), nullptr);
 }
 
 TEST_F(MenuAlignment, DropHighlightsAreDrawnOnceAndClearedByIdAndByReset)

@@ -52,16 +52,16 @@ TEST(MenuEditingGeometry, HandlesAreEightPixelSquaresTestedCornersFirst)
                  {{153, 49}, 3},  {{159, 89}, 8},   {{126, 89}, 7},  {{126, 49}, 2},  {{130, 70}, 0},
                  {{98, 49}, 0},   {{107, 57}, 0},   {{161, 91}, 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(VEZIMenuRendererButton::isOnResizeHandle(c.point, r), c.handle)
+        EXPECT_EQ(VEZIMenuRendererButton::handleSquareAt(c.point, r), c.handle)
             << c.point.x() << "," << c.point.y();
     // On a rectangle so small that the squares overlap, the order decides: 1, 6, 4, 5, 3, 8, 7, 2.
     const QAVRect tiny = R(0, 0, 8, 8);
-    EXPECT_EQ(VEZIMenuRendererButton::isOnResizeHandle({1, 1}, tiny), 1);
-    EXPECT_EQ(VEZIMenuRendererButton::isOnResizeHandle({1, 7}, tiny), 6);
-    EXPECT_EQ(VEZIMenuRendererButton::isOnResizeHandle({7, 4}, tiny), 5);
-    EXPECT_EQ(VEZIMenuRendererButton::isOnResizeHandle({8, 1}, tiny), 5); // 5 before 3
-    EXPECT_EQ(VEZIMenuRendererButton::isOnResizeHandle({8, -1}, tiny), 3);
-    EXPECT_EQ(VEZIMenuRendererButton::isOnResizeHandle({8, 8}, tiny), 8); // below 5's square
+    EXPECT_EQ(VEZIMenuRendererButton::handleSquareAt({1, 1}, tiny), 1);
+    EXPECT_EQ(VEZIMenuRendererButton::handleSquareAt({1, 7}, tiny), 6);
+    EXPECT_EQ(VEZIMenuRendererButton::handleSquareAt({7, 4}, tiny), 5);
+    EXPECT_EQ(VEZIMenuRendererButton::handleSquareAt({8, 1}, tiny), 5); // 5 before 3
+    EXPECT_EQ(VEZIMenuRendererButton::handleSquareAt({8, -1}, tiny), 3);
+    EXPECT_EQ(VEZIMenuRendererButton::handleSquareAt({8, 8}, tiny), 8); // below 5's square
 
     const QPointF locations[] = {{100, 50}, {130, 50}, {160, 50}, {100, 70}, {160, 70}, {100, 90}, {130, 90}, {160, 90}};
     for (int h = 1; h <= 8; ++h)

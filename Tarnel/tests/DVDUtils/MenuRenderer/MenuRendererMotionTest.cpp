@@ -305,6 +305,32 @@ TEST_F(MenuRendererMotion, TimesOutsideTheMotionAreRefusedAndAStillFrameIsShownW
     EXPECT_EQ(30 * kFrame, renderer.currentTime());
 }
 
+TEST_F(MenuRendererMotion, SwitchingMenusWhilePlayingPlaysTheNextMenuAndWhileStoppedShowsItsStartPoint)
+{
+    DVDMenuInterface menus(*disc.project);
+    const DVDOID other = menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(other));
+    menus.setMenuVideoAssetID(other, menus.getMenuVideoAssetID(menu.menu));
+    menus.setMenuMotionStart(other, 0);
+    menus.setMenuMotionDuration(other, kFrames * kFrame);
+    menus.setMenuLoopPoint(other, kLoopFrame * kFrame);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    renderer.startPlayback();
+    ASSERT_TRUE(renderer.isPlaying());
+    renderer.setMenu(other, disc.project.get());
+    EXPECT_TRUE(renderer.isPlaying()) << "the menu switched to goes on playing";
+    EXPECT_EQ(1, renderer.playbackState());
+
+    renderer.stop();
+    ASSERT_FALSE(renderer.isPlaying());
+    renderer.setMenu(menu.menu, disc.project.get());
+    EXPECT_FALSE(renderer.isPlaying()) << "a stopped menu switches to a stopped one";
+    EXPECT_EQ(0u, renderer.currentTime()) << "at its start point";
+}
+
 TEST_F(MenuRendererMotion, ADecoderWhoseStreamsDifferFromTheMenusStopsInsteadOfRoutingFrames)
 {
     VEZIMenuRenderer renderer(canvas);

@@ -334,8 +334,8 @@ void VEZIDropTargetManager::closeUnlessEnteredAgain()
     // that no enter follows once they are handled is the drag's end (cancelled, or let go where
     // nothing takes it) over the palette.
     if (QWidget* window = m_window)
-        QTimer::singleShot(0, window, [this, entries = m_dragEntries] {
-            if (m_dragEntries == entries)
+        QTimer::singleShot(0, window, [this, alive = std::weak_ptr<char>(m_alive), entries = m_dragEntries] {
+            if (!alive.expired() && m_dragEntries == entries)
                 destroyTargetWindow();
         });
 }

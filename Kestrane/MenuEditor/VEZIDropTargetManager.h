@@ -123,4 +123,7 @@ private:
     std::unique_ptr<QTimer> m_destructionTimer;
     std::function<Qt::MouseButtons()> m_mouseButtons;
     uint64_t m_dragEntries = 0;
+    // Held by the manager alone: a queued close whose window outlives the manager (a closed palette
+    // waits for its deferred deletion) sees it gone.
+    std::shared_ptr<char> m_alive = std::make_shared<char>(0);
 };

@@ -174,3 +174,43 @@ TEST_F(EntryTest, CancelAfterTheDiscIsWrittenIsRefusedAndTheBuildReportsItsEnd)
     EXPECT_FALSE(texts.contains(messageText(kInterfaceCancelled))) << buildLog().toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
 }
+
+// A Cancel that comes after the build has ended, while its sheet is still up, is a click over a
+// finished disc: the build answers its own end, never cancelled.
+TEST_F(EntryTest, CancelAfterTheBuildHasEndedLeavesTheFinishedBuildsResult)
+{
+    auto project = std::make_shared<JacketHoldProject>();
+    fillStubProject(*project, 1);
+    DVDCompilerInterface compiler;
+    compiler.setParentWindow(&window);
+    compiler.initWithParams(project, dir.path(), false, false, nullptr);
+
+    bool cancelledAfterEnd = false;
+    std::function<void()> cancelAtEnd = [&] {
+        ModalProgressSheet* sheet = compiler.progressSheet();
+        if (!sheet || !project->atJacket.load()) {
+            QTimer::singleShot(10, cancelAtEnd);
+            return;
+        }
+        // The sheet runs until this returns: the build's last log lines and its end notice are served
+        // meanwhile, and the click below comes after the build has ended.
+        project->letGo.store(true);
+        while (!compiler.controller()->IsFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        sheet->cancelProgress();
+        cancelledAfterEnd = true;
+    };
+    QTimer::singleShot(10, cancelAtEnd);
+    const uint32_t result = checkedBuild(compiler);
+    project->letGo.store(true);
+    ASSERT_TRUE(cancelledAfterEnd);
+    EXPECT_EQ(result, 0u);
+    EXPECT_FALSE(compiler.isCancelled());
+    EXPECT_EQ(compiler.getStatus(), 2u);
+    EXPECT_EQ(compiler.doBuild(), 0u) << "asked again, the same finished build";
+    const QStringList texts = log->texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), messageText(0x41030007));
+    EXPECT_FALSE(texts.contains(messageText(kInterfaceCancelled))) << buildLog().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+}

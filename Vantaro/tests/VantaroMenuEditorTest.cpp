@@ -65,6 +65,7 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -368,6 +369,79 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     ASSERT_TRUE(programWaitFor([&] { return trackEditor->view() && trackEditor->view()->isVisible(); }));
     EXPECT_TRUE(programWaitFor([&] { return trackEditor->primaryRow()->playCursorDVDTime() == chapterTime; }))
         << "at the chapter: " << trackEditor->primaryRow()->playCursorDVDTime() << " for " << chapterTime;
+}
+
+// The menu selector, used while a motion menu plays, takes the editor to another motion menu: that
+// one goes on playing from its own motion start over its own range, and loops at its own loop point.
+TEST_F(ProgramMenuEditorTest, AMenuChosenInTheSelectorWhileTheMotionPlaysPlaysOnOverItsOwnRange)
+{
+    VEZIProject& project = *document->project();
+    const DVDOID first = palMenu();
+    ASSERT_TRUE(isValidOID(first));
+    const DVDOID clip = importMovie(100, true);
+    ASSERT_TRUE(isValidOID(clip));
+    DVDMenuInterface menus(project);
+    const DVDOID second = menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(second));
+    for (const DVDOID menu : {first, second}) {
+        menus.setMenuVideoAssetID(menu, clip);
+        menus.setMenuMotionStart(menu, 0);
+    }
+    menus.setMenuMotionDuration(first, 100 * kMenuEditorFrame);
+    menus.setMenuLoopPoint(first, 20 * kMenuEditorFrame);
+    menus.setMenuMotionDuration(second, 60 * kMenuEditorFrame);
+    menus.setMenuLoopPoint(second, 30 * kMenuEditorFrame);
+    const uint64_t secondEnd = menus.getMenuMotionDuration(second);
+    const uint64_t secondRestart = menus.getMenuLoopPoint(second) - menus.getMenuMotionStart(second);
+    ASSERT_GT(secondEnd, secondRestart);
+    ASSERT_NO_FATAL_FAILURE(openInEditor(first));
+    VEZIMenuEditorModule* editor = shown.editor;
+    QAVMenuRenderer* renderer = editor->menuRenderer();
+
+    QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->isPlaying());
+    ASSERT_TRUE(programWaitFor([&] { return renderer->isPlaying() && renderer->currentTime() > 0; }))
+        << "the first menu plays";
+
+    // A real click opens the selector; the next menu of the disc is chosen with the keys.
+    QComboBox* selector = editor->menuSelector();
+    ASSERT_NE(selector, nullptr);
+    const QPoint at = selector->mapToGlobal(selector->rect().center());
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return selector->view()->isVisible(); })) << "the list popped up";
+    const int row = selector->findData(QVariant::fromValue<qulonglong>(second));
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(row, selector->currentIndex() + 1) << "the second menu is next in the list";
+    ASSERT_TRUE(programXdotool({"key", "Down"}));
+    ASSERT_TRUE(programXdotool({"key", "Return"}));
+    ASSERT_TRUE(programWaitFor([&] { return editor->currentMenu() == second && renderer->menu() == second; }))
+        << "the editor shows the second menu";
+    programRunUntilIdle();
+
+    VEZIMenuEditorPlaybackController* playback = editor->playbackController();
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_TRUE(playback->isPlaying());
+    EXPECT_TRUE(playback->hasTimer());
+    EXPECT_EQ(playback->menuDuration(), secondEnd);
+    EXPECT_TRUE(renderer->isPlaying()) << "the switch did not stop the motion";
+    EXPECT_EQ(renderer->endTime(), secondEnd) << "the range is the second menu's";
+    // It plays on, and at its end starts again at its own loop point.
+    uint64_t last = renderer->currentTime();
+    bool wrapped = false;
+    EXPECT_TRUE(programWaitFor(
+        [&] {
+            const uint64_t now = renderer->currentTime();
+            wrapped = wrapped || now < last;
+            last = now;
+            return wrapped && now >= secondRestart;
+        },
+        30000))
+        << "the second menu reached its end and looped: " << renderer->currentTime();
+    EXPECT_TRUE(playback->isLooping());
+    EXPECT_LE(renderer->currentTime(), secondEnd);
+    QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor->isPlaying());
 }
 
 // The rulers above and left of the canvas in each unit; a guide pulled out of the horizontal ruler

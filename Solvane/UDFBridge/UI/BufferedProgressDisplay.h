@@ -28,11 +28,13 @@ public:
     // and cleared only while nothing reports.
     void setChangeNotice(std::function<void()> notice);
 
-    // Called on the reporting thread after each report of the first line, with the line and the bar as
-    // the display is to show them (the change already handed on). Window tests install one to hold a
+    // A test seam, not a part of the program, which installs no gate. Called on the reporting thread
+    // after each report of the first line, with the line and the bar as the display is to show them.
+    // By then the report has been handed on exactly as without a gate: the change notice (or the
+    // sheet's idle tick) applies it on the main thread, so a gate only holds the reporting thread and
+    // never stands in for the program's own path to the sheet. Window tests install one to hold a
     // build at a given moment until their real click on the sheet has been delivered, which no timer of
-    // theirs could promise on a loaded machine; nothing installs one in the program, where it costs a
-    // check per report. Installed and removed only while nothing reports.
+    // theirs could promise on a loaded machine. Installed and removed only while nothing reports.
     using ReportGate = std::function<void(const QString& field1, int32_t part, int32_t total)>;
     static void setReportGate(ReportGate gate);
 

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 TEST(CompileBuildThread, ReportsFromTwoThreadsAndACancel)
@@ -181,4 +184,54 @@ TEST(BufferedProgressDisplay, OneChangeNoticeIsOutUntilTheChangesAreApplied)
     const int before = notices.load();
     buffer.setProgress(5, 10);
     EXPECT_EQ(notices.load(), before) << "no notice once it is taken away";
+}
+
+// The report gate, a seam only tests install, holds the reporting thread after the report has gone
+// the program's own way: the change notice has gone out, and the main thread's apply shows the line
+// and the bar while the report is still held.
+TEST(BufferedProgressDisplay, AReportHeldAtTheGateReachesTheDisplayThroughTheChangeNotice)
+{
+    BufferedProgressDisplay buffer;
+    RecordingProgressDisplay display;
+    std::atomic<bool> pending{false};
+    buffer.setChangeNotice([&] { pending = true; });
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    std::atomic<bool> held{false};
+    QString heldLine;
+    int32_t heldPart = -1, heldTotal = -1;
+    BufferedProgressDisplay::setReportGate([&](const QString& line, int32_t part, int32_t total) {
+        std::unique_lock lock(mutex);
+        heldLine = line;
+        heldPart = part;
+        heldTotal = total;
+        held = true;
+        changed.wait(lock, [&] { return release; });
+        held = false;
+    });
+    std::thread build([&] {
+        buffer.setProgress(3, 10);
+        buffer.setTextOfField_1(QStringLiteral("Encoding"));
+    });
+    // The main thread applies on each notice, as the sheet's queued apply does.
+    bool shownWhileHeld = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shownWhileHeld && std::chrono::steady_clock::now() < deadline) {
+        if (pending.exchange(false))
+            buffer.applyTo(display);
+        shownWhileHeld = held.load() && display.field1 == QStringLiteral("Encoding") && display.part == 3;
+        std::this_thread::yield();
+    }
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    build.join();
+    BufferedProgressDisplay::setReportGate({});
+    EXPECT_TRUE(shownWhileHeld) << "the held report is on the display";
+    EXPECT_EQ(heldLine, QStringLiteral("Encoding"));
+    EXPECT_EQ(heldPart, 3);
+    EXPECT_EQ(heldTotal, 10);
 }

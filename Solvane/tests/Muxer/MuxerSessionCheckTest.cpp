@@ -783,7 +783,7 @@ TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
 #endif
 }
 
-// The sound of the mixed-angle title where the VOB changes, in AC-3 and in LPCM. Each VOB's audio
+// The sound of the mixed-angle title where the VOB changes, in AC-3, LPCM and MPEG audio. Each VOB's audio
 // packs hold whole frames, its last ones stopping after the last frame that begins by the VOB's end,
 // so a VOB read from its start (a chapter, the block entered on either angle) decodes on its own; and
 // no frame is lost or doubled: each angle holds every sample of the source, each VOB's sound going on
@@ -801,7 +801,8 @@ TEST(MuxerSessionCheck, EachVOBOfAMixedAngleTitleHoldsWholeAudioFrames)
         long long frameSamples; // samples per channel of a frame of the disc's format at 48 kHz
     };
     const Case cases[] = {{"AC-3", "tone.ac3", "ac3", {"-b:a", "192k"}, 1536},
-                          {"LPCM", "tone.aiff", "pcm_s16be", {}, 80}};
+                          {"LPCM", "tone.aiff", "pcm_s16be", {}, 80},
+                          {"MPEG audio", "tone.mp2", "mp2", {"-b:a", "224k"}, 1152}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;

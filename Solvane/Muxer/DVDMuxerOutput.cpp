@@ -40,6 +40,7 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     const uint32_t numAudio = uint32_t(std::min<size_t>(m_AudioAssetList.size(), MAX_NUM_AUDIO));
     bool audioOnly = audioOnlyVOBU != 0;
+    const long vobuPictures = pictures;
     bool tail = !audioOnly;
     bool previousIdle = false;
     const auto active = [&](uint32_t k) { return !m_bAudioDone[k] || m_AAUList[k].size != 0; };
@@ -69,9 +70,11 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
     };
     // Whether stream k's next packet may go in this VOBU: at the title's end, and in the VOBU that holds
     // a still menu's sound, every unit that starts before the end goes (no VOBU follows to take it).
-    const auto pushable = [&](uint32_t k) {
-        return (m_bMenuSoundHeld && !audioOnly) || titleSoundLeft() ? m_AAUList[k].pts < info->nVobuEndTime
-                                                                    : IsNextAudioPushable(k, uint8_t(audioOnly), 0);
+    // At a VOB's end a unit is also held back once the VOBU's byte budget has passed its time.
+    const auto pushable = [&](uint32_t k, bool endOfVOB) {
+        return (m_bMenuSoundHeld && !audioOnly) || titleSoundLeft()
+                   ? m_AAUList[k].pts < info->nVobuEndTime
+                   : IsNextAudioPushable(k, uint8_t(audioOnly), uint8_t(endOfVOB));
     };
     UpdateNextCycles();
     while (m_bSPMultiplexable || ((pictures > 0 || audioOnly || tail) && !exhausted())) {
@@ -115,6 +118,12 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
         // 4. Audio.
         bool finished[MAX_NUM_AUDIO] = {};
         bool notPushable[MAX_NUM_AUDIO] = {};
+        // Whether this VOBU ends the VOB (a block of angles begins or ends after it). The cell test
+        // counts the VOBU's pictures from its start, as the session does once the VOBU is done: the
+        // pictures already written are not yet in the angle's count of generated pictures. A VOBU of
+        // sound alone counts sound units, not pictures.
+        const bool endOfVOB =
+            numAudio != 0 && !audioOnlyVOBU && vobuPictures > 0 && IsEndOfVOB(uint32_t(vobuPictures), 1);
         for (uint32_t k = 0; k < numAudio; ++k) {
             if (!active(k))
                 continue;
@@ -139,16 +148,20 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
                 best = DBL_MAX;
             }
             if (urgency < best) {
+                // The last packs of the VOB carry the units that begin by its end, the last one whole,
+                // so that the next VOB starts with a whole unit of its own.
+                if (m_nEOVAudioPayload[k] == 0 && pictures <= 0 && tail && endOfVOB)
+                    m_nEOVAudioPayload[k] = GetEndOfVOBAudioPayload(uint16_t(k));
                 const bool limited = m_nEOVAudioPayload[k] != 0;
                 if (m_nAudioPacketBufBytes[k] < m_ABufFullList[k]) {
-                    if (limited || pushable(k)) {
+                    if (limited || pushable(k, endOfVOB)) {
                         candidate = int32_t(k + 1);
                         best = urgency;
                         audioChosen = true;
                     } else {
                         notPushable[k] = true;
                     }
-                } else if (pictures <= 0 && tail && !limited && !pushable(k)) {
+                } else if (pictures <= 0 && tail && !limited && !pushable(k, endOfVOB)) {
                     notPushable[k] = true;
                 }
             }

@@ -256,14 +256,47 @@ void writeAngle(const std::string& vob, const Walk& w, const std::set<uint32_t>&
     }
 }
 
-int countFrames(const std::string& path)
+// The frames ffprobe decodes of a file's first video ("v") or audio ("a") stream.
+int countFrames(const std::string& path, const char* kind = "v")
 {
     std::string frames;
-    if (DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-count_frames", "-show_entries",
+    if (DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", kind, "-count_frames", "-show_entries",
                            "stream=nb_read_frames", "-of", "csv=p=0", path},
                           &frames) != 0)
         return -1;
     return std::atoi(frames.c_str());
+}
+
+// What ffprobe and ffmpeg make of a file's sound: the samples of each channel and the time of the
+// first one (90 kHz) that ffprobe decodes, and ffmpeg's messages as it decodes it.
+struct Sound {
+    long long samples = -1, first = -1;
+    std::string messages;
+};
+
+Sound soundOf(const std::string& path)
+{
+    Sound r;
+    std::string out;
+    if (DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "frame=pts,nb_samples",
+                           "-of", "csv=p=0", path},
+                          &out) != 0)
+        return r;
+    r.samples = 0;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        long long pts = 0, samples = 0;
+        char comma = 0;
+        if (!(fields >> pts >> comma >> samples))
+            continue;
+        if (r.first < 0)
+            r.first = pts;
+        r.samples += samples;
+    }
+    DiscTest::RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "null", "-"}, &r.messages, true);
+    return r;
 }
 
 // An interleaved unit: a run of VOBUs of one angle.
@@ -547,14 +580,7 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
         if (c.withAudio) {
             // A menu keeps every AC-3 frame of the tone (a title cuts its audio at the end of its
             // video); what is there decodes without a message.
-            const auto audioFrames = [](const std::string& path) {
-                std::string out;
-                if (DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", "a", "-count_frames",
-                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
-                                      &out) != 0)
-                    return -1;
-                return std::atoi(out.c_str());
-            };
+            const auto audioFrames = [](const std::string& path) { return countFrames(path, "a"); };
             EXPECT_GT(audioFrames(ac3), 0);
             if (c.titleMux == 0) {
                 EXPECT_EQ(audioFrames(vobPath), audioFrames(ac3));
@@ -586,21 +612,16 @@ TEST(MuxerSessionCheck, ASinglePictureProgramIsOneVOBUListedOnce)
     }
 }
 
+namespace {
+
 // A mixed-angle title: four GOPs of one angle, a block of two angles (the second angle's clip of
-// seven GOPs starts at picture 52) and the rest of the main clip on one angle again. The stretches
-// and each angle of the block are VOBs of their own, the VOBUs before the block carry pre-unit flags,
-// the block's units alternate and point at each other, and what a player reads on each angle decodes
-// whole.
-TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
+// seven GOPs starts at picture 52) and the rest of the main clip on one angle again, with a 7-second
+// sound, multiplexed into one VOB file.
+void muxMixedAngleTitle(const QTemporaryDir& dir, const std::string& sound, CVobuTable& table,
+                        const std::string& vobPath)
 {
-    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
-        GTEST_SKIP() << "ffmpeg/ffprobe missing";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const std::string main = dir.filePath("main.m2v").toStdString();
     const std::string second = dir.filePath("second.m2v").toStdString();
-    const std::string ac3 = dir.filePath("tone.ac3").toStdString();
-    const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
     const auto makeClip = [](const char* source, const char* frames, const std::string& path) {
         return DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-frames:v", frames,
                                   "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold",
@@ -611,17 +632,15 @@ TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
     // its GOPs after 13 pictures, so the block's cells start on GOP boundaries.
     ASSERT_EQ(makeClip("testsrc=size=720x480:rate=30000/1001", "210", main), 0);
     ASSERT_EQ(makeClip("smptebars=size=720x480:rate=30000/1001", "91", second), 0);
-    ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "7", "ac3", {"-b:a", "192k"}), 0);
     auto project = DVDProject::createProject();
     auto video0 = parsedVideo(project.get(), main);
     auto video1 = parsedVideo(project.get(), second);
     auto audio = std::dynamic_pointer_cast<DVDAudioAsset>(
-        DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(ac3)));
+        DVDAsset::createAsset(project.get(), nullptr, QString::fromStdString(sound)));
     ASSERT_TRUE(video0 && video1 && audio);
     MuxerTest::parseFully(*audio);
 
     const uint64_t blockStart = 52ull * 3003 * 300; // 27 MHz
-    CVobuTable table(kTimeCode2997);
     CStdFile out(vobPath.c_str(), CStdFile::kModeCreateTruncate);
     ASSERT_TRUE(out.IsOpen());
     {
@@ -638,6 +657,24 @@ TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
         ASSERT_EQ(runSession(muxer, 1), kModuleStatusFinished) << std::hex << muxer.m_nLastError;
     }
     out.Close();
+}
+
+} // namespace
+
+// The mixed-angle title with AC-3 sound. The stretches and each angle of the block are VOBs of their
+// own, the VOBUs before the block carry pre-unit flags, the block's units alternate and point at each
+// other, and what a player reads on each angle decodes whole.
+TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string ac3 = dir.filePath("tone.ac3").toStdString();
+    const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
+    ASSERT_EQ(MuxerTest::makeTestTone(ac3, 440, "7", "ac3", {"-b:a", "192k"}), 0);
+    CVobuTable table(kTimeCode2997);
+    ASSERT_NO_FATAL_FAILURE(muxMixedAngleTitle(dir, ac3, table, vobPath));
 
 #ifdef SOLVANE_VOBU_WALK_CHECK
     std::string text;
@@ -742,6 +779,79 @@ TEST(MuxerSessionCheck, AMixedAngleTitleChangesVOBsAtTheAngleBlock)
                   0);
         EXPECT_EQ(messages, "");
         EXPECT_EQ(countFrames(angle), 210);
+    }
+#endif
+}
+
+// The sound of the mixed-angle title where the VOB changes, in AC-3, LPCM and MPEG audio. Each VOB's audio
+// packs hold whole frames, its last ones stopping after the last frame that begins by the VOB's end,
+// so a VOB read from its start (a chapter, the block entered on either angle) decodes on its own; and
+// no frame is lost or doubled: each angle holds every sample of the source, each VOB's sound going on
+// where the one before left off, none of it beginning after its VOB's video has ended.
+TEST(MuxerSessionCheck, EachVOBOfAMixedAngleTitleHoldsWholeAudioFrames)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+#ifdef SOLVANE_VOBU_WALK_CHECK
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* codec;
+        std::vector<std::string> options;
+        long long frameSamples; // samples per channel of a frame of the disc's format at 48 kHz
+    };
+    const Case cases[] = {{"AC-3", "tone.ac3", "ac3", {"-b:a", "192k"}, 1536},
+                          {"LPCM", "tone.aiff", "pcm_s16be", {}, 80},
+                          {"MPEG audio", "tone.mp2", "mp2", {"-b:a", "224k"}, 1152}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string sound = dir.filePath(c.file).toStdString();
+        const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
+        ASSERT_EQ(MuxerTest::makeTestTone(sound, 440, "7", c.codec, c.options), 0);
+        CVobuTable table(kTimeCode2997);
+        ASSERT_NO_FATAL_FAILURE(muxMixedAngleTitle(dir, sound, table, vobPath));
+        std::string text;
+        const Walk w = walk(vobPath, &text);
+        ASSERT_TRUE(w.ok) << text;
+        const Sound source = soundOf(sound);
+        ASSERT_GT(source.samples, 0);
+        const auto ticks = [](long long samples) { return samples * 90000 / 48000; };
+
+        std::map<uint32_t, std::pair<uint32_t, uint32_t>> video; // each VOB's video start and end time
+        for (const NavLine& n : w.navs)
+            video.emplace(n.vob, std::make_pair(n.s, n.e)).first->second.second = n.e;
+        ASSERT_EQ(video.size(), 4u) << text;
+        std::map<uint32_t, Sound> vobs;
+        for (uint32_t vob = 1; vob <= 4; ++vob) {
+            SCOPED_TRACE("VOB " + std::to_string(vob));
+            const std::string one = dir.filePath(QStringLiteral("vob%1.vob").arg(vob)).toStdString();
+            writeAngle(vobPath, w, {vob}, one);
+            const Sound& s = vobs[vob] = soundOf(one);
+            EXPECT_EQ(s.messages, "");
+            EXPECT_GT(s.samples, 0);
+            EXPECT_EQ(s.samples % c.frameSamples, 0) << s.samples << " samples";
+            EXPECT_LT(s.first + ticks(s.samples - c.frameSamples), (long long)video[vob].second)
+                << "a frame begins after the VOB's video";
+        }
+        for (uint32_t a = 0; a < 2; ++a) {
+            SCOPED_TRACE("angle " + std::to_string(a + 1));
+            EXPECT_EQ(vobs[1].samples + vobs[a + 2].samples + vobs[4].samples, source.samples);
+            // Each VOB's clock starts again: the next VOB's video starts where the one before's ends.
+            long long offset = 0;
+            uint32_t before = 1;
+            for (uint32_t vob : {a + 2, 4u}) {
+                const long long next = offset + video[before].second - video[vob].first;
+                EXPECT_NEAR(double(vobs[vob].first + next),
+                            double(vobs[before].first + ticks(vobs[before].samples) + offset), 2.0)
+                    << "VOB " << before << " to " << vob;
+                offset = next;
+                before = vob;
+            }
+        }
+        if (::testing::Test::HasFailure())
+            std::printf("%s", text.c_str());
     }
 #endif
 }

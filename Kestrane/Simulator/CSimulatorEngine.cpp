@@ -243,6 +243,11 @@ void CSimulatorEngine::StopPreview()
 {
     // The video and menu views of the simulator window join here when they exist; without them
     // only the state and the window's notices remain.
+    // The old buttons go with what showed them: no hover highlights a button that is gone.
+    if (mVideoView)
+        mVideoView->removeTrackingRects();
+    if (mMenuView)
+        mMenuView->removeTrackingRects();
     mPlaybackStopped = true;
     mPendingActivationTarget = 0;
     mActivationPending = false;

@@ -34,7 +34,9 @@ public:
     }
     void setButtonSelect(DVDOID button) override { selected = button; }
     void setButtonActive(DVDOID button) override { active = button; }
-    void removeTrackingRects() override {}
+    void removeTrackingRects() override { tracking.clear(); }
+    void addTrackingRect(const QRectF&, DVDOID button) override { tracking.append(button); }
+    QList<DVDOID> tracking;
     DVDOID shown = 0, selected = 0, active = 0;
     int starts = 0, seeks = 0;
     uint64_t time = 0;
@@ -295,6 +297,26 @@ TEST(CSimulatorNavigation, MotionMenusHoldLoopOrTimeOutAtTheirEnd)
         f.tick(5);
         EXPECT_EQ(e.GetCurMenu(), endState == 1 ? next : menu);
     }
+}
+
+// Stopping in a menu drops its buttons' areas: a hover over the stop picture highlights nothing.
+TEST(CSimulatorNavigation, StopInAMotionMenuPausesItAndForgetsItsButtons)
+{
+    NavFixture f;
+    QList<DVDOID> b;
+    const DVDOID menu = f.newMenu(2, &b);
+    f.menus.setMenuMotionDuration(menu, 4 * 27000000ull);
+    f.menus.setMenuPlaybackEndState(menu, 2);
+    Platform::EndOfTurnQueue::instance().drain();
+    CSimulatorEngine& e = f.start(menu);
+    f.menu.time = 27000000;
+    f.tick();
+    EXPECT_EQ(f.menu.tracking, b);
+
+    e.OnStop();
+    EXPECT_TRUE(e.IsSimulationStopped());
+    EXPECT_TRUE(f.menu.tracking.isEmpty());
+    EXPECT_TRUE(f.delegate.calls.contains("didStop:YES"));
 }
 
 TEST(CSimulatorNavigation, DisplayConditionOnARegisterCellComparesTheWholeRegister)

@@ -466,6 +466,11 @@ TEST_F(CSimulatorRemote, ButtonsOverTheVideoAreSelectedTrackedAndActivated)
     e.JumpTo(disc.tracks[0], false);
     EXPECT_EQ(e.GetMarkerButton(), b[1]);
     EXPECT_EQ(f.video.selected, b[1]);
+
+    // Stop takes the buttons' areas away with the picture.
+    ASSERT_EQ(f.video.tracking.size(), 3);
+    e.OnStop();
+    EXPECT_TRUE(f.video.tracking.isEmpty());
 }
 
 TEST_F(CSimulatorRemote, ButtonsOverTheVideoFollowTheTitlesProhibitedButtonOperations)

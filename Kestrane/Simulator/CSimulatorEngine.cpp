@@ -248,12 +248,20 @@ void CSimulatorEngine::StopPreview()
         mVideoView->removeTrackingRects();
     if (mMenuView)
         mMenuView->removeTrackingRects();
+    if (IsCurTrack() || IsCurStory() || IsCurTransition()) {
+        if (mVideoView && !mVideoView->isStopped())
+            mVideoView->stop();
+        mMarkerWaitPending = false;
+        mPauseTime = 0;
+    } else if (IsCurMenu()) {
+        // A motion menu's playback would run on behind whatever shows next.
+        if (mMenuView)
+            mMenuView->pause();
+    }
     mPlaybackStopped = true;
     mPendingActivationTarget = 0;
     mActivationPending = false;
     mMenuTimeoutArmed = false;
-    if (mVideoView)
-        mVideoView->stop();
     if (mDelegate) {
         mDelegate->simulatorDidStop(false);
         mDelegate->jacketPictureImage();

@@ -299,7 +299,8 @@ TEST(CSimulatorNavigation, MotionMenusHoldLoopOrTimeOutAtTheirEnd)
     }
 }
 
-// Stopping in a menu drops its buttons' areas: a hover over the stop picture highlights nothing.
+// Stopping in a motion menu pauses the menu's playback and drops its buttons' areas: nothing plays
+// on behind the stop picture and a hover there highlights nothing.
 TEST(CSimulatorNavigation, StopInAMotionMenuPausesItAndForgetsItsButtons)
 {
     NavFixture f;
@@ -311,10 +312,12 @@ TEST(CSimulatorNavigation, StopInAMotionMenuPausesItAndForgetsItsButtons)
     CSimulatorEngine& e = f.start(menu);
     f.menu.time = 27000000;
     f.tick();
+    ASSERT_FALSE(f.menu.paused);
     EXPECT_EQ(f.menu.tracking, b);
 
     e.OnStop();
     EXPECT_TRUE(e.IsSimulationStopped());
+    EXPECT_TRUE(f.menu.paused);
     EXPECT_TRUE(f.menu.tracking.isEmpty());
     EXPECT_TRUE(f.delegate.calls.contains("didStop:YES"));
 }

@@ -464,10 +464,13 @@ void CSimulatorEngine::ChangeChapter(DVDOID chapter)
     UpdateCurrentChapterInfo(chapter);
     int32_t angle = 0, audio = 0, subtitle = 0;
     GetCurrentStreamNumbers(mCurrTrackID, &angle, &audio, &subtitle);
-    if (mVideoView) {
+    if (mVideoView)
         mVideoView->hideSubtitleStream(!IsSubtitleDisplayOn());
+    // Only a title plays: what is no chapter of one leaves the player as it is.
+    if (!IsCurStory() && !IsCurTrack())
+        return;
+    if (mVideoView)
         mVideoView->setOID(IsCurStory() ? mCurrStoryID : mCurrTrackID, mMenuLanguageIndex);
-    }
     if (IsCurStory()) {
         // A story plays only the streams it enables: another one gives way to the highest it enables.
         const DVDStoryInterface stories(*mProject);

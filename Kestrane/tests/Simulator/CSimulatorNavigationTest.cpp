@@ -322,6 +322,21 @@ TEST(CSimulatorNavigation, StopInAMotionMenuPausesItAndForgetsItsButtons)
     EXPECT_TRUE(f.delegate.calls.contains("didStop:YES"));
 }
 
+// A chapter change to what is no chapter of a title stops before any playback starts.
+TEST(CSimulatorNavigation, AChapterChangeToNoTitlesChapterStartsNoPlayback)
+{
+    NavFixture f;
+    QList<DVDOID> b;
+    const DVDOID menu = f.newMenu(1, &b);
+    CSimulatorEngine& e = f.start(menu);
+    ASSERT_TRUE(e.IsCurMenu());
+    f.delegate.calls.clear();
+    e.ChangeChapter(b[0]);
+    EXPECT_TRUE(f.video.isStopped());
+    EXPECT_FALSE(f.delegate.calls.contains("didStartVideo")) << qPrintable(f.delegate.calls.join(' '));
+    EXPECT_FALSE(e.IsCurTrack() || e.IsCurStory());
+}
+
 TEST(CSimulatorNavigation, DisplayConditionOnARegisterCellComparesTheWholeRegister)
 {
     // Register 1 is cut in 4-bit cells. The menu shows when cell 0 equals 5, else the other menu.

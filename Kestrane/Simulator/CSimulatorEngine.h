@@ -116,6 +116,8 @@ public:
     void ChangeChapter(DVDOID chapter);
     void UpdateCurrentChapterInfo(DVDOID chapter);
     DVDOID GetCurChapterEndTarget() const;
+    // Whether the title's own next chapter (or entry) follows the current one without a restart.
+    bool IsNextChapterSeamless() const;
     DVDOID GetNextProgramTarget() const;
     // A still cell: a marker whose cell ends with a picture clip holds that picture one frame before
     // the clip's end (until the user continues).

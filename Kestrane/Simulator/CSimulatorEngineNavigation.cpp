@@ -587,6 +587,15 @@ DVDOID CSimulatorEngine::GetCurChapterEndTarget() const
     return 0;
 }
 
+bool CSimulatorEngine::IsNextChapterSeamless() const
+{
+    if (IsCurStory())
+        return mCurrEntryIndex + 1 < int32_t(DVDStoryInterface(*mProject).getNumStoryEntries(mCurrObjectID));
+    if (IsCurTrack())
+        return mCurrChapterIndex + 1 < int32_t(DVDTrackInterface(*mProject).getNumTrackChapters(mCurrObjectID));
+    return false;
+}
+
 DVDOID CSimulatorEngine::GetNextProgramTarget() const
 {
     if (IsCurStory())
@@ -740,11 +749,14 @@ void CSimulatorEngine::VideoTick()
     } else if (index + 1 < mNumChapters) {
         const DVDOID next = storyNow ? mCompileSource->getStoryEntryID(mCurrStoryID, uint32_t(index + 1))
                                      : mCompileSource->getTrackChapterID(mCurrTrackID, uint32_t(index + 1));
-        if (storyNow) {
-            // A story's next entry lies elsewhere in the track: playback starts again there.
+        if (!IsNextChapterSeamless()) {
+            // The title's own chapters are over but the numbering goes on: playback starts again there.
             mVideoView->pause();
+            if (mDelegate)
+                mDelegate->simulatorDidPause();
             ChangeChapter(next);
         } else {
+            // A story plays on in its own time: its next entry follows as a track's next chapter does.
             UpdateCurrentChapterInfo(next);
             UpdateMarkerButtonHighlight(mCurrMarkerID);
             HandleLintrel(mCurrChapterID);

@@ -273,7 +273,10 @@ void CSimulatorEngine::UpdateUIForStop(bool simulationStopped)
 {
     if (mDelegate) {
         mDelegate->simulatorDidStop(simulationStopped);
-        mDelegate->jacketPictureImage();
+        const QImage jacket = mDelegate->jacketPictureImage();
+        // The device's screen would keep the last frame played: it shows the jacket picture instead.
+        if (simulationStopped && mDeviceCanvas)
+            mDeviceCanvas->writeFrameBuffer(jacket);
     }
 }
 

@@ -111,6 +111,8 @@ public:
         mVideoView = video;
         mMenuView = menu;
     }
+    // With output to an external device: its screen, which shows the jacket picture at a full stop.
+    void SetDeviceCanvas(SimulatorDeviceCanvas* canvas) { mDeviceCanvas = canvas; }
 
     // ---- Titles ----
     void ChangeChapter(DVDOID chapter);
@@ -303,6 +305,7 @@ private:
     // Views
     SimulatorVideoOutput* mVideoView = nullptr;
     SimulatorMenuOutput* mMenuView = nullptr;
+    SimulatorDeviceCanvas* mDeviceCanvas = nullptr;
 
     // Titles
     DVDOID mCurrMarkerID = 0;

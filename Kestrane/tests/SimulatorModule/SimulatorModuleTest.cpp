@@ -8,6 +8,7 @@
 #include "../ShellTestSupport.h"
 #include "../Simulator/SimulatorTestSupport.h"
 #include "../InfoPanes/ColorPaneTestSupport.h"
+#include "SimulatorRunSupport.h"
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
@@ -353,12 +354,7 @@ TEST_F(SimulatorModuleFixture, StopShowsTheJacketPictureOnTheDevicesScreen)
     jacket.fill(Qt::red);
     bool checked = false;
     QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        SimulatorModule* module = SimulatorModule::runningModule();
-        if (!module || !module->window()->isVisible() || !module->simulator())
-            return;
-        poll.stop();
+    simulatorWhenRunning(poll, [&](SimulatorModule* module) {
         SimulatorDeviceOutput* device = module->simulator()->deviceOutput();
         CSimulatorEngine* engine = module->simulator()->engine();
         if (device && engine) {
@@ -375,7 +371,6 @@ TEST_F(SimulatorModuleFixture, StopShowsTheJacketPictureOnTheDevicesScreen)
         }
         module->window()->close();
     });
-    poll.start();
     EXPECT_TRUE(SimulatorModule::simulateItemWithOID(discID(), document));
     EXPECT_TRUE(checked) << "the simulation played to the device";
     VEZIPreferencesHelper::setVideoOutDeviceListProvider(nullptr);

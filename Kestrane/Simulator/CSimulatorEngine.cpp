@@ -243,12 +243,25 @@ void CSimulatorEngine::StopPreview()
 {
     // The video and menu views of the simulator window join here when they exist; without them
     // only the state and the window's notices remain.
+    // The old buttons go with what showed them: no hover highlights a button that is gone.
+    if (mVideoView)
+        mVideoView->removeTrackingRects();
+    if (mMenuView)
+        mMenuView->removeTrackingRects();
+    if (IsCurTrack() || IsCurStory() || IsCurTransition()) {
+        if (mVideoView && !mVideoView->isStopped())
+            mVideoView->stop();
+        mMarkerWaitPending = false;
+        mPauseTime = 0;
+    } else if (IsCurMenu()) {
+        // A motion menu's playback would run on behind whatever shows next.
+        if (mMenuView)
+            mMenuView->pause();
+    }
     mPlaybackStopped = true;
     mPendingActivationTarget = 0;
     mActivationPending = false;
     mMenuTimeoutArmed = false;
-    if (mVideoView)
-        mVideoView->stop();
     if (mDelegate) {
         mDelegate->simulatorDidStop(false);
         mDelegate->jacketPictureImage();
@@ -260,7 +273,10 @@ void CSimulatorEngine::UpdateUIForStop(bool simulationStopped)
 {
     if (mDelegate) {
         mDelegate->simulatorDidStop(simulationStopped);
-        mDelegate->jacketPictureImage();
+        const QImage jacket = mDelegate->jacketPictureImage();
+        // The device's screen would keep the last frame played: it shows the jacket picture instead.
+        if (simulationStopped && mDeviceCanvas)
+            mDeviceCanvas->writeFrameBuffer(jacket);
     }
 }
 

@@ -111,11 +111,15 @@ public:
         mVideoView = video;
         mMenuView = menu;
     }
+    // With output to an external device: its screen, which shows the jacket picture at a full stop.
+    void SetDeviceCanvas(SimulatorDeviceCanvas* canvas) { mDeviceCanvas = canvas; }
 
     // ---- Titles ----
     void ChangeChapter(DVDOID chapter);
     void UpdateCurrentChapterInfo(DVDOID chapter);
     DVDOID GetCurChapterEndTarget() const;
+    // Whether the title's own next chapter (or entry) follows the current one without a restart.
+    bool IsNextChapterSeamless() const;
     DVDOID GetNextProgramTarget() const;
     // A still cell: a marker whose cell ends with a picture clip holds that picture one frame before
     // the clip's end (until the user continues).
@@ -301,6 +305,7 @@ private:
     // Views
     SimulatorVideoOutput* mVideoView = nullptr;
     SimulatorMenuOutput* mMenuView = nullptr;
+    SimulatorDeviceCanvas* mDeviceCanvas = nullptr;
 
     // Titles
     DVDOID mCurrMarkerID = 0;

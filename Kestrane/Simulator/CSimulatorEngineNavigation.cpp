@@ -464,10 +464,13 @@ void CSimulatorEngine::ChangeChapter(DVDOID chapter)
     UpdateCurrentChapterInfo(chapter);
     int32_t angle = 0, audio = 0, subtitle = 0;
     GetCurrentStreamNumbers(mCurrTrackID, &angle, &audio, &subtitle);
-    if (mVideoView) {
+    if (mVideoView)
         mVideoView->hideSubtitleStream(!IsSubtitleDisplayOn());
+    // Only a title plays: what is no chapter of one leaves the player as it is.
+    if (!IsCurStory() && !IsCurTrack())
+        return;
+    if (mVideoView)
         mVideoView->setOID(IsCurStory() ? mCurrStoryID : mCurrTrackID, mMenuLanguageIndex);
-    }
     if (IsCurStory()) {
         // A story plays only the streams it enables: another one gives way to the highest it enables.
         const DVDStoryInterface stories(*mProject);
@@ -582,6 +585,15 @@ DVDOID CSimulatorEngine::GetCurChapterEndTarget() const
         return mCompileSource->getMarkerEndTarget(mCompileSource->getTrackChapterID(mCurrTrackID, uint32_t(mCurrChapterIndex)));
     }
     return 0;
+}
+
+bool CSimulatorEngine::IsNextChapterSeamless() const
+{
+    if (IsCurStory())
+        return mCurrEntryIndex + 1 < int32_t(DVDStoryInterface(*mProject).getNumStoryEntries(mCurrObjectID));
+    if (IsCurTrack())
+        return mCurrChapterIndex + 1 < int32_t(DVDTrackInterface(*mProject).getNumTrackChapters(mCurrObjectID));
+    return false;
 }
 
 DVDOID CSimulatorEngine::GetNextProgramTarget() const
@@ -737,11 +749,14 @@ void CSimulatorEngine::VideoTick()
     } else if (index + 1 < mNumChapters) {
         const DVDOID next = storyNow ? mCompileSource->getStoryEntryID(mCurrStoryID, uint32_t(index + 1))
                                      : mCompileSource->getTrackChapterID(mCurrTrackID, uint32_t(index + 1));
-        if (storyNow) {
-            // A story's next entry lies elsewhere in the track: playback starts again there.
+        if (!IsNextChapterSeamless()) {
+            // The title's own chapters are over but the numbering goes on: playback starts again there.
             mVideoView->pause();
+            if (mDelegate)
+                mDelegate->simulatorDidPause();
             ChangeChapter(next);
         } else {
+            // A story plays on in its own time: its next entry follows as a track's next chapter does.
             UpdateCurrentChapterInfo(next);
             UpdateMarkerButtonHighlight(mCurrMarkerID);
             HandleLintrel(mCurrChapterID);

@@ -5,6 +5,7 @@
 
 #include "DataObjects/DVDObjectID.h"
 
+#include <QImage>
 #include <QRectF>
 #include <cstdint>
 
@@ -73,4 +74,12 @@ public:
     }
     // The frame of the canvas the menus (and the stop picture) are drawn on.
     virtual QRectF canvasFrame() const { return QRectF(0, 0, 720, 480); }
+};
+
+// The screen of an external device the simulation plays to: when the whole simulation stops it
+// shows the stop picture in place of the player's views, until playback shows them again.
+class SimulatorDeviceCanvas {
+public:
+    virtual ~SimulatorDeviceCanvas() = default;
+    virtual void writeFrameBuffer(const QImage& image) = 0;
 };

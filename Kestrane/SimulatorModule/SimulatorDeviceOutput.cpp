@@ -2,6 +2,7 @@
 
 #include "SimulatorModule/SimulatorDisplay.h"
 #include "SimulatorModule/SimulatorOutputViews.h"
+#include "SimulatorModule/SimulatorStopStateView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +21,8 @@ SimulatorDeviceOutput::SimulatorDeviceOutput(std::shared_ptr<SimulatorDisplay> d
     m_menuView->setProject(project);
     layout->addWidget(m_videoView);
     layout->addWidget(m_menuView);
+    m_stopView = new SimulatorStopStateView(this);
+    layout->addWidget(m_stopView);
     const int32_t mode = m_device ? m_device->displayMode() : 0;
     m_videoView->setOutputDisplayMode(mode);
     m_menuView->setOutputDisplayMode(mode);
@@ -35,6 +38,17 @@ SimulatorDeviceOutput::~SimulatorDeviceOutput() = default;
 void SimulatorDeviceOutput::showVideoView(bool video)
 {
     m_layout->setCurrentWidget(video ? static_cast<QWidget*>(m_videoView) : m_menuView);
+}
+
+void SimulatorDeviceOutput::writeFrameBuffer(const QImage& image)
+{
+    m_stopView->setStopImage(image);
+    m_layout->setCurrentWidget(m_stopView);
+}
+
+bool SimulatorDeviceOutput::showsStopPicture() const
+{
+    return m_layout->currentWidget() == m_stopView;
 }
 
 QScreen* SimulatorDeviceOutput::screenForDevice(const QString& deviceName)

@@ -86,6 +86,7 @@ SimulatorInterface::SimulatorInterface(std::shared_ptr<SimulatorDisplay> device,
     commonInit(project, delegate, std::move(clock));
     _deviceOutput = std::make_unique<SimulatorDeviceOutput>(std::move(device), dynamic_cast<VEZIProject*>(project.get()));
     _simulatorEngine->SetViews(_deviceOutput->videoView(), _deviceOutput->menuView());
+    _simulatorEngine->SetDeviceCanvas(_deviceOutput.get());
 }
 
 namespace {

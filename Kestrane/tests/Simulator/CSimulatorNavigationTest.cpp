@@ -34,7 +34,9 @@ public:
     }
     void setButtonSelect(DVDOID button) override { selected = button; }
     void setButtonActive(DVDOID button) override { active = button; }
-    void removeTrackingRects() override {}
+    void removeTrackingRects() override { tracking.clear(); }
+    void addTrackingRect(const QRectF&, DVDOID button) override { tracking.append(button); }
+    QList<DVDOID> tracking;
     DVDOID shown = 0, selected = 0, active = 0;
     int starts = 0, seeks = 0;
     uint64_t time = 0;
@@ -295,6 +297,44 @@ TEST(CSimulatorNavigation, MotionMenusHoldLoopOrTimeOutAtTheirEnd)
         f.tick(5);
         EXPECT_EQ(e.GetCurMenu(), endState == 1 ? next : menu);
     }
+}
+
+// Stopping in a motion menu pauses the menu's playback and drops its buttons' areas: nothing plays
+// on behind the stop picture and a hover there highlights nothing.
+TEST(CSimulatorNavigation, StopInAMotionMenuPausesItAndForgetsItsButtons)
+{
+    NavFixture f;
+    QList<DVDOID> b;
+    const DVDOID menu = f.newMenu(2, &b);
+    f.menus.setMenuMotionDuration(menu, 4 * 27000000ull);
+    f.menus.setMenuPlaybackEndState(menu, 2);
+    Platform::EndOfTurnQueue::instance().drain();
+    CSimulatorEngine& e = f.start(menu);
+    f.menu.time = 27000000;
+    f.tick();
+    ASSERT_FALSE(f.menu.paused);
+    EXPECT_EQ(f.menu.tracking, b);
+
+    e.OnStop();
+    EXPECT_TRUE(e.IsSimulationStopped());
+    EXPECT_TRUE(f.menu.paused);
+    EXPECT_TRUE(f.menu.tracking.isEmpty());
+    EXPECT_TRUE(f.delegate.calls.contains("didStop:YES"));
+}
+
+// A chapter change to what is no chapter of a title stops before any playback starts.
+TEST(CSimulatorNavigation, AChapterChangeToNoTitlesChapterStartsNoPlayback)
+{
+    NavFixture f;
+    QList<DVDOID> b;
+    const DVDOID menu = f.newMenu(1, &b);
+    CSimulatorEngine& e = f.start(menu);
+    ASSERT_TRUE(e.IsCurMenu());
+    f.delegate.calls.clear();
+    e.ChangeChapter(b[0]);
+    EXPECT_TRUE(f.video.isStopped());
+    EXPECT_FALSE(f.delegate.calls.contains("didStartVideo")) << qPrintable(f.delegate.calls.join(' '));
+    EXPECT_FALSE(e.IsCurTrack() || e.IsCurStory());
 }
 
 TEST(CSimulatorNavigation, DisplayConditionOnARegisterCellComparesTheWholeRegister)

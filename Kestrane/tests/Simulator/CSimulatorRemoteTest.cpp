@@ -13,6 +13,7 @@
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDTransitionInterface.h"
 
 #include <QFile>
@@ -96,6 +97,45 @@ TEST_F(CSimulatorRemote, TrackEndFollowsTheEndTargetsOrLeavesTheLastPictureStopp
         f.settle();
         EXPECT_EQ(e.GetCurMenu(), disc.menu);
     }
+}
+
+// A story plays in its own time: at the end of an entry its next entry follows without a restart,
+// even where that entry's chapter lies earlier in the track.
+TEST_F(CSimulatorRemote, AStorysNextEntryFollowsWithoutRestartingPlayback)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDTrackInterface trackOf(p);
+    DVDStoryInterface stories(p);
+    const DVDOID story = trackOf.newTrackStory(disc.tracks[0]);
+    endTurn();
+    const std::vector<DVDOID> chapters = trackOf.getTrackChapterMarkerArray(disc.tracks[0]);
+    ASSERT_EQ(chapters.size(), 2u);
+    for (const DVDOID marker : {chapters.back(), chapters.front()}) {
+        const DVDOID entry = stories.newStoryEntry(story, -1);
+        endTurn();
+        stories.setEntryMarkerRef(entry, marker);
+    }
+    endTurn();
+    const uint64_t firstLength = trackOf.getTrackChapterLength(disc.tracks[0], 1);
+    ASSERT_GT(firstLength, 27000000u / 10);
+
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(story);
+    ASSERT_TRUE(e.IsCurStory());
+    ASSERT_EQ(e.GetSPRM(7), 1);
+    ASSERT_TRUE(f.video.isPlaying());
+    // 0.01 s before the first entry's end, in story time.
+    f.video.time = firstLength - 270000;
+    f.delegate.calls.clear();
+    f.tick(1);
+    EXPECT_TRUE(e.IsCurStory());
+    EXPECT_EQ(e.GetSPRM(7), 2) << "the story's second entry";
+    EXPECT_EQ(e.GetCurChapterIndex(), 0) << "which is the track's first chapter";
+    EXPECT_TRUE(f.video.isPlaying());
+    EXPECT_EQ(f.video.time, firstLength - 270000) << "playback runs on";
+    EXPECT_FALSE(f.delegate.calls.contains("didStartVideo")) << qPrintable(f.delegate.calls.join(' '));
+    EXPECT_FALSE(f.delegate.calls.contains("didPause"));
 }
 
 TEST_F(CSimulatorRemote, ATitleEndingInItselfRunsItsPreScriptAndDisplayConditionOnThatJump)
@@ -466,6 +506,11 @@ TEST_F(CSimulatorRemote, ButtonsOverTheVideoAreSelectedTrackedAndActivated)
     e.JumpTo(disc.tracks[0], false);
     EXPECT_EQ(e.GetMarkerButton(), b[1]);
     EXPECT_EQ(f.video.selected, b[1]);
+
+    // Stop takes the buttons' areas away with the picture.
+    ASSERT_EQ(f.video.tracking.size(), 3);
+    e.OnStop();
+    EXPECT_TRUE(f.video.tracking.isEmpty());
 }
 
 TEST_F(CSimulatorRemote, ButtonsOverTheVideoFollowTheTitlesProhibitedButtonOperations)

@@ -8,6 +8,7 @@
 #include "../ShellTestSupport.h"
 #include "../Simulator/SimulatorTestSupport.h"
 #include "../InfoPanes/ColorPaneTestSupport.h"
+#include "SimulatorRunSupport.h"
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
@@ -21,6 +22,7 @@
 #include "Preferences/VEZIPreferencesHelper.h"
 #include "Preferences/VEZIPrefsModules.h"
 #include "Runtime/UserDefaults.h"
+#include "SimulatorModule/SimulatorDeviceOutput.h"
 #include "SimulatorModule/SimulatorDisplay.h"
 #include "SimulatorModule/SimulatorInfoDrawer.h"
 #include "SimulatorModule/SimulatorInterface.h"
@@ -336,6 +338,41 @@ TEST_F(SimulatorModuleFixture, TheVideoDeviceChosenInThePreferencesIsWhereTheNex
         EXPECT_TRUE(module.resolutionPopUpButton()->isEnabled());
     }
     VEZIPreferences::releaseSharedPreferences();
+    VEZIPreferencesHelper::setVideoOutDeviceListProvider(nullptr);
+    VEZIUserPreferences().setDefaultSimulationVideoDevice(QString());
+}
+
+// Stop on the remote of a simulation playing to an external device: the device's screen shows the
+// jacket picture instead of keeping the last frame played.
+TEST_F(SimulatorModuleFixture, StopShowsTheJacketPictureOnTheDevicesScreen)
+{
+    VEZIPreferencesHelper::setVideoOutDeviceListProvider([] {
+        return QVariantList{QVariantMap{{"unlocalizedName", "** Darvelle Preview"}, {"name", "Darvelle Preview"}}};
+    });
+    VEZIUserPreferences().setDefaultSimulationVideoDevice(QStringLiteral("** Darvelle Preview"));
+    QImage jacket(64, 48, QImage::Format_ARGB32);
+    jacket.fill(Qt::red);
+    bool checked = false;
+    QTimer poll;
+    simulatorWhenRunning(poll, [&](SimulatorModule* module) {
+        SimulatorDeviceOutput* device = module->simulator()->deviceOutput();
+        CSimulatorEngine* engine = module->simulator()->engine();
+        if (device && engine) {
+            for (int i = 0; i < 6000 && !engine->IsCurMenu(); ++i)
+                QTest::qWait(10);
+            EXPECT_TRUE(engine->IsCurMenu()) << "the disc starts in its menu";
+            EXPECT_FALSE(device->showsStopPicture()) << "the menu plays on the device";
+            module->outputState()->setJacketPictureImage(jacket);
+            QTest::mouseClick(module->stopButton(), Qt::LeftButton, {}, module->stopButton()->rect().center());
+            EXPECT_TRUE(engine->IsSimulationStopped());
+            EXPECT_TRUE(device->showsStopPicture());
+            EXPECT_TRUE(device->stopView()->stopImage() == jacket) << "the jacket picture";
+            checked = true;
+        }
+        module->window()->close();
+    });
+    EXPECT_TRUE(SimulatorModule::simulateItemWithOID(discID(), document));
+    EXPECT_TRUE(checked) << "the simulation played to the device";
     VEZIPreferencesHelper::setVideoOutDeviceListProvider(nullptr);
     VEZIUserPreferences().setDefaultSimulationVideoDevice(QString());
 }

@@ -11,6 +11,7 @@
 #include "../ShellTestSupport.h"
 #include "../Simulator/SimWalkSupport.h"
 #include "../WorkspaceTestSupport.h"
+#include "SimulatorRunSupport.h"
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
@@ -123,17 +124,11 @@ protected:
     void simulate(const std::function<void(SimulatorModule*, SimulatorWindow*)>& steps)
     {
         QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            SimulatorModule* module = SimulatorModule::runningModule();
-            if (!module || !module->window()->isVisible() || !module->simulator())
-                return;
-            poll.stop();
+        simulatorWhenRunning(poll, [&](SimulatorModule* module) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(module->window()));
             module->window()->activateWindow();
             steps(module, module->window());
         });
-        poll.start();
         ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
     }
 

@@ -1,5 +1,6 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDDiskItems.h"
 #include "DataObjects/DVDDiskLocators.h"
@@ -324,6 +325,68 @@ void DVDDiskInterface::addCreatedIn(int32_t classID, DVDOID oid, uint32_t index)
     const uint32_t at = f->findChildByOID(oid);
     if (at != Tarnelobject::kNotFound && index < at)
         sendMoveChild(f->getID(), at, index);
+}
+
+// ---- Asset folders ----
+
+DVDAssetArray* DVDDiskInterface::topAssetFolder(DVDOID diskOrProject) const
+{
+    const DVDMessageClient* object = getObjectPtr(diskOrProject);
+    if (const auto* disk = dynamic_cast<const DVDDisk*>(object))
+        return dynamic_cast<DVDAssetArray*>(disk->getDVDAssetArray());
+    if (const auto* project = dynamic_cast<const DVDProject*>(object))
+        return dynamic_cast<DVDAssetArray*>(project->getDVDAssetArray());
+    return nullptr;
+}
+
+namespace {
+DVDOID folderIDOf(const Tarnelobject* folder)
+{
+    return folder ? folder->getID() : 0;
+}
+} // namespace
+
+DVDOID DVDDiskInterface::getMainAssetFolder(DVDOID diskOrProject) const
+{
+    const DVDAssetArray* top = topAssetFolder(diskOrProject);
+    return top ? folderIDOf(top->getMainAssetArray()) : 0;
+}
+
+DVDOID DVDDiskInterface::getCoreShapeAssetFolder(DVDOID diskOrProject) const
+{
+    const DVDAssetArray* top = topAssetFolder(diskOrProject);
+    return top ? folderIDOf(top->getCoreShapeAssetArray()) : 0;
+}
+
+DVDOID DVDDiskInterface::getUserShapeAssetFolder(DVDOID diskOrProject) const
+{
+    const DVDAssetArray* top = topAssetFolder(diskOrProject);
+    return top ? folderIDOf(top->getUserShapeAssetArray()) : 0;
+}
+
+DVDOID DVDDiskInterface::getProjectShapeAssetFolder(DVDOID diskOrProject) const
+{
+    const DVDAssetArray* top = topAssetFolder(diskOrProject);
+    return top ? folderIDOf(top->getProjectShapeAssetArray()) : 0;
+}
+
+DVDOID DVDDiskInterface::getPatchShapeAssetFolder(DVDOID diskOrProject) const
+{
+    const DVDAssetArray* top = topAssetFolder(diskOrProject);
+    return top ? folderIDOf(top->getCorePatchAssetArray()) : 0;
+}
+
+bool DVDDiskInterface::containsMissingAssetsInUse() const
+{
+    const DVDOID disk = getDiskID();
+    if (!disk)
+        return false;
+    const DVDAssetFolderInterface assets(client());
+    for (const DVDOID folder : {getMainAssetFolder(disk), getProjectShapeAssetFolder(disk),
+                                getPatchShapeAssetFolder(disk), getUserShapeAssetFolder(disk)})
+        if (folder && assets.containsMissingAssetsInUse(folder))
+            return true;
+    return false;
 }
 
 // ---- Current language ----

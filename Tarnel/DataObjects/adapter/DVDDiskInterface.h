@@ -12,6 +12,7 @@
 #include "DataObjects/adapter/DVDObjectLocator.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
+class DVDAssetArray;
 class DVDDisk;
 class DVDStandard;
 
@@ -168,6 +169,17 @@ public:
     void addCreatedScript(DVDOID oid, uint32_t index) { addCreatedIn(eDVDScriptFolder_CLASSID, oid, index); }
     void addCreatedLanguage(DVDOID oid, uint32_t index) { addCreatedIn(eDVDLanguageFolder_CLASSID, oid, index); }
 
+    // ---- Asset folders: of the disc's id (or the project's); 0 for another id ----
+    DVDOID getMainAssetFolder(DVDOID diskOrProject) const;
+    DVDOID getCoreShapeAssetFolder(DVDOID diskOrProject) const;
+    DVDOID getUserShapeAssetFolder(DVDOID diskOrProject) const;
+    DVDOID getProjectShapeAssetFolder(DVDOID diskOrProject) const;
+    // The program's own patches.
+    DVDOID getPatchShapeAssetFolder(DVDOID diskOrProject) const;
+    // Whether an asset in use has lost its file: the project's assets, its own shapes, the
+    // program's patches and the user's shapes, in that order.
+    bool containsMissingAssetsInUse() const;
+
     // ---- Current language ----
     DVDOID getCurrentLanguage() const;
     uint32_t getCurrentLanguageIndex() const;
@@ -193,6 +205,7 @@ private:
     QString path(const char* pname) const;
     void setPath(const char* pname, const QString& value);
     Tarnelobject* folder(int32_t classID) const;
+    DVDAssetArray* topAssetFolder(DVDOID diskOrProject) const;
     uint32_t count(int32_t classID) const;
     DVDOID childAt(int32_t classID, uint32_t index) const;
     uint32_t indexIn(int32_t classID, DVDOID oid) const;

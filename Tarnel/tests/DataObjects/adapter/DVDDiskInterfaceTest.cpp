@@ -3,6 +3,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tools/DVDBitset.h"
 
@@ -166,6 +167,36 @@ TEST(DVDDiskInterface, TargetsAndTheItemsOfTheDisc)
     EXPECT_FALSE(disc.deleteItemWithOID(f.disk->getID() + 5000));
     EXPECT_EQ(disc.getNumDiskTracks(), 0u);
     EXPECT_EQ(disc.getDiskGlobalTrackID(0), 0u);
+}
+
+TEST(DVDDiskInterface, TheAssetFoldersOfTheDiscOrOfTheProject)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    const auto* top = dynamic_cast<const DVDAssetArray*>(f.disk->getDVDAssetArray());
+    ASSERT_NE(top, nullptr);
+    struct Case {
+        const char* folder;
+        DVDOID (DVDDiskInterface::*get)(DVDOID) const;
+        const Tarnelobject* expected;
+    };
+    const Case cases[] = {
+        {"main", &DVDDiskInterface::getMainAssetFolder, top->getMainAssetArray()},
+        {"program's shapes", &DVDDiskInterface::getCoreShapeAssetFolder, top->getCoreShapeAssetArray()},
+        {"user's shapes", &DVDDiskInterface::getUserShapeAssetFolder, top->getUserShapeAssetArray()},
+        {"project's shapes", &DVDDiskInterface::getProjectShapeAssetFolder, top->getProjectShapeAssetArray()},
+        {"program's patches", &DVDDiskInterface::getPatchShapeAssetFolder, top->getCorePatchAssetArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_NE(c.expected, nullptr);
+        EXPECT_EQ((disc.*c.get)(disc.getDiskID()), c.expected->getID());
+        EXPECT_EQ((disc.*c.get)(f.project->getID()), c.expected->getID());
+        // Any other object has no asset folders.
+        EXPECT_EQ((disc.*c.get)(disc.getDiskLanguageID(0)), 0u);
+        EXPECT_EQ((disc.*c.get)(0), 0u);
+    }
+    EXPECT_FALSE(disc.containsMissingAssetsInUse());
 }
 
 TEST(DVDDiskInterface, AnObjectMadeAndThenAddedIsOneUndoStep)

@@ -10,6 +10,7 @@
 #include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -246,6 +247,12 @@ uint32_t DVDDiskInterface::indexIn(int32_t classID, DVDOID oid) const
 {
     const Tarnelobject* f = folder(classID);
     return f ? f->findChildByOID(oid) : 0;
+}
+
+uint32_t DVDDiskInterface::getNumDiskTracksStoriesAndSlideshows() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? DVDTrackArray::getNumTracksStoriesAndSlideshows(disk->getProject()) : 0;
 }
 
 DVDOID DVDDiskInterface::getDiskGlobalTrackID(uint32_t i) const

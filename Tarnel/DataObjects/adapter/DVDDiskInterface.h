@@ -128,6 +128,8 @@ public:
     uint32_t getNumDiskTracks() const { return count(eDVDTrackFolder_CLASSID); }
     uint32_t getNumDiskSlideShows() const { return count(eDVDSlideShowFolder_CLASSID); }
     uint32_t getNumDiskTitles() const { return getNumDiskTracks() + getNumDiskSlideShows(); }
+    // Tracks, their stories and slideshows together: what the disc's limit of titles counts.
+    uint32_t getNumDiskTracksStoriesAndSlideshows() const;
     uint32_t getNumDiskMenus() const { return count(eDVDMenuContainer_CLASSID); }
     uint32_t getNumDiskScripts() const { return count(eDVDScriptFolder_CLASSID); }
     uint32_t getNumDiskLanguages() const { return count(eDVDLanguageFolder_CLASSID); }

@@ -169,6 +169,20 @@ TEST(DVDDiskInterface, TargetsAndTheItemsOfTheDisc)
     EXPECT_EQ(disc.getDiskGlobalTrackID(0), 0u);
 }
 
+TEST(DVDDiskInterface, TheTitleLimitCountsTracksTheirStoriesAndSlideshows)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    EXPECT_EQ(disc.getNumDiskTracksStoriesAndSlideshows(), 0u);
+    const DVDOID track = disc.newTrack(~0u, false);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_TRUE(isValidOID(disc.newTrack(~0u, false)));
+    ASSERT_TRUE(isValidOID(disc.newTrack(~0u, true)));
+    ASSERT_TRUE(isValidOID(DVDTrackInterface(*f.project).newTrackStory(track)));
+    EXPECT_EQ(disc.getNumDiskTitles(), 3u);
+    EXPECT_EQ(disc.getNumDiskTracksStoriesAndSlideshows(), 4u);
+}
+
 TEST(DVDDiskInterface, TheAssetFoldersOfTheDiscOrOfTheProject)
 {
     DiscFixture f;

@@ -12,6 +12,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
+#include "DataObjects/adapter/DVDStreamSetting.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
@@ -203,6 +204,30 @@ void DVDDiskInterface::setDiskRegionCode(const std::shared_ptr<DVDBitset>& regio
 {
     if (const DVDOID disk = getDiskID())
         setMultiChoiceProperty(disk, kRegionName, regions);
+}
+
+uint16_t DVDDiskInterface::getDiskInitialStreamSettings() const
+{
+    const DVDDisk* disk = diskObj();
+    if (!disk)
+        return 0;
+    return DVDStreamSettingWord::of(DVDStreamSelection::fromModel(disk->getSetAudioStreamTo(),
+                                                                  disk->getSetSubtitleStreamTo(),
+                                                                  disk->getSetSubtitleOnOff(), disk->getSetAngleTo()))
+        .bits();
+}
+
+void DVDDiskInterface::setDiskInitialStreamSettings(uint32_t settings)
+{
+    DVDDisk* disk = diskObj();
+    if (!disk)
+        return;
+    const DVDStreamSelection s = DVDStreamSettingWord(uint16_t(settings & 0xFFFFu)).selection();
+    disk->setSetAudioStreamTo(s.modelAudio());
+    disk->setSetSubtitleStreamTo(s.modelSubtitle());
+    if (s.setSubpicture)
+        disk->setSetSubtitleOnOffWithValue(s.display);
+    disk->setSetAngleToWithAngleStream(s.modelAngle());
 }
 
 uint64_t DVDDiskInterface::getDVDROMContentSize() const

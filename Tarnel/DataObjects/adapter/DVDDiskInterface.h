@@ -77,6 +77,10 @@ public:
     void setDiskMacrovisionLevel(uint32_t v) { setCode("MacrovisionLevel", v); }
     std::shared_ptr<DVDBitset> getDiskRegionCode() const;
     void setDiskRegionCode(const std::shared_ptr<DVDBitset>& regions);
+    // The streams chosen at first play, packed as a button's settings are (DVDStreamSettingWord);
+    // the setter takes the low 16 bits.
+    uint16_t getDiskInitialStreamSettings() const;
+    void setDiskInitialStreamSettings(uint32_t settings);
     uint16_t getDiskTextDataLanguage() const { return uint16_t(code("DiskTextLanguage")); }
     void setDiskTextDataLanguage(uint32_t v) { setCode("DiskTextLanguage", v & 0xFFFFu); }
     bool isDiskAbstractVTSAllocation() const { return code("AbstractVTSAllocation") != 0; }

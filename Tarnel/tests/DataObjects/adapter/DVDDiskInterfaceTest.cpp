@@ -169,6 +169,25 @@ TEST(DVDDiskInterface, TargetsAndTheItemsOfTheDisc)
     EXPECT_EQ(disc.getDiskGlobalTrackID(0), 0u);
 }
 
+TEST(DVDDiskInterface, TheFirstPlayStreamsTravelAsOneWord)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    EXPECT_EQ(disc.getDiskInitialStreamSettings(), 0u);
+    // Audio stream 2, subtitle stream 4 shown, angle 2; the bits above the word are dropped.
+    disc.setDiskInitialStreamSettings(0x1E263u);
+    EXPECT_EQ(disc.getDiskInitialStreamSettings(), 0xE263u);
+    EXPECT_EQ(f.disk->getSetAudioStreamTo(), 2u);
+    EXPECT_EQ(f.disk->getSetSubtitleStreamTo(), 4u);
+    EXPECT_TRUE(f.disk->getSetSubtitleOnOff());
+    EXPECT_EQ(f.disk->getSetAngleTo(), 2u);
+    // Audio alone: the other streams are left as they are at first play.
+    disc.setDiskInitialStreamSettings(0x4000u);
+    EXPECT_EQ(disc.getDiskInitialStreamSettings(), 0x4000u);
+    EXPECT_EQ(f.disk->getSetSubtitleStreamTo(), 0u);
+    EXPECT_EQ(f.disk->getSetAngleTo(), 0u);
+}
+
 TEST(DVDDiskInterface, TheTitleLimitCountsTracksTheirStoriesAndSlideshows)
 {
     DiscFixture f;

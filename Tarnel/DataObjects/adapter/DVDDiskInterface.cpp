@@ -233,13 +233,13 @@ void DVDDiskInterface::setDiskInitialStreamSettings(uint32_t settings)
 uint64_t DVDDiskInterface::getDVDROMContentSize() const
 {
     const DVDDisk* disk = diskObj();
-    return disk ? disk->DVDROMContentSize() : 0;
+    return disk ? disk->getDVDROMContentSize() : 0;
 }
 
 uint64_t DVDDiskInterface::getDVDROMContentEstimatedSizeOnDisk() const
 {
     const DVDDisk* disk = diskObj();
-    return disk ? disk->DVDROMContentEstimatedSizeOnDisk() : 0;
+    return disk ? disk->getDVDROMContentEstimatedSizeOnDisk() : 0;
 }
 
 // ---- Collections ----

@@ -361,51 +361,41 @@ void DVDDiskInterface::addCreatedIn(int32_t classID, DVDOID oid, uint32_t index)
 
 // ---- Asset folders ----
 
-DVDAssetArray* DVDDiskInterface::topAssetFolder(DVDOID diskOrProject) const
+DVDOID DVDDiskInterface::assetFolder(DVDOID diskOrProject, int32_t folderType) const
 {
     const DVDMessageClient* object = getObjectPtr(diskOrProject);
+    const DVDAssetArray* top = nullptr;
     if (const auto* disk = dynamic_cast<const DVDDisk*>(object))
-        return dynamic_cast<DVDAssetArray*>(disk->getDVDAssetArray());
-    if (const auto* project = dynamic_cast<const DVDProject*>(object))
-        return dynamic_cast<DVDAssetArray*>(project->getDVDAssetArray());
-    return nullptr;
-}
-
-namespace {
-DVDOID folderIDOf(const Tarnelobject* folder)
-{
+        top = dynamic_cast<const DVDAssetArray*>(disk->getDVDAssetArray());
+    else if (const auto* project = dynamic_cast<const DVDProject*>(object))
+        top = dynamic_cast<const DVDAssetArray*>(project->getDVDAssetArray());
+    const Tarnelobject* folder = top ? top->getSpecialFolder(folderType) : nullptr;
     return folder ? folder->getID() : 0;
 }
-} // namespace
 
 DVDOID DVDDiskInterface::getMainAssetFolder(DVDOID diskOrProject) const
 {
-    const DVDAssetArray* top = topAssetFolder(diskOrProject);
-    return top ? folderIDOf(top->getMainAssetArray()) : 0;
+    return assetFolder(diskOrProject, DVDAssetArray::kProjectAssetsFolder);
 }
 
 DVDOID DVDDiskInterface::getCoreShapeAssetFolder(DVDOID diskOrProject) const
 {
-    const DVDAssetArray* top = topAssetFolder(diskOrProject);
-    return top ? folderIDOf(top->getCoreShapeAssetArray()) : 0;
+    return assetFolder(diskOrProject, DVDAssetArray::kCoreShapesFolder);
 }
 
 DVDOID DVDDiskInterface::getUserShapeAssetFolder(DVDOID diskOrProject) const
 {
-    const DVDAssetArray* top = topAssetFolder(diskOrProject);
-    return top ? folderIDOf(top->getUserShapeAssetArray()) : 0;
+    return assetFolder(diskOrProject, DVDAssetArray::kUserShapesFolder);
 }
 
 DVDOID DVDDiskInterface::getProjectShapeAssetFolder(DVDOID diskOrProject) const
 {
-    const DVDAssetArray* top = topAssetFolder(diskOrProject);
-    return top ? folderIDOf(top->getProjectShapeAssetArray()) : 0;
+    return assetFolder(diskOrProject, DVDAssetArray::kProjectShapesFolder);
 }
 
 DVDOID DVDDiskInterface::getPatchShapeAssetFolder(DVDOID diskOrProject) const
 {
-    const DVDAssetArray* top = topAssetFolder(diskOrProject);
-    return top ? folderIDOf(top->getCorePatchAssetArray()) : 0;
+    return assetFolder(diskOrProject, DVDAssetArray::kStockPatchesFolder);
 }
 
 bool DVDDiskInterface::containsMissingAssetsInUse() const

@@ -12,7 +12,6 @@
 #include "DataObjects/adapter/DVDObjectLocator.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
-class DVDAssetArray;
 class DVDDisk;
 class DVDStandard;
 
@@ -211,7 +210,8 @@ private:
     QString path(const char* pname) const;
     void setPath(const char* pname, const QString& value);
     Tarnelobject* folder(int32_t classID) const;
-    DVDAssetArray* topAssetFolder(DVDOID diskOrProject) const;
+    // A folder of the top asset folder by its DVDAssetArray folder type.
+    DVDOID assetFolder(DVDOID diskOrProject, int32_t folderType) const;
     uint32_t count(int32_t classID) const;
     DVDOID childAt(int32_t classID, uint32_t index) const;
     uint32_t indexIn(int32_t classID, DVDOID oid) const;

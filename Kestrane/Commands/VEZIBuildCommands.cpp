@@ -6,7 +6,6 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/VEZIAssetRefreshCheck.h"
 #include "DataObjects/VEZIProject.h"
-#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "Log/VEZIProjectLogModule.h"
@@ -97,8 +96,8 @@ bool VEZIBuildCommands::refuseForMissingAssets()
     VEZIProject* project = m_document.project();
     if (!project)
         return true;
-    DVDAssetFolderInterface assets(*project);
-    if (!assets.containsMissingAssetsInUse(assets.getMainAssetFolderID()))
+    // The project's own assets and the shapes and patches its menus use.
+    if (!DVDDiskInterface(*project).containsMissingAssetsInUse())
         return false;
     DVDDialogManagerInterface::sendShowErrCodeDialog(kMissingAssets);
     return true;

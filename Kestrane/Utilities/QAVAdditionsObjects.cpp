@@ -150,19 +150,11 @@ QStringList sixteenBitRegisterCellDisplayNames(VEZIProject& project)
     return sortedNames(names);
 }
 
-uint32_t numberOfDiscTracksStoriesAndSlideshows(VEZIProject& project)
-{
-    DVDTrackInterface disc(project);
-    uint32_t count = disc.getNumDiskTracks() + disc.getNumDiskSlideShows();
-    for (uint32_t i = 0; i < disc.getNumDiskTracks(); ++i)
-        count += disc.getNumTrackStories(disc.getDiskTrackID(i));
-    return count;
-}
-
 bool canAddTrackStoryOrSlideshow(VEZIProject& project)
 {
-    const DVDStandard* standard = DVDDiskInterface(project).getDVDStandard();
-    return standard && numberOfDiscTracksStoriesAndSlideshows(project) < standard->maxTrackStorySlideshowCount();
+    const DVDDiskInterface disc(project);
+    const DVDStandard* standard = disc.getDVDStandard();
+    return standard && disc.getNumDiskTracksStoriesAndSlideshows() < standard->maxTrackStorySlideshowCount();
 }
 
 QVariant objectValue(VEZIProject& project, DVDOID oid, const QString& name)

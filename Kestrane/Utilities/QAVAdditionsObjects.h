@@ -34,7 +34,6 @@ QStringList sixteenBitRegisterCellDisplayNames(VEZIProject& project);
 // ---- Disc limits ----
 // Tracks, stories and slideshows together stay below the disc standard's maximum.
 bool canAddTrackStoryOrSlideshow(VEZIProject& project);
-uint32_t numberOfDiscTracksStoriesAndSlideshows(VEZIProject& project);
 
 // ---- Property values by persistent name ----
 // Float, integer and 64-bit properties answer their number; a single choice answers the id of the

@@ -1289,7 +1289,7 @@ void VEZIMenuDropTargetManager::_createButtonsWithLinks(bool link)
     int count = draggedItemCount();
     // Each video will become a track: the disc holds only so many tracks, stories and slideshows.
     if (link && m_DragType == eDT_VIDEOS) {
-        const int onDisc = int(QAVAdditions::numberOfDiscTracksStoriesAndSlideshows(*m_Project));
+        const int onDisc = int(DVDDiskInterface(*m_Project).getNumDiskTracksStoriesAndSlideshows());
         if (count + onDisc > 99) {
             if (!_runTooManyTracksAlertPanel())
                 return;

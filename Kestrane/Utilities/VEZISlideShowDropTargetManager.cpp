@@ -65,7 +65,7 @@ bool VEZISlideShowDropTargetManager::addSlides()
     // A new slideshow needs a place among the disc's tracks, stories and slideshows.
     if (!isValidOID(m_TargetOID)) {
         const DVDStandard* standard = DVDDiskInterface(*m_Project).getDVDStandard();
-        if (!standard || QAVAdditions::numberOfDiscTracksStoriesAndSlideshows(*m_Project) >=
+        if (!standard || DVDDiskInterface(*m_Project).getNumDiskTracksStoriesAndSlideshows() >=
                              standard->maxTrackStorySlideshowCount())
             return false;
     }

@@ -312,7 +312,7 @@ bool VEZITrackDropTargetManager::makeMultipleTracks(const QMimeData& drag)
         return false;
     const DVDStandard* standard = DVDDiskInterface(*m_Project).getDVDStandard();
     const uint32_t max = standard ? standard->maxTrackStorySlideshowCount() : 0;
-    const uint32_t existing = QAVAdditions::numberOfDiscTracksStoriesAndSlideshows(*m_Project);
+    const uint32_t existing = DVDDiskInterface(*m_Project).getNumDiskTracksStoriesAndSlideshows();
     const uint32_t count = uint32_t(draggedItemCount());
     if (existing >= max)
         return false;

@@ -96,15 +96,7 @@ DVDOID DVDProjectCompileSource::getDiskStartupAction() const
 
 DVDStreamSettingWord DVDProjectCompileSource::getDiskInitialStreamSettings() const
 {
-    // Packed as a button's settings are.
-    return onMainThread([](DVDProject& p) -> DVDStreamSettingWord {
-        const DVDDisk* disk = DVDDiskInterface(p).diskObj();
-        if (!disk)
-            return {};
-        return DVDStreamSettingWord::of(DVDStreamSelection::fromModel(
-            disk->getSetAudioStreamTo(), disk->getSetSubtitleStreamTo(), disk->getSetSubtitleOnOff(),
-            disk->getSetAngleTo()));
-    });
+    return DVDStreamSettingWord(ask<DVDDiskInterface>(&DVDDiskInterface::getDiskInitialStreamSettings));
 }
 
 DVDOID DVDProjectCompileSource::getDiskLanguageID(uint32_t index) const

@@ -142,8 +142,8 @@ public:
     // ---- Size ----
     void recalcSize_recalcParent(bool recalcParent) override;
     void recalcDuration_recalcParent(bool) override {}
-    uint64_t DVDROMContentSize() const { return m_DVDROMContentSize; }
-    uint64_t DVDROMContentEstimatedSizeOnDisk() const { return m_DVDROMContentEstimatedSizeOnDisk; }
+    uint64_t getDVDROMContentSize() const { return m_DVDROMContentSize; }
+    uint64_t getDVDROMContentEstimatedSizeOnDisk() const { return m_DVDROMContentEstimatedSizeOnDisk; }
     void _refreshDVDRomContentSize();
     // Walks the folder without leaving it: links are followed only to places inside it, each
     // folder is visited once (link loops end), each file counts its whole 2048-byte blocks.

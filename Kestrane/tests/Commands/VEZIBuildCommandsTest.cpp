@@ -16,10 +16,13 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "Runtime/Format.h"
 #include "Runtime/MainThread.h"
@@ -743,4 +746,43 @@ TEST_F(BuildCommandsTest, AMovieRewrittenSinceItsParseIsParsedAgainByTheBuild)
             EXPECT_EQ(frameHashes(title), expected) << c.title;
         }
     }
+}
+
+// A shape of the project that a menu's button uses and whose file is gone stops the build as a lost
+// movie does; while its file is there the build goes ahead.
+TEST_F(BuildCommandsTest, AMissingShapeAButtonUsesStopsTheBuild)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    ASSERT_GE(disc.getNumDiskMenus(), 1u);
+    const DVDOID button = DVDMenuInterface(project).newMenuButton(disc.getDiskMenuID(0), -1);
+    ASSERT_TRUE(isValidOID(button));
+    QImage star(16, 16, QImage::Format_ARGB32);
+    star.fill(Qt::white);
+    const QString file = path(QStringLiteral("Star.png"));
+    ASSERT_TRUE(star.save(file));
+    const DVDOID shape = DVDThemeInterface(project).importShape(file, false);
+    ASSERT_TRUE(isValidOID(shape));
+    DVDButtonInterface(project).setButtonShapeAsset(button, shape);
+    ASSERT_EQ(DVDButtonInterface(project).getButtonShapeAsset(button), shape);
+    const DVDOID shapes = disc.getProjectShapeAssetFolder(disc.getDiskID());
+    ASSERT_TRUE(isValidOID(shapes));
+    EXPECT_EQ(MethodsFromInterfaceLayer(project).getParentID(shape), shapes);
+
+    chooseTarget();
+    VEZIBuildCommands(*document).build();
+    ASSERT_EQ(FakeCompiler::made.size(), 1u) << "the shape's file is there";
+
+    ASSERT_TRUE(QFile::remove(file));
+    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(shape));
+    ASSERT_NE(asset, nullptr);
+    asset->setValidFlag(false);
+    EXPECT_TRUE(disc.containsMissingAssetsInUse());
+    FakeCompiler::made.clear();
+    panels->alerts.clear();
+    chooseTarget();
+    VEZIBuildCommands(*document).build();
+    EXPECT_TRUE(FakeCompiler::made.empty()) << "nothing is built";
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].message, message(0xC1030023));
 }

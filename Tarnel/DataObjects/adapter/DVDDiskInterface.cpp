@@ -1,5 +1,6 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDDiskItems.h"
 #include "DataObjects/DVDDiskLocators.h"
@@ -9,7 +10,9 @@
 #include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
+#include "DataObjects/adapter/DVDStreamSetting.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
@@ -203,16 +206,40 @@ void DVDDiskInterface::setDiskRegionCode(const std::shared_ptr<DVDBitset>& regio
         setMultiChoiceProperty(disk, kRegionName, regions);
 }
 
+uint16_t DVDDiskInterface::getDiskInitialStreamSettings() const
+{
+    const DVDDisk* disk = diskObj();
+    if (!disk)
+        return 0;
+    return DVDStreamSettingWord::of(DVDStreamSelection::fromModel(disk->getSetAudioStreamTo(),
+                                                                  disk->getSetSubtitleStreamTo(),
+                                                                  disk->getSetSubtitleOnOff(), disk->getSetAngleTo()))
+        .bits();
+}
+
+void DVDDiskInterface::setDiskInitialStreamSettings(uint32_t settings)
+{
+    DVDDisk* disk = diskObj();
+    if (!disk)
+        return;
+    const DVDStreamSelection s = DVDStreamSettingWord(uint16_t(settings & 0xFFFFu)).selection();
+    disk->setSetAudioStreamTo(s.modelAudio());
+    disk->setSetSubtitleStreamTo(s.modelSubtitle());
+    if (s.setSubpicture)
+        disk->setSetSubtitleOnOffWithValue(s.display);
+    disk->setSetAngleToWithAngleStream(s.modelAngle());
+}
+
 uint64_t DVDDiskInterface::getDVDROMContentSize() const
 {
     const DVDDisk* disk = diskObj();
-    return disk ? disk->DVDROMContentSize() : 0;
+    return disk ? disk->getDVDROMContentSize() : 0;
 }
 
 uint64_t DVDDiskInterface::getDVDROMContentEstimatedSizeOnDisk() const
 {
     const DVDDisk* disk = diskObj();
-    return disk ? disk->DVDROMContentEstimatedSizeOnDisk() : 0;
+    return disk ? disk->getDVDROMContentEstimatedSizeOnDisk() : 0;
 }
 
 // ---- Collections ----
@@ -245,6 +272,12 @@ uint32_t DVDDiskInterface::indexIn(int32_t classID, DVDOID oid) const
 {
     const Tarnelobject* f = folder(classID);
     return f ? f->findChildByOID(oid) : 0;
+}
+
+uint32_t DVDDiskInterface::getNumDiskTracksStoriesAndSlideshows() const
+{
+    const DVDDisk* disk = diskObj();
+    return disk ? DVDTrackArray::getNumTracksStoriesAndSlideshows(disk->getProject()) : 0;
 }
 
 DVDOID DVDDiskInterface::getDiskGlobalTrackID(uint32_t i) const
@@ -324,6 +357,58 @@ void DVDDiskInterface::addCreatedIn(int32_t classID, DVDOID oid, uint32_t index)
     const uint32_t at = f->findChildByOID(oid);
     if (at != Tarnelobject::kNotFound && index < at)
         sendMoveChild(f->getID(), at, index);
+}
+
+// ---- Asset folders ----
+
+DVDOID DVDDiskInterface::assetFolder(DVDOID diskOrProject, int32_t folderType) const
+{
+    const DVDMessageClient* object = getObjectPtr(diskOrProject);
+    const DVDAssetArray* top = nullptr;
+    if (const auto* disk = dynamic_cast<const DVDDisk*>(object))
+        top = dynamic_cast<const DVDAssetArray*>(disk->getDVDAssetArray());
+    else if (const auto* project = dynamic_cast<const DVDProject*>(object))
+        top = dynamic_cast<const DVDAssetArray*>(project->getDVDAssetArray());
+    const Tarnelobject* folder = top ? top->getSpecialFolder(folderType) : nullptr;
+    return folder ? folder->getID() : 0;
+}
+
+DVDOID DVDDiskInterface::getMainAssetFolder(DVDOID diskOrProject) const
+{
+    return assetFolder(diskOrProject, DVDAssetArray::kProjectAssetsFolder);
+}
+
+DVDOID DVDDiskInterface::getCoreShapeAssetFolder(DVDOID diskOrProject) const
+{
+    return assetFolder(diskOrProject, DVDAssetArray::kCoreShapesFolder);
+}
+
+DVDOID DVDDiskInterface::getUserShapeAssetFolder(DVDOID diskOrProject) const
+{
+    return assetFolder(diskOrProject, DVDAssetArray::kUserShapesFolder);
+}
+
+DVDOID DVDDiskInterface::getProjectShapeAssetFolder(DVDOID diskOrProject) const
+{
+    return assetFolder(diskOrProject, DVDAssetArray::kProjectShapesFolder);
+}
+
+DVDOID DVDDiskInterface::getPatchShapeAssetFolder(DVDOID diskOrProject) const
+{
+    return assetFolder(diskOrProject, DVDAssetArray::kStockPatchesFolder);
+}
+
+bool DVDDiskInterface::containsMissingAssetsInUse() const
+{
+    const DVDOID disk = getDiskID();
+    if (!disk)
+        return false;
+    const DVDAssetFolderInterface assets(client());
+    for (const DVDOID folder : {getMainAssetFolder(disk), getProjectShapeAssetFolder(disk),
+                                getPatchShapeAssetFolder(disk), getUserShapeAssetFolder(disk)})
+        if (folder && assets.containsMissingAssetsInUse(folder))
+            return true;
+    return false;
 }
 
 // ---- Current language ----

@@ -76,6 +76,10 @@ public:
     void setDiskMacrovisionLevel(uint32_t v) { setCode("MacrovisionLevel", v); }
     std::shared_ptr<DVDBitset> getDiskRegionCode() const;
     void setDiskRegionCode(const std::shared_ptr<DVDBitset>& regions);
+    // The streams chosen at first play, packed as a button's settings are (DVDStreamSettingWord);
+    // the setter takes the low 16 bits.
+    uint16_t getDiskInitialStreamSettings() const;
+    void setDiskInitialStreamSettings(uint32_t settings);
     uint16_t getDiskTextDataLanguage() const { return uint16_t(code("DiskTextLanguage")); }
     void setDiskTextDataLanguage(uint32_t v) { setCode("DiskTextLanguage", v & 0xFFFFu); }
     bool isDiskAbstractVTSAllocation() const { return code("AbstractVTSAllocation") != 0; }
@@ -127,6 +131,8 @@ public:
     uint32_t getNumDiskTracks() const { return count(eDVDTrackFolder_CLASSID); }
     uint32_t getNumDiskSlideShows() const { return count(eDVDSlideShowFolder_CLASSID); }
     uint32_t getNumDiskTitles() const { return getNumDiskTracks() + getNumDiskSlideShows(); }
+    // Tracks, their stories and slideshows together: what the disc's limit of titles counts.
+    uint32_t getNumDiskTracksStoriesAndSlideshows() const;
     uint32_t getNumDiskMenus() const { return count(eDVDMenuContainer_CLASSID); }
     uint32_t getNumDiskScripts() const { return count(eDVDScriptFolder_CLASSID); }
     uint32_t getNumDiskLanguages() const { return count(eDVDLanguageFolder_CLASSID); }
@@ -168,6 +174,17 @@ public:
     void addCreatedScript(DVDOID oid, uint32_t index) { addCreatedIn(eDVDScriptFolder_CLASSID, oid, index); }
     void addCreatedLanguage(DVDOID oid, uint32_t index) { addCreatedIn(eDVDLanguageFolder_CLASSID, oid, index); }
 
+    // ---- Asset folders: of the disc's id (or the project's); 0 for another id ----
+    DVDOID getMainAssetFolder(DVDOID diskOrProject) const;
+    DVDOID getCoreShapeAssetFolder(DVDOID diskOrProject) const;
+    DVDOID getUserShapeAssetFolder(DVDOID diskOrProject) const;
+    DVDOID getProjectShapeAssetFolder(DVDOID diskOrProject) const;
+    // The program's own patches.
+    DVDOID getPatchShapeAssetFolder(DVDOID diskOrProject) const;
+    // Whether an asset in use has lost its file: the project's assets, its own shapes, the
+    // program's patches and the user's shapes, in that order.
+    bool containsMissingAssetsInUse() const;
+
     // ---- Current language ----
     DVDOID getCurrentLanguage() const;
     uint32_t getCurrentLanguageIndex() const;
@@ -193,6 +210,8 @@ private:
     QString path(const char* pname) const;
     void setPath(const char* pname, const QString& value);
     Tarnelobject* folder(int32_t classID) const;
+    // A folder of the top asset folder by its DVDAssetArray folder type.
+    DVDOID assetFolder(DVDOID diskOrProject, int32_t folderType) const;
     uint32_t count(int32_t classID) const;
     DVDOID childAt(int32_t classID, uint32_t index) const;
     uint32_t indexIn(int32_t classID, DVDOID oid) const;

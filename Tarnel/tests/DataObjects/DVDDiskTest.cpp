@@ -390,8 +390,8 @@ TEST(DVDDisk, ContentFolderCountsWholeBlocksAndNeverLeavesTheFolder)
     DiscFixture f;
     MethodsFromInterfaceLayer ui(*f.project);
     ASSERT_TRUE(ui.setNSStringProperty(f.disk->getID(), "DVDROMContentPath", QString::fromStdString(root.string())));
-    EXPECT_EQ(f.disk->DVDROMContentSize(), 4098u);
-    EXPECT_EQ(f.disk->DVDROMContentEstimatedSizeOnDisk(), 8192u);
+    EXPECT_EQ(f.disk->getDVDROMContentSize(), 4098u);
+    EXPECT_EQ(f.disk->getDVDROMContentEstimatedSizeOnDisk(), 8192u);
     EXPECT_EQ(f.disk->getSize(), 0u);
     ASSERT_TRUE(ui.setUInt64Property(f.disk->getID(), "DVDLayout", 1));
     EXPECT_EQ(f.disk->getSize(), 8192u);

@@ -3,6 +3,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tools/DVDBitset.h"
 
@@ -166,6 +167,69 @@ TEST(DVDDiskInterface, TargetsAndTheItemsOfTheDisc)
     EXPECT_FALSE(disc.deleteItemWithOID(f.disk->getID() + 5000));
     EXPECT_EQ(disc.getNumDiskTracks(), 0u);
     EXPECT_EQ(disc.getDiskGlobalTrackID(0), 0u);
+}
+
+TEST(DVDDiskInterface, TheFirstPlayStreamsTravelAsOneWord)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    EXPECT_EQ(disc.getDiskInitialStreamSettings(), 0u);
+    // Audio stream 2, subtitle stream 4 shown, angle 2; the bits above the word are dropped.
+    disc.setDiskInitialStreamSettings(0x1E263u);
+    EXPECT_EQ(disc.getDiskInitialStreamSettings(), 0xE263u);
+    EXPECT_EQ(f.disk->getSetAudioStreamTo(), 2u);
+    EXPECT_EQ(f.disk->getSetSubtitleStreamTo(), 4u);
+    EXPECT_TRUE(f.disk->getSetSubtitleOnOff());
+    EXPECT_EQ(f.disk->getSetAngleTo(), 2u);
+    // Audio alone: the other streams are left as they are at first play.
+    disc.setDiskInitialStreamSettings(0x4000u);
+    EXPECT_EQ(disc.getDiskInitialStreamSettings(), 0x4000u);
+    EXPECT_EQ(f.disk->getSetSubtitleStreamTo(), 0u);
+    EXPECT_EQ(f.disk->getSetAngleTo(), 0u);
+}
+
+TEST(DVDDiskInterface, TheTitleLimitCountsTracksTheirStoriesAndSlideshows)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    EXPECT_EQ(disc.getNumDiskTracksStoriesAndSlideshows(), 0u);
+    const DVDOID track = disc.newTrack(~0u, false);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_TRUE(isValidOID(disc.newTrack(~0u, false)));
+    ASSERT_TRUE(isValidOID(disc.newTrack(~0u, true)));
+    ASSERT_TRUE(isValidOID(DVDTrackInterface(*f.project).newTrackStory(track)));
+    EXPECT_EQ(disc.getNumDiskTitles(), 3u);
+    EXPECT_EQ(disc.getNumDiskTracksStoriesAndSlideshows(), 4u);
+}
+
+TEST(DVDDiskInterface, TheAssetFoldersOfTheDiscOrOfTheProject)
+{
+    DiscFixture f;
+    DVDDiskInterface disc(*f.project);
+    const auto* top = dynamic_cast<const DVDAssetArray*>(f.disk->getDVDAssetArray());
+    ASSERT_NE(top, nullptr);
+    struct Case {
+        const char* folder;
+        DVDOID (DVDDiskInterface::*get)(DVDOID) const;
+        const Tarnelobject* expected;
+    };
+    const Case cases[] = {
+        {"main", &DVDDiskInterface::getMainAssetFolder, top->getMainAssetArray()},
+        {"program's shapes", &DVDDiskInterface::getCoreShapeAssetFolder, top->getCoreShapeAssetArray()},
+        {"user's shapes", &DVDDiskInterface::getUserShapeAssetFolder, top->getUserShapeAssetArray()},
+        {"project's shapes", &DVDDiskInterface::getProjectShapeAssetFolder, top->getProjectShapeAssetArray()},
+        {"program's patches", &DVDDiskInterface::getPatchShapeAssetFolder, top->getCorePatchAssetArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_NE(c.expected, nullptr);
+        EXPECT_EQ((disc.*c.get)(disc.getDiskID()), c.expected->getID());
+        EXPECT_EQ((disc.*c.get)(f.project->getID()), c.expected->getID());
+        // Any other object has no asset folders.
+        EXPECT_EQ((disc.*c.get)(disc.getDiskLanguageID(0)), 0u);
+        EXPECT_EQ((disc.*c.get)(0), 0u);
+    }
+    EXPECT_FALSE(disc.containsMissingAssetsInUse());
 }
 
 TEST(DVDDiskInterface, AnObjectMadeAndThenAddedIsOneUndoStep)

@@ -17,9 +17,11 @@ extern "C" {
 namespace Platform {
 
 int16_t readSampleDisplayTimes(const QString& path, int streamIndex, int32_t mediaTimeScale,
-                               std::vector<int64_t>& times)
+                               std::vector<int64_t>& times, std::vector<int64_t>* keyTimes)
 {
     times.clear();
+    if (keyTimes)
+        keyTimes->clear();
     if (mediaTimeScale <= 0)
         return -50;
     if (!isRegularFile(path))
@@ -34,13 +36,16 @@ int16_t readSampleDisplayTimes(const QString& path, int streamIndex, int32_t med
     }
     readOnlyStream(format, streamIndex);
     const AVRational base = format->streams[streamIndex]->time_base;
-    std::vector<int64_t> pts;
+    std::vector<int64_t> pts, keyPts;
     AVPacket* packet = av_packet_alloc();
     while (packet && av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == streamIndex && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
             const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (t != AV_NOPTS_VALUE)
+            if (t != AV_NOPTS_VALUE) {
                 pts.push_back(t);
+                if (packet->flags & AV_PKT_FLAG_KEY)
+                    keyPts.push_back(t);
+            }
         }
         av_packet_unref(packet);
     }
@@ -50,9 +55,16 @@ int16_t readSampleDisplayTimes(const QString& path, int streamIndex, int32_t med
         return 0;
     std::sort(pts.begin(), pts.end());
     const int64_t first = pts.front();
-    for (int64_t t : pts)
-        times.push_back(av_rescale_q(t - first, base, AVRational { 1, mediaTimeScale }));
-    times.erase(std::unique(times.begin(), times.end()), times.end());
+    const auto rescaled = [&](std::vector<int64_t>& from, std::vector<int64_t>& to) {
+        for (int64_t t : from)
+            to.push_back(av_rescale_q(t - first, base, AVRational { 1, mediaTimeScale }));
+        to.erase(std::unique(to.begin(), to.end()), to.end());
+    };
+    rescaled(pts, times);
+    if (keyTimes) {
+        std::sort(keyPts.begin(), keyPts.end());
+        rescaled(keyPts, *keyTimes);
+    }
     return 0;
 }
 

@@ -45,8 +45,12 @@ struct QAVVimoMovieRecord {
     // The thread the movie serves; none after a detach.
     std::thread::id owner = std::this_thread::get_id();
     int32_t rate = 0;
-    // Display times of the samples of each track (media units), read on first use.
-    std::map<int, std::vector<int64_t>> sampleTimes;
+    // Display times of the samples of each track and of its key frames (media units), read on first use.
+    struct SampleTimes {
+        std::vector<int64_t> all;
+        std::vector<int64_t> keys;
+    };
+    std::map<int, SampleTimes> sampleTimes;
     // Sample tables of visual tracks and decoding readers of sound tracks, made on first use.
     std::map<int, std::shared_ptr<const Platform::MediaSampleTable>> sampleTables;
     std::map<int, std::unique_ptr<Platform::SoundReader>> soundReaders;
@@ -702,16 +706,17 @@ void registerTracks(QAVVimoMovie movie, bool add)
     }
 }
 
-// The track's sample times, read once; the movie's lock is held.
-const std::vector<int64_t>& sampleTimesOf(QAVVimoMovie movie, const Platform::MovieTrack& track)
+// The track's sample times (or its key frames' with keys), read once; the movie's lock is held.
+const std::vector<int64_t>& sampleTimesOf(QAVVimoMovie movie, const Platform::MovieTrack& track, bool keys = false)
 {
     auto it = movie->sampleTimes.find(track.streamIndex);
     if (it == movie->sampleTimes.end()) {
-        std::vector<int64_t> times;
-        Platform::readSampleDisplayTimes(movie->description.path, track.streamIndex, track.mediaTimeScale, times);
+        QAVVimoMovieRecord::SampleTimes times;
+        Platform::readSampleDisplayTimes(movie->description.path, track.streamIndex, track.mediaTimeScale, times.all,
+                                         &times.keys);
         it = movie->sampleTimes.emplace(track.streamIndex, std::move(times)).first;
     }
-    return it->second;
+    return keys ? it->second.keys : it->second.all;
 }
 
 int64_t nextTime(const std::vector<int64_t>& times, int64_t time, int32_t rate, bool edgeOK)
@@ -865,8 +870,9 @@ int16_t QAVVimoLoadMovieIntoRam(QAVVimoMovie movie, int64_t, int64_t, uint32_t)
 int64_t QAVVimoGetMovieNextInterestingTime(QAVVimoMovie movie, uint32_t flags, const std::vector<uint32_t>& mediaTypes,
                                            int64_t time, int32_t rate)
 {
-    if (!movie || !(flags & kQAVVimoNextTimeMediaSample))
+    if (!movie || !(flags & (kQAVVimoNextTimeMediaSample | kQAVVimoNextTimeSyncSample)))
         return -1;
+    const bool keys = !(flags & kQAVVimoNextTimeMediaSample);
     std::lock_guard lock(movie->mutex);
     const int32_t scale = movie->description.timeScale;
     int64_t best = -1;
@@ -881,7 +887,7 @@ int64_t QAVVimoGetMovieNextInterestingTime(QAVVimoMovie movie, uint32_t flags, c
             continue;
         // Movie times of the track's samples: its offset plus its media times in the movie's scale.
         std::vector<int64_t> times;
-        for (int64_t t : sampleTimesOf(movie, track))
+        for (int64_t t : sampleTimesOf(movie, track, keys))
             times.push_back(track.offset + t * scale / track.mediaTimeScale);
         const int64_t next = nextTime(times, time, rate, flags & kQAVVimoNextTimeEdgeOK);
         if (next >= 0 && (best < 0 || (rate > 0 ? next < best : next > best)))
@@ -892,7 +898,7 @@ int64_t QAVVimoGetMovieNextInterestingTime(QAVVimoMovie movie, uint32_t flags, c
 
 int64_t QAVVimoGetMediaNextInterestingTime(QAVVimoMedia media, uint32_t flags, int64_t time, int32_t rate)
 {
-    if (!media || !(flags & kQAVVimoNextTimeMediaSample) || media->streamIndex < 0)
+    if (!media || !(flags & (kQAVVimoNextTimeMediaSample | kQAVVimoNextTimeSyncSample)) || media->streamIndex < 0)
         return -1;
     QAVVimoMovie movie;
     {
@@ -903,7 +909,8 @@ int64_t QAVVimoGetMediaNextInterestingTime(QAVVimoMedia media, uint32_t flags, i
         movie = it->second;
     }
     std::lock_guard lock(movie->mutex);
-    return nextTime(sampleTimesOf(movie, *media), time, rate, flags & kQAVVimoNextTimeEdgeOK);
+    return nextTime(sampleTimesOf(movie, *media, !(flags & kQAVVimoNextTimeMediaSample)), time, rate,
+                    flags & kQAVVimoNextTimeEdgeOK);
 }
 
 // ---- sample tables, sample descriptions and sound conversion

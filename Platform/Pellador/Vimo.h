@@ -192,7 +192,7 @@ enum : uint32_t {
 };
 enum : int16_t { kQAVVimoReadPermission = 1 };
 // Flags of the next-interesting-time calls.
-enum : uint32_t { kQAVVimoNextTimeMediaSample = 1, kQAVVimoNextTimeEdgeOK = 0x2000 };
+enum : uint32_t { kQAVVimoNextTimeMediaSample = 1, kQAVVimoNextTimeSyncSample = 8, kQAVVimoNextTimeEdgeOK = 0x2000 };
 enum : uint32_t { kQAVVimoLoadForcesLoad = 2 };
 
 // A worker thread announces itself before it uses movies and leaves at its end (calls balance).
@@ -225,7 +225,8 @@ int32_t QAVVimoGetMovieRate(QAVVimoMovie movie);
 int16_t QAVVimoLoadMovieIntoRam(QAVVimoMovie movie, int64_t time, int64_t duration, uint32_t flags);
 
 // The start of the next visual sample after `time` (rate > 0) or before it (rate < 0), strictly
-// unless kQAVVimoNextTimeEdgeOK; -1 when there is none. Media types 0 or a list of them ('vide' …).
+// unless kQAVVimoNextTimeEdgeOK; -1 when there is none. With kQAVVimoNextTimeSyncSample alone, of the
+// next key frame (a sample decoding can start from) instead. Media types 0 or a list of them ('vide' …).
 // The movie form counts in movie time over its enabled visual tracks, the media form in media time.
 int64_t QAVVimoGetMovieNextInterestingTime(QAVVimoMovie movie, uint32_t flags, const std::vector<uint32_t>& mediaTypes,
                                            int64_t time, int32_t rate);

@@ -15,16 +15,20 @@ using Platform::fourCC;
 
 namespace {
 
-// Packet presentation times of the video stream as ffprobe reads them, sorted.
-std::vector<int64_t> probedVideoTimes(const QString& path)
+// Packet presentation times of the video stream as ffprobe reads them (those of key frames alone with
+// keysOnly), sorted.
+std::vector<int64_t> probedVideoTimes(const QString& path, bool keysOnly = false)
 {
     QProcess probe;
-    probe.start("ffprobe", { "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts", "-of", "csv=p=0", path });
+    probe.start("ffprobe",
+                { "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts,flags", "-of", "csv=p=0", path });
     probe.waitForFinished(60000);
     std::vector<int64_t> times;
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty())
-            times.push_back(line.trimmed().toLongLong());
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 2 && (!keysOnly || fields[1].contains('K')))
+            times.push_back(fields[0].toLongLong());
+    }
     std::sort(times.begin(), times.end());
     return times;
 }
@@ -38,7 +42,8 @@ TEST(PelladorVimo, MovieSourceCallsOverAFileWithReorderedFrames)
     const QString path = dir.filePath("clip.mov");
     // B-frames: decode order differs from display order, which the sample times must follow.
     ASSERT_TRUE(TestFixtures::runFfmpeg({ "-f", "lavfi", "-i", "testsrc=s=32x32:r=25:d=0.4", "-f", "lavfi", "-i",
-                                          "sine=r=48000:d=0.4", "-c:v", "mpeg4", "-bf", "2", "-c:a", "pcm_s16le", path }));
+                                          "sine=r=48000:d=0.4", "-c:v", "mpeg4", "-bf", "2", "-g", "4", "-c:a", "pcm_s16le",
+                                          path }));
     EXPECT_EQ(QAVVimoEnterMoviesOnThread(0), 0);
 
     QAVVimoMovieFileRef reference = nullptr;
@@ -108,6 +113,21 @@ TEST(PelladorVimo, MovieSourceCallsOverAFileWithReorderedFrames)
                                                  probed[3], 1),
               probed[3]);
     EXPECT_EQ(QAVVimoGetMovieNextInterestingTime(movie, kQAVVimoNextTimeMediaSample, visual, probed[1] + 1, 1), probed[2]);
+    // Key frames alone, at their display times (a key frame shown after the frames decoded before it).
+    std::vector<int64_t> keys = probedVideoTimes(path, true);
+    ASSERT_EQ(keys.size(), 3u);
+    const int64_t first = probedVideoTimes(path).front();
+    for (int64_t& t : keys)
+        t -= first;
+    const uint32_t sync = kQAVVimoNextTimeSyncSample;
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        EXPECT_EQ(QAVVimoGetMovieNextInterestingTime(movie, sync, visual, keys[i], 1), keys[i + 1]);
+        EXPECT_EQ(QAVVimoGetMovieNextInterestingTime(movie, sync | kQAVVimoNextTimeEdgeOK, visual, keys[i + 1] - 1, -1),
+                  keys[i]);
+        EXPECT_EQ(QAVVimoGetMediaNextInterestingTime(media, sync | kQAVVimoNextTimeEdgeOK, keys[i + 1], 1),
+                  keys[i + 1]);
+    }
+    EXPECT_EQ(QAVVimoGetMovieNextInterestingTime(movie, sync, visual, keys.back(), 1), -1);
     // A disabled track is no longer interesting to the movie.
     QAVVimoSetTrackEnabled(movie, video, false);
     EXPECT_EQ(QAVVimoGetMovieNextInterestingTime(movie, kQAVVimoNextTimeMediaSample, visual, 0, 1), -1);

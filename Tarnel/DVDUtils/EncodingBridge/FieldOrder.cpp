@@ -139,6 +139,72 @@ int64_t GetNextTimeVal(int64_t total, int32_t& numerator, int32_t& denominator, 
     return int64_t((__int128)total * numerator / denominator);
 }
 
+std::vector<SFieldOrderPlace> FieldOrderPlaces(QAVVimoMovie movie, int64_t start, int64_t duration,
+                                               int earlyDecisionPairs, int pairLimit)
+{
+    std::vector<SFieldOrderPlace> places;
+    const int64_t end = start + duration;
+    // The frames are the movie's own samples wherever they lie in time, so a movie of varying frame
+    // rate is sampled at real frames too.
+    const std::vector<uint32_t> visual{Platform::fourCC("vide")};
+    const auto nextSample = [&](int64_t time) {
+        return QAVVimoGetMovieNextInterestingTime(movie, kQAVVimoNextTimeMediaSample, visual, time, 0x10000);
+    };
+
+    // The first pass spreads the places over the range, later passes fall halfway between
+    // (GetNextTimeVal). A place whose pair runs past the range ends them.
+    int32_t numerator = 0, denominator = earlyDecisionPairs + 1;
+    bool firstPass = false;
+    for (int pair = 1; pair <= pairLimit; ++pair) {
+        int64_t position = start + GetNextTimeVal(duration, numerator, denominator, firstPass);
+        if (position > 0)
+            --position;
+        // The next sample after the position, and the one after it.
+        const int64_t firstTime = nextSample(position);
+        const int64_t secondTime = firstTime < 0 ? -1 : nextSample(firstTime);
+        if (secondTime < 0 || secondTime >= end)
+            break;
+        places.push_back(SFieldOrderPlace{firstTime, secondTime});
+    }
+
+    // Each place moves to the key frame nearest it (the earlier of two as near) where that lies within a
+    // quarter of the least distance between two places: its pair is then drawn from the key frame and
+    // the frame after it alone, where it would otherwise be decoded from the key frame before it. The
+    // places keep their order and at least half their distance, so they stay as many and as spread
+    // over the range; where key frames are further apart (long GOPs, a short movie) they stay as they are.
+    std::vector<int64_t> times;
+    for (const SFieldOrderPlace& place : places)
+        times.push_back(place.firstTime);
+    std::sort(times.begin(), times.end());
+    int64_t gap = -1;
+    for (size_t i = 1; i < times.size(); ++i)
+        gap = gap < 0 ? times[i] - times[i - 1] : std::min(gap, times[i] - times[i - 1]);
+    const int64_t reach = gap / 4;
+    if (reach <= 0)
+        return places;
+    const auto keyFrame = [&](int64_t time, int32_t rate) {
+        return QAVVimoGetMovieNextInterestingTime(movie, kQAVVimoNextTimeSyncSample | kQAVVimoNextTimeEdgeOK,
+                                                  visual, time, rate);
+    };
+    for (SFieldOrderPlace& place : places) {
+        const int64_t before = keyFrame(place.firstTime, -0x10000);
+        const int64_t after = keyFrame(place.firstTime, 0x10000);
+        int64_t key = -1;
+        if (before >= start && place.firstTime - before <= reach)
+            key = before;
+        if (after >= 0 && after - place.firstTime <= reach
+            && (key < 0 || after - place.firstTime < place.firstTime - key))
+            key = after;
+        if (key < 0 || key == place.firstTime)
+            continue;
+        const int64_t second = nextSample(key);
+        if (second < 0 || second >= end)
+            continue;
+        place = SFieldOrderPlace{key, second};
+    }
+    return places;
+}
+
 int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lineLimit, int earlyDecisionPairs,
                                int pairLimit, int64_t start, int64_t duration)
 {
@@ -151,62 +217,42 @@ int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lin
     record.movie = converter->GetMovie();
     InitializeAnalyzeRecord(record);
 
-    QAVVimoMovie movie = converter->GetMovie();
     const int64_t movieDuration = converter->GetMovieDuration();
     if (movieDuration <= 0)
         return 0;
     if (duration < 0)
         duration = movieDuration - start;
-    const int64_t end = start + duration;
-    // The frames are the movie's own samples wherever they lie in time, so a movie of varying frame
-    // rate is sampled at real frames too.
-    const std::vector<uint32_t> visual{Platform::fourCC("vide")};
-    const auto nextSample = [&](int64_t time) {
-        return QAVVimoGetMovieNextInterestingTime(movie, kQAVVimoNextTimeMediaSample, visual, time, 0x10000);
-    };
 
-    // The places, in the order the votes are counted in: the first pass spreads them over the range,
-    // later passes fall halfway between (GetNextTimeVal). A place whose pair runs past the range ends them.
+    // The places, in the order the votes are counted in.
     struct Place {
-        int64_t firstTime = 0;
-        int64_t secondTime = 0;
+        SFieldOrderPlace times;
         bool drawn = false;
         uint32_t h0[10] = {};
         uint32_t h1[10] = {};
     };
     std::vector<Place> places;
-    int32_t numerator = 0, denominator = earlyDecisionPairs + 1;
-    bool firstPass = false;
-    for (int pair = 1; pair <= pairLimit; ++pair) {
-        int64_t position = start + GetNextTimeVal(duration, numerator, denominator, firstPass);
-        if (position > 0)
-            --position;
-        // The next sample after the position, and the one after it.
-        const int64_t firstTime = nextSample(position);
-        const int64_t secondTime = firstTime < 0 ? -1 : nextSample(firstTime);
-        if (secondTime < 0 || secondTime >= end)
-            break;
-        places.push_back(Place{firstTime, secondTime});
-    }
+    for (const SFieldOrderPlace& times : FieldOrderPlaces(converter->GetMovie(), start, duration, earlyDecisionPairs,
+                                                          pairLimit))
+        places.push_back(Place{times});
 
     // Each pair's votes are its own and add up, so the pairs can be drawn in any order and counted in
     // theirs. Drawn in time order, the movie is decoded forward from place to place (a seek to a key
     // frame only where one lies between) instead of from the key frame before each place, so that where
     // the places are close together (a short movie, long GOPs) the range is decoded about once. All the
     // places are drawn, also those an early decision would not count: where they are far apart each
-    // costs at most a GOP's decoding, small beside the encode of so long a movie.
+    // costs at most a GOP's decoding (two frames at a key frame), small beside the encode of so long a movie.
     const size_t frameBytes = converter->GetDeliveredBytes();
     std::vector<uint8_t> first(frameBytes), second(frameBytes);
     std::vector<size_t> order(places.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return places[a].firstTime < places[b].firstTime; });
+                     [&](size_t a, size_t b) { return places[a].times.firstTime < places[b].times.firstTime; });
     for (const size_t i : order) {
         Place& place = places[i];
         // A pair with a frame that did not render gives no votes.
-        if (converter->MovieToYUV(place.firstTime, first.data()) != 0
-            || converter->MovieToYUV(place.secondTime, second.data()) != 0)
+        if (converter->MovieToYUV(place.times.firstTime, first.data()) != 0
+            || converter->MovieToYUV(place.times.secondTime, second.data()) != 0)
             continue;
         SAnalyzeRecord votes;
         votes.width = record.width;

@@ -6,6 +6,7 @@
 #include "Pellador/Vimo.h"
 
 #include <cstdint>
+#include <vector>
 
 class CMovieToYUV;
 
@@ -45,6 +46,14 @@ void AnalyzeFieldOrderL(const uint8_t* frame1, const uint8_t* frame2, int linesB
 void AnalyzeFieldOrderB(const uint8_t* frame1, const uint8_t* frame2, SAnalyzeRecord& record);
 // The next sampling position total × numerator ÷ denominator (see the sequence in the source).
 int64_t GetNextTimeVal(int64_t total, int32_t& numerator, int32_t& denominator, bool& firstPass);
+// The pairs of frames the vote draws over [start, start + duration) of the movie (movie time), in the
+// order they are counted in: the times of each pair's first and second frame.
+struct SFieldOrderPlace {
+    int64_t firstTime = 0;
+    int64_t secondTime = 0;
+};
+std::vector<SFieldOrderPlace> FieldOrderPlaces(QAVVimoMovie movie, int64_t start, int64_t duration,
+                                               int earlyDecisionPairs, int pairLimit);
 int AnalyzeStreamForFieldOrder(CMovieToYUV* converter, int linesPerPair, int lineLimit, int earlyDecisionPairs,
                                int pairLimit, int64_t start = 0, int64_t duration = -1);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -100,6 +101,11 @@ public:
                       QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff,noise=alls=12:allf=t",
                                   "-frames:v", "40", "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-q:v", "4",
                                   path("bff-640.avi")}) &&
+               // The same, 240 frames long with a key frame every 8.
+               ffmpeg(lavfi("testsrc2=s=640x480:r=60000/1001") +
+                      QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff,noise=alls=12:allf=t",
+                                  "-frames:v", "240", "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-q:v", "4", "-g",
+                                  "8", "-sc_threshold", "1000000000", path("bff-640-long.avi")}) &&
                ffmpeg(lavfi("testsrc2=s=640x480:r=60000/1001") +
                       QStringList{"-vf", "tinterlace=interleave_bottom,setfield=bff", "-frames:v", "10",
                                   "-pix_fmt", "yuvj420p", "-c:v", "mjpeg", path("bff-640-full.avi")});
@@ -117,6 +123,7 @@ TEST_F(FieldOrderMovies, DetectsTheOrderAndSaysHow)
         {"progressive.mov", true, kFieldOrderUndecided}, {"dv.mov", false, kFieldOrderDV},
         {"small.mov", true, kFieldOrderScaled},      {"bff-held.mov", false, kFieldOrderAnalyzed},
         {"bff-640.avi", false, kFieldOrderAnalyzed}, {"bff-640-full.avi", false, kFieldOrderAnalyzed},
+        {"bff-640-long.avi", false, kFieldOrderAnalyzed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -178,6 +185,38 @@ TEST_F(FieldOrderMovies, PlanarDrawingGivesTheVoteThe2vuyLuma)
         }
         QAVVimoDisposeMovie(planarMovie);
         QAVVimoDisposeMovie(packedMovie);
+    }
+}
+
+// The places lie at sixths, odd twelfths and odd 24ths of the movie's frames; one moves to a key frame
+// within a quarter of their least distance, so that its pair decodes from there.
+TEST_F(FieldOrderMovies, PlacesMoveToKeyFramesNearThem)
+{
+    struct Case {
+        const char* file;
+        std::vector<int64_t> frames; // each place's first frame, in counting order
+    } const cases[] = {
+        // 10 frames apart, a key frame every 8: those 2 frames from one move to it, those 4 stay.
+        {"bff-640-long.avi",
+         {40, 80, 120, 160, 200, 20, 60, 100, 140, 180, 220, 8, 32, 48, 72, 88, 112, 128, 152, 168}},
+        // 40 frames and one key frame: none moves.
+        {"tff.mov", {7, 14, 20, 27, 34, 4, 10, 17, 24, 30, 37, 2, 5, 9, 12, 15, 19, 22, 25, 29}},
+    };
+    const std::vector<uint32_t> visual{Platform::fourCC("vide")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QAVVimoMovie movie = nullptr;
+        ASSERT_EQ(QAVVimoNewMovieFromFile(path(c.file), &movie), 0);
+        const int64_t frame = QAVVimoGetMovieNextInterestingTime(movie, kQAVVimoNextTimeMediaSample, visual, 0, 1);
+        ASSERT_GT(frame, 0);
+        std::vector<int64_t> frames;
+        for (const SFieldOrderPlace& place : FieldOrderPlaces(movie, 0, QAVVimoGetMovieDuration(movie), 5, 20)) {
+            EXPECT_EQ(place.firstTime % frame, 0);
+            EXPECT_EQ(place.secondTime, place.firstTime + frame);
+            frames.push_back(place.firstTime / frame);
+        }
+        EXPECT_EQ(frames, c.frames);
+        QAVVimoDisposeMovie(movie);
     }
 }
 

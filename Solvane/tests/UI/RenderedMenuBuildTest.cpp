@@ -18,7 +18,9 @@
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <QDateTime>
@@ -640,8 +642,9 @@ std::optional<SubpictureUnit> readSubpictureUnit(const QByteArray& data)
 } // namespace
 
 // Two buttons of the default style, which have no shape, over no overlay picture: their texts are
-// their highlight. The built menu's subpicture (extracted by ffmpeg) holds each text inside its
-// button's rectangle (as libdvdread reads it) and nothing elsewhere; unselected, the texts' value is
+// their highlight, the second's beside its box, which widens its bounds by the text's measure. The
+// built menu's subpicture (extracted by ffmpeg) holds each text inside its button's rectangle (as
+// libdvdread reads it, the button's bounds) and nothing elsewhere; unselected, the texts' value is
 // clear, and the selection colours of the buttons' group give it a contrast, so the selected
 // button's text changes on the player's screen.
 TEST_F(FactoryThemeBuild, ButtonsOfTheDefaultStyleHighlightTheirTextsOnTheDisc)
@@ -654,8 +657,9 @@ TEST_F(FactoryThemeBuild, ButtonsOfTheDefaultStyleHighlightTheirTextsOnTheDisc)
     const QAVThemePtr style = manager.getDefaultButtonStyle(true);
     ASSERT_TRUE(style);
     const QRect boxes[2] = {QRect(200, 120, 240, 60), QRect(200, 280, 240, 60)};
+    DVDOID made[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        const DVDOID button = menus.newMenuButton(menu, -1);
+        const DVDOID button = made[i] = menus.newMenuButton(menu, -1);
         endTurn();
         DVDThemeInterface(p).applyTheme(button, *style);
         buttons.setButtonText(button, QStringLiteral("Chapter %1").arg(i + 1));
@@ -665,6 +669,16 @@ TEST_F(FactoryThemeBuild, ButtonsOfTheDefaultStyleHighlightTheirTextsOnTheDisc)
         ASSERT_EQ(buttons.getButtonShapeAsset(button), 0u);
         ASSERT_TRUE(buttons.getIsTextPartOfHighlight(button));
     }
+    // The second button's text stands to the right of its box: its bounds reach as far as the text
+    // measures, in whole pixels.
+    buttons.setTextPosition(made[1], 2);
+    endTurn();
+    const DVDStyledText second = buttons.getButtonTextForRendering(made[1]);
+    const QSizeF measured =
+        DVDButtonInterface::calcTextSizeForString(&second, *DVDVisualContentInterface(p).getResolutionSpec(menu));
+    ASSERT_LE(measured.height(), boxes[1].height());
+    const QRectF widened(boxes[1].x(), boxes[1].y(), boxes[1].width() + measured.width(), boxes[1].height());
+    EXPECT_EQ(buttons.getButtonBounds(made[1]), widened);
 
     DVDProjectCompileSource source(f.project);
     QTemporaryDir target;
@@ -695,6 +709,12 @@ TEST_F(FactoryThemeBuild, ButtonsOfTheDefaultStyleHighlightTheirTextsOnTheDisc)
                               QPoint(m.captured(4).toInt(), m.captured(6).toInt())));
     }
     ASSERT_EQ(rects.size(), 2u) << hli.output.toStdString();
+    // Each highlight rectangle is its button's bounds.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(QRectF(rects[size_t(i)].x(), rects[size_t(i)].y(), rects[size_t(i)].width(), rects[size_t(i)].height()),
+                  buttons.getButtonBounds(made[i]))
+            << hli.output.toStdString();
+    EXPECT_EQ(rects[1].right(), int(widened.right()) - 1);
     // The texts' value (whichever the compiler gave the pattern key) and where it is.
     std::array<int, 4> inButtons{}, outside{};
     for (int y = unit->area.top(); y <= unit->area.bottom(); ++y)

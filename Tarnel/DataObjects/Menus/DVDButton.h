@@ -179,7 +179,6 @@ public:
     QRectF getBoundsForAlignment() const;
     // The rectangle of the text as it is drawn beside (or on) the button.
     QRectF textRect(const QRectF& rect) const;
-    QSizeF textSizeForRendering() const;
     QPointF getTextPositionAsPoint() const;
     void setTextPositionWithRelPos(QPointF pixels);
     void setTextPositionWithRelPos(QPointF pixels, const DVDResolutionSpec* source);

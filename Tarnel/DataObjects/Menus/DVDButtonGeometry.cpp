@@ -10,10 +10,9 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Menus/DVDButtonParent.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 
-#include <QGuiApplication>
-#include <QTextDocument>
 #include <cmath>
 
 namespace {
@@ -207,23 +206,15 @@ void DVDButton::moveButtonOriginByOffset(QPointF offset)
 
 // ---- Bounds ----
 
-QSizeF DVDButton::textSizeForRendering() const
-{
-    // Text layout needs the font database of a GUI application; without one nothing can be measured.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QSizeF();
-    const DVDStyledText text = getTextForRendering();
-    if (text.isEmpty())
-        return QSizeF();
-    const auto document = text.toTextDocument();
-    document->setDocumentMargin(0);
-    return QSizeF(document->idealWidth(), document->size().height());
-}
-
 QRectF DVDButton::textRect(const QRectF& r) const
 {
     const QPointF offset = getTextPositionAsPoint();
-    const QSizeF size = textSizeForRendering();
+    // Measured as the renderer measures the text it draws, so the bounds hold all of it.
+    const auto resolution = _resolutionSpecFromParent();
+    if (!resolution)
+        return QRectF();
+    const DVDStyledText text = getTextForRendering();
+    const QSizeF size = DVDButtonInterface::calcTextSizeForString(&text, *resolution);
     const double tw = size.width(), th = size.height();
     double x = 0, y = 0;
     switch (getTextboxAlignment()) {

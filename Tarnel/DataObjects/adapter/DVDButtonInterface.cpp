@@ -5,6 +5,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTextLayout>
 #include <cmath>
@@ -511,6 +512,9 @@ std::unique_ptr<BITextHelper> BITextHelper::replaceSharedHelper(std::unique_ptr<
 
 QSizeF BITextHelper::sizeFrom(const DVDStyledText& text, const DVDResolutionSpec& resolution)
 {
+    // Laying out text needs the fonts of a GUI application; without one there is nothing to measure.
+    if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QSizeF();
     // The runs become formats over one layout; line breaking follows the box width.
     QList<QTextLayout::FormatRange> formats;
     QFont baseFont;
@@ -549,5 +553,5 @@ QSizeF BITextHelper::sizeFrom(const DVDStyledText& text, const DVDResolutionSpec
         used = std::max(used, double(line.naturalTextWidth()));
     }
     layout.endLayout();
-    return text.isEmpty() ? QSizeF() : QSizeF(used, height);
+    return QSizeF(used, height);
 }

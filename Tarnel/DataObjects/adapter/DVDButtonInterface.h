@@ -43,7 +43,8 @@ public:
     // answers the one that was there.
     static std::unique_ptr<BITextHelper> replaceSharedHelper(std::unique_ptr<BITextHelper> helper);
 
-    // The used size of the text laid out in a box of the resolution's width and height.
+    // The used size of the text laid out in a box of the resolution's width and height; the empty size
+    // for an empty text and where no GUI application can lay text out.
     virtual QSizeF sizeFrom(const DVDStyledText& text, const DVDResolutionSpec& resolution);
 
 private:

@@ -6,6 +6,7 @@
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDConnectionList.h"
 #include "DataObjects/DVDMessage.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
@@ -184,7 +185,8 @@ TEST(DVDButton, TextInTheHighlightWidensTheBoundsOnItsSide)
         x->setTextWithString(QStringLiteral("Play the whole film"));
         x->setIsTextPartOfHighlightWithFlag(true);
     }
-    const QSizeF text = b->textSizeForRendering();
+    const DVDStyledText shown = b->getTextForRendering();
+    const QSizeF text = DVDButtonInterface::calcTextSizeForString(&shown, *b->_resolutionSpecFromParent());
     ASSERT_GT(text.width(), 80); // wider than the button, so the union shows on both sides
     ASSERT_GT(text.height(), 0);
     const QRectF below = b->getBounds();
@@ -200,6 +202,17 @@ TEST(DVDButton, TextInTheHighlightWidensTheBoundsOnItsSide)
     // A drop zone's text never counts.
     EXPECT_EQ(z->getBounds(), QRectF(100, 100, 80, 50));
     EXPECT_EQ(z->getBoundsForAlignment(), QRectF(100, 100, 80, 50));
+
+    // A text taller than the menu is held to the menu's height, centred on the button's middle.
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("Line %1").arg(i + 1);
+    b->setTextWithString(lines.join(QLatin1Char('\n')));
+    b->setTextPositionWithRelPos(QPointF(0, 0));
+    const QRectF tall = b->getBounds();
+    EXPECT_EQ(tall.height(), 480);
+    EXPECT_EQ(tall.top(), 125 - 240);
+    EXPECT_EQ(b->getBoundsForAlignment(), tall);
 }
 
 TEST(DVDButton, TrackButtonsAreCorrectedForSimulatedDisplays)

@@ -224,6 +224,8 @@ int32_t CDVDMuxer::AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint64_t
     }
     m_AudioAssetList.push_back(audio);
     m_AudioBitRateList.push_back(uint32_t(attributes.bitRate));
+    // The MPEG audio packs begin a frame at each VOBU's end: the VOB writer keeps the finished ends.
+    m_bTrackVOBUEndTimes = 1;
     ++m_nNumInputs;
     return 0;
 }

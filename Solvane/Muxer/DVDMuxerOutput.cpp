@@ -423,6 +423,15 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                                      ? m_ABufFullList[k] - m_nNumPrivateDataInPacket[k]
                                      : 0);
     uint8_t endFlag = 0;
+    const uint8_t vobStart = m_nPacketsInVOB[k] == 0;
+    // MPEG audio: the first frame whose time reaches the end of the angle's VOBU before begins a pack
+    // of its own, so a pack is closed early before it (the rest is padding) and it opens the next.
+    const bool mpeg = format == 0x1C0;
+    bool crossed = false;
+    const auto reachesVOBUEnd = [&] {
+        const uint64_t end = m_pVobFile->GetPrevVOBU_E_PTMFixedFirstElement(angle);
+        return end > 0 && unit.pts >= end;
+    };
     const auto completeUnit = [&] {
         if (audioVOBUStream && pictures > 0)
             --pictures;
@@ -448,6 +457,12 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                 endFlag = 1;
             if ((format == 0x188 || format == 0x1A0) && unit.size < m_nSamplesPerFrame[k] && !endFlag)
                 m_nIncompleteSize[k] = uint16_t(m_nSamplesPerFrame[k] - unit.size);
+            // The frame that reaches the VOBU's end begins the next pack as it is: that end is done with
+            // (else the frame after it would be pushed on as well).
+            if (mpeg && !endFlag && reachesVOBUEnd()) {
+                crossed = !vobStart;
+                m_pVobFile->PopPrevVOBU_E_PTMFixedFirstElement(angle);
+            }
         } else {
             if (m_nFramesInPacket[k] == 0)
                 firstAU = uint16_t(unit.size + 1);
@@ -469,6 +484,20 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             }
             if (m_nIncompleteSize[k] != 0)
                 throw CStdException(AUDIO_INPUTFILE_READ_ERR);
+            if (mpeg && reachesVOBUEnd()) {
+                m_pVobFile->PopPrevVOBU_E_PTMFixedFirstElement(angle);
+                // A stream's first pack in the VOB keeps its frames (it carries the buffer extension).
+                if (!vobStart) {
+                    crossed = true;
+                    // The bytes left unfilled are padding; an end-of-VOB limit gets them back.
+                    if (m_nEOVAudioPayload[k] != 0)
+                        m_nEOVAudioPayload[k] += left;
+                    shortfall += left;
+                    payload -= left;
+                    left = 0;
+                    break;
+                }
+            }
             if (m_nFramesInPacket[k] == 0) {
                 firstTime = unit.pts;
                 frameID = unit.auID;
@@ -480,7 +509,6 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
     MuxerAssertOrThrow(m_apNextAAUSizeList2[nID]->size(), kDVDMuxerOutputSource);
     m_apNextAAUSizeList2[k]->back() += m_nNumPrivateDataInPacket[k];
     m_pVobFile->SaveNonVideoPacks(uint8_t(m_nNumAngleFiles > 1 && angle == 0));
-    const uint8_t vobStart = m_nPacketsInVOB[k] == 0;
     switch (format) {
     case 0x1A0: {
         const uint32_t nDataOut = 2013;
@@ -525,7 +553,8 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
         else
             m_pVobFile->WriteAC3AudioPacket(uint8_t(k), firstTime, currTime, uint16_t(pad), m_nFramesInPacket[k],
                                             firstAU, vobStart, vobStart ? 0 : endFlag);
-        m_nFramesInPacket[k] = 0;
+        // A frame held back for the next pack begins there.
+        m_nFramesInPacket[k] = crossed ? 1 : 0;
         break;
     }
     case 0x188: {

@@ -332,6 +332,8 @@ public:
     // that queue empty (the rewrite helper answers these questions), so the answer is -1 there.
     int64_t GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const;
     std::deque<double>& VOBUStartTimes() { return m_dVOBUStartPTMQueue; }
+    // The angle's finished VOBU end times (27 MHz) that its MPEG audio packs have not reached yet.
+    std::deque<uint64_t>& FinishedVOBUEndTimes(uint16_t angle) { return m_rPrevVOBU_E_PTMFixedDQ[angle]; }
     // The 90 kHz time stamp the VOB starts at.
     uint64_t VOBPTSOffset() const { return m_nVOBPTSOffset; }
 

@@ -469,8 +469,9 @@ int32_t CVOBFile::WriteMPEG1AudioPacket(uint8_t stream, uint64_t pts, uint64_t s
                                         uint16_t frames, uint8_t vobStart, uint8_t)
 {
     MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
+    // A pack closed before a frame that begins the next may carry as little as the last byte of a frame.
+    MuxerAssertOrThrow(padding + (vobStart ? 3u : 0u) < 2020, kVOBPacketsSource);
     const uint32_t payload = 2020u - padding - (vobStart ? 3u : 0u);
-    MuxerAssertOrThrow(padding < 2017, kVOBPacketsSource);
     uint8_t packet[kPackSize];
     uint32_t pad = padding;
     uint32_t n = BeginAudioPacket(packet, uint8_t(0xC0 + stream), pad, frames, vobStart, kMPEGAudioBufferField,

@@ -490,6 +490,79 @@ TEST(MuxerPackLoop, LastAudioBytesOfTheStreams)
     EXPECT_EQ(uint32_t(b[2048 + 18]) << 8 | b[2048 + 19], 2028u - (2016 - 300) - 5);
 }
 
+// MPEG audio after the stream's first pack of the VOB: the first frame whose time reaches the end of
+// the VOBU before begins a pack. Where it would begin inside a pack, that pack ends
+// before it with padding, which an end-of-VOB limit gets back, also when all it holds is the last
+// bytes of a frame begun earlier; where it begins the next pack anyway, the frame after it is not
+// held back as well. Either way the end time is used up and the next pack
+// opens with the frame and its time stamp.
+TEST(MuxerPackLoop, AnMPEGAudioFrameReachingTheVOBUEndBeginsAPack)
+{
+    struct Case {
+        const char* name;
+        uint32_t frameSize;
+        uint32_t frame;         // the first frame at the end time
+        uint32_t left;          // bytes of frame 0 still to go (0: all of it)
+        uint32_t firstPackData; // bytes of data of the first pack
+        uint32_t limitAfter;    // the end-of-VOB limit of 3000 after the first pack
+        uint32_t secondPackData;
+    };
+    const Case cases[] = {{"inside a pack", 672, 3, 0, 3 * 672, 3000 - 3 * 672, 3000 - 3 * 672},
+                          {"at a pack's start", 505, 4, 0, 2020, 3000 - 2020, 3000 - 2020},
+                          {"after a frame's last bytes", 672, 1, 2, 2, 3000 - 2, 2020}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p(1, 1000, 0);
+        auto audio = std::make_shared<FakeAudioAsset>(DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2, 224000);
+        audio->addFrames(20, c.frameSize, 648000);
+        for (const auto& u : audio->units)
+            audio->bytes.insert(audio->bytes.end(), u.size, uint8_t(0x30 + u.auID));
+        ASSERT_EQ(p.muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
+        ASSERT_EQ(p.start(), 0);
+        ASSERT_EQ(p.muxer.m_nAudioStreamID[0], 0x1C0u);
+        std::deque<uint64_t>& ends = p.muxer.GetVOBFile()->FinishedVOBUEndTimes(0);
+        // The multiplexer's times of the frames lie on from the first one's.
+        ends.assign(1, p.muxer.m_AAUList[0].pts + c.frame * 648000ull);
+        const uint64_t first90 = p.muxer.m_AAUList[0].pts / 300;
+        if (c.left) {
+            p.muxer.m_AAUList[0].size = c.left;
+            p.muxer.m_nAudSrcFilePos[0] = c.frameSize - c.left;
+        }
+        p.muxer.m_nPacketsInVOB[0] = 1;
+        p.muxer.m_nEOVAudioPayload[0] = 3000;
+        long pictures = 0;
+        ASSERT_EQ(codeOf([&] { p.muxer.OutputData(1, pictures, 0); }), 0);
+        EXPECT_TRUE(ends.empty());
+        EXPECT_EQ(p.muxer.m_nEOVAudioPayload[0], c.limitAfter);
+        EXPECT_EQ(p.muxer.m_AAUList[0].auID, c.frame);
+        EXPECT_EQ(p.muxer.m_nFramesInPacket[0], 1u);
+        // The frame after it reaches the end time too: nothing holds it back now.
+        ASSERT_EQ(codeOf([&] { p.muxer.OutputData(1, pictures, 0); }), 0);
+        const Bytes b = p.written();
+        ASSERT_EQ(b.size(), 4096u);
+        const auto dataOf = [&](size_t pack) {
+            const uint8_t* pes = &b[pack * 2048 + 14];
+            EXPECT_EQ(pes[3], 0xC0);
+            const size_t start = 9 + pes[8];
+            const size_t n = (size_t(pes[4]) << 8 | pes[5]) + 6 - start;
+            return Bytes(pes + start, pes + start + n);
+        };
+        const Bytes first = dataOf(0);
+        const Bytes second = dataOf(1);
+        EXPECT_EQ(first.size(), c.firstPackData);
+        ASSERT_EQ(second.size(), c.secondPackData);
+        EXPECT_EQ(first.back(), 0x30 + c.frame - 1);
+        EXPECT_EQ(b[14 + 7] & 0x80, c.left ? 0 : 0x80) << "a time stamp where a frame begins";
+        EXPECT_EQ(second.front(), 0x30 + c.frame);
+        // The second pack's time stamp is that of the frame it begins with.
+        const uint8_t* pes = &b[2048 + 14];
+        ASSERT_EQ(pes[7] & 0x80, 0x80);
+        const uint64_t stamp = (uint64_t(pes[9] >> 1 & 7) << 30) | (uint64_t(pes[10]) << 22) |
+                               (uint64_t(pes[11] >> 1) << 15) | (uint64_t(pes[12]) << 7) | (pes[13] >> 1);
+        EXPECT_EQ(stamp, first90 + c.frame * 2160 - p.muxer.GetVOBFile()->VOBPTSOffset());
+    }
+}
+
 TEST(MuxerPackLoop, FineIdleStepsFor96kHzLPCM)
 {
     Program p(1, 1000);

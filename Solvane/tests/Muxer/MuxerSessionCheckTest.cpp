@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -659,6 +660,83 @@ void muxMixedAngleTitle(const QTemporaryDir& dir, const std::string& sound, CVob
     out.Close();
 }
 
+// The MPEG audio frames of a file's first MPEG audio stream, read from its packs: each frame's time
+// (90 kHz) and whether it begins a packet's data. A frame's time is counted on from the packets' time
+// stamps, each of which belongs to the first frame that begins in its packet; fault names the first
+// frame header missing where one should begin, or a time stamp that does not fit.
+struct MPEGAudioFrame {
+    long long pts = 0;
+    bool opensPacket = false;
+};
+
+struct MPEGAudioFrames {
+    std::vector<MPEGAudioFrame> frames;
+    std::string fault;
+};
+
+MPEGAudioFrames mpegAudioFramesOf(const std::string& path, long long frameTicks)
+{
+    MPEGAudioFrames r;
+    std::ifstream in(path, std::ios::binary);
+    Bytes data;
+    std::vector<size_t> packetStarts;
+    std::vector<std::pair<size_t, long long>> stamps; // where a packet's data begins, its time stamp
+    std::vector<uint8_t> pack(2048);
+    while (in.read(reinterpret_cast<char*>(pack.data()), 2048)) {
+        size_t p = 14 + (pack[13] & 7u);
+        while (p + 6 <= pack.size() && pack[p] == 0 && pack[p + 1] == 0 && pack[p + 2] == 1) {
+            const size_t end = p + 6 + ((size_t(pack[p + 4]) << 8) | pack[p + 5]);
+            if (end > pack.size())
+                break;
+            if (pack[p + 3] == 0xC0) {
+                packetStarts.push_back(data.size());
+                if (pack[p + 7] & 0x80) {
+                    const uint8_t* t = &pack[p + 9];
+                    stamps.emplace_back(data.size(), (((long long)(t[0] >> 1) & 7) << 30) | ((long long)t[1] << 22) |
+                                                         ((long long)(t[2] >> 1) << 15) | ((long long)t[3] << 7) |
+                                                         (t[4] >> 1));
+                }
+                data.insert(data.end(), pack.begin() + long(p + 9 + pack[p + 8]), pack.begin() + long(end));
+            }
+            p = end;
+        }
+    }
+    static const int kRates[3] = {44100, 48000, 32000};
+    static const int kLayer2Kbps[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
+    std::vector<size_t> starts;
+    for (size_t pos = 0; pos + 4 <= data.size();) {
+        const uint8_t b2 = data[pos + 2];
+        if (data[pos] != 0xFF || (data[pos + 1] & 0xFE) != 0xFC || kLayer2Kbps[b2 >> 4] == 0 || (b2 >> 2 & 3) == 3) {
+            r.fault = "no MPEG audio frame header at byte " + std::to_string(pos);
+            return r;
+        }
+        starts.push_back(pos);
+        pos += size_t(144 * 1000 * kLayer2Kbps[b2 >> 4] / kRates[b2 >> 2 & 3] + (b2 >> 1 & 1));
+    }
+    // The time of frame 0, from every time stamp.
+    long long first = -1;
+    for (size_t s = 0; s < stamps.size(); ++s) {
+        const size_t from = stamps[s].first;
+        const auto next = std::upper_bound(packetStarts.begin(), packetStarts.end(), from);
+        const size_t to = next != packetStarts.end() ? *next : data.size();
+        const auto f = std::lower_bound(starts.begin(), starts.end(), from);
+        if (f == starts.end() || *f >= to) {
+            r.fault = "a time stamp in a packet where no frame begins, at byte " + std::to_string(from);
+            return r;
+        }
+        const long long t = stamps[s].second - (long long)(f - starts.begin()) * frameTicks;
+        if (first >= 0 && t != first) {
+            r.fault = "a time stamp off the frames' times, at byte " + std::to_string(from);
+            return r;
+        }
+        first = t;
+    }
+    for (size_t f = 0; f < starts.size(); ++f)
+        r.frames.push_back({first + (long long)f * frameTicks,
+                            std::binary_search(packetStarts.begin(), packetStarts.end(), starts[f])});
+    return r;
+}
+
 } // namespace
 
 // The mixed-angle title with AC-3 sound. The stretches and each angle of the block are VOBs of their
@@ -853,6 +931,56 @@ TEST(MuxerSessionCheck, EachVOBOfAMixedAngleTitleHoldsWholeAudioFrames)
         if (::testing::Test::HasFailure())
             std::printf("%s", text.c_str());
     }
+#endif
+}
+
+// MPEG audio in the mixed-angle title: in each VOB, the first frame whose time reaches the start of a
+// VOBU after the VOB's first begins a pack of its own, the pack before it ending early, so that the
+// sound of the VOBU's time starts at a pack with its own time stamp. (That every VOB decodes on its
+// own, whole frames and all samples kept, the test above checks on the same title.)
+TEST(MuxerSessionCheck, AnMPEGAudioFrameThatReachesAVOBUStartBeginsAPack)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+#ifdef SOLVANE_VOBU_WALK_CHECK
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string sound = dir.filePath("tone.mp2").toStdString();
+    const std::string vobPath = dir.filePath("VTS_01_1.VOB").toStdString();
+    ASSERT_EQ(MuxerTest::makeTestTone(sound, 440, "7", "mp2", {"-b:a", "224k"}), 0);
+    CVobuTable table(kTimeCode2997);
+    ASSERT_NO_FATAL_FAILURE(muxMixedAngleTitle(dir, sound, table, vobPath));
+    std::string text;
+    const Walk w = walk(vobPath, &text);
+    ASSERT_TRUE(w.ok) << text;
+    expectConsistent(w, text);
+    size_t checked = 0;
+    for (uint32_t vob = 1; vob <= 4; ++vob) {
+        SCOPED_TRACE("VOB " + std::to_string(vob));
+        const std::string one = dir.filePath(QStringLiteral("vob%1.vob").arg(vob)).toStdString();
+        writeAngle(vobPath, w, {vob}, one);
+        const MPEGAudioFrames a = mpegAudioFramesOf(one, 1152 * 90000 / 48000);
+        ASSERT_EQ(a.fault, "");
+        ASSERT_FALSE(a.frames.empty());
+        bool firstVOBU = true;
+        for (const NavLine& n : w.navs) {
+            if (n.vob != vob)
+                continue;
+            if (std::exchange(firstVOBU, false))
+                continue;
+            const auto f = std::find_if(a.frames.begin(), a.frames.end(),
+                                        [&](const MPEGAudioFrame& m) { return m.pts >= (long long)n.s; });
+            if (f == a.frames.end())
+                continue;
+            EXPECT_TRUE(f->opensPacket) << "the frame at " << f->pts << " for the VOBU at block " << n.block
+                                        << " starting at " << n.s;
+            ++checked;
+        }
+    }
+    // Every VOBU of the title but each VOB's first: 3, 6 in each angle, and 4.
+    EXPECT_EQ(checked, 19u);
+    if (::testing::Test::HasFailure())
+        std::printf("%s", text.c_str());
 #endif
 }
 

@@ -120,6 +120,13 @@ protected:
         project.addTitleSet({track});
         return track;
     }
+    QStringList markerNames(DVDOID track)
+    {
+        QStringList out;
+        for (const DVDOID m : project.object(track)->markers)
+            out << project.getMarkerName(m);
+        return out;
+    }
     std::vector<uint64_t> markerTimes(DVDOID track)
     {
         std::vector<uint64_t> out;
@@ -226,6 +233,17 @@ TEST_F(HDIntegrityTest, MarkersAreRepairedOnlyWithLeave)
             EXPECT_EQ(markerTimes(track), repaired ? row.repaired : row.markers);
         }
     }
+}
+
+// Of several markers at one time the first stays: each later one is compared with it and goes in
+// the first pass, before the distance check could take the first one instead.
+TEST_F(HDIntegrityTest, OfMarkersAtOneTimeTheFirstStays)
+{
+    const DVDOID track =
+        trackWithMarkers({0, 5 * kHDIntegritySecond, 5 * kHDIntegritySecond, 5 * kHDIntegritySecond});
+    EXPECT_EQ(check(true), 0u);
+    EXPECT_EQ(markerNames(track), (QStringList{QStringLiteral("Chapter 1"), QStringLiteral("Chapter 2")}));
+    EXPECT_EQ(markerTimes(track), (std::vector<uint64_t>{0, 5 * kHDIntegritySecond}));
 }
 
 TEST_F(HDIntegrityTest, StreamsPastATitlesLimitAreNamedWithTheTrackAndTheCount)

@@ -107,14 +107,7 @@ protected:
     // A 10 s track in title set 0 with GOPs of 0.2 s and markers named "Chapter 1" on.
     DVDOID trackWithMarkers(const std::vector<uint64_t>& times, bool mixedAngle = false)
     {
-        const DVDOID track = addTrack(project, 0, 1, 10 * kHDIntegritySecond);
-        for (size_t i = 0; i < times.size(); ++i) {
-            HDIntegrityObject marker;
-            marker.classID = eDVDMarker_CLASSID;
-            marker.name = QStringLiteral("Chapter %1").arg(i + 1);
-            marker.pos = times[i];
-            project.object(track)->markers.push_back(project.add(marker));
-        }
+        const DVDOID track = addTrackWithMarkerTimes(project, times, 10 * kHDIntegritySecond);
         project.object(track)->gopLength = kHDIntegritySecond / 5;
         project.object(track)->mixedAngle = mixedAngle;
         project.addTitleSet({track});

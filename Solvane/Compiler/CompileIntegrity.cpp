@@ -122,9 +122,9 @@ uint32_t CCompileIntegrity::AdjustMovieCompileIntegrity(unsigned long vts)
             if (prev && mProject->getMarkerPos(prev) == mProject->getMarkerPos(marker)) {
                 if (!mFixMarkers)
                     return COMP_INVALID_MARKER_IN_MOVIE;
+                // The earlier marker stays the one a later marker at this time is compared with.
                 onMainThread.invoke([&](DVDCompileProject& p) { p.deleteTrackMarker(track, marker); });
                 changed = true;
-                prev = 0;
                 continue;
             }
         } else {

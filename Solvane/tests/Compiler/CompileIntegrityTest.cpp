@@ -35,15 +35,7 @@ protected:
     // A 10-second track named "Movie" with cell and chapter markers at the given times.
     DVDOID trackWithMarkers(const std::vector<uint64_t>& times, uint64_t length = 10 * kIntegritySecond)
     {
-        const DVDOID track = addTrack(project, 0, 1, length);
-        for (size_t i = 0; i < times.size(); ++i) {
-            Object marker;
-            marker.classID = eDVDMarker_CLASSID;
-            marker.name = QStringLiteral("Chapter %1").arg(i + 1);
-            marker.pos = times[i];
-            project.object(track)->markers.push_back(project.add(marker));
-        }
-        return track;
+        return addTrackWithMarkerTimes(project, times, length);
     }
     std::vector<uint64_t> markerTimes(DVDOID track)
     {

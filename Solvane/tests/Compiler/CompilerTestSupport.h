@@ -190,6 +190,21 @@ inline DVDOID addTrack(DVDCompileProjectInMemory& project, uint32_t chapters, ui
     return project.add(track);
 }
 
+// A track "Movie" of the given length with markers "Chapter 1", "Chapter 2"… at the given times.
+inline DVDOID addTrackWithMarkerTimes(DVDCompileProjectInMemory& project, const std::vector<uint64_t>& times,
+                                      uint64_t length)
+{
+    const DVDOID track = addTrack(project, 0, 1, length);
+    for (size_t i = 0; i < times.size(); ++i) {
+        DVDCompileProjectInMemory::Object marker;
+        marker.classID = eDVDMarker_CLASSID;
+        marker.name = QStringLiteral("Chapter %1").arg(i + 1);
+        marker.pos = times[i];
+        project.object(track)->markers.push_back(project.add(marker));
+    }
+    return track;
+}
+
 // A 2 s track "Movie" of one chapter with this many used angles (its first included) and audio streams, and
 // a subtitle on each of the first `subtitles` subtitle streams; the track is in a title set of its own.
 inline DVDOID addTrackWithStreams(DVDCompileProjectInMemory& project, uint32_t angles, uint32_t audio,

@@ -104,6 +104,22 @@ protected:
                 out << line.text;
         return out;
     }
+    // A 10 s track in title set 0 with GOPs of 0.2 s and markers named "Chapter 1" on.
+    DVDOID trackWithMarkers(const std::vector<uint64_t>& times, bool mixedAngle = false)
+    {
+        const DVDOID track = addTrackWithMarkerTimes(project, times, 10 * kHDIntegritySecond);
+        project.object(track)->gopLength = kHDIntegritySecond / 5;
+        project.object(track)->mixedAngle = mixedAngle;
+        project.addTitleSet({track});
+        return track;
+    }
+    QStringList markerNames(DVDOID track)
+    {
+        QStringList out;
+        for (const DVDOID m : project.object(track)->markers)
+            out << project.getMarkerName(m);
+        return out;
+    }
     std::vector<uint64_t> markerTimes(DVDOID track)
     {
         std::vector<uint64_t> out;
@@ -186,6 +202,10 @@ TEST_F(HDIntegrityTest, MarkersAreRepairedOnlyWithLeave)
          CCompileIntegrity::COMP_INVALID_MARKER_IN_MOVIE, 0, {0, 5 * kHDIntegritySecond}},
         {"near the end", {0, 5 * kHDIntegritySecond, 10 * kHDIntegritySecond - kHDIntegritySecond / 5}, false,
          CCompileIntegrity::COMP_INVALID_MARKER_POSITION, 0, {0, 5 * kHDIntegritySecond}},
+        // The distance check measures from the start: repairing only the distance ahead would leave
+        // this marker to fail it.
+        {"0.2 s after the start", {0, kHDIntegritySecond / 5, 5 * kHDIntegritySecond}, false,
+         CCompileIntegrity::COMP_INVALID_MARKER_POSITION, 0, {0, 5 * kHDIntegritySecond}},
         {"1 s apart, one angle", {0, kHDIntegritySecond, 5 * kHDIntegritySecond}, false, 0, 0,
          {0, kHDIntegritySecond, 5 * kHDIntegritySecond}},
         {"1 s apart, mixed angles", {0, kHDIntegritySecond, 5 * kHDIntegritySecond}, true,
@@ -197,17 +217,7 @@ TEST_F(HDIntegrityTest, MarkersAreRepairedOnlyWithLeave)
             SCOPED_TRACE(std::string(row.name) + (fix ? ", fixing" : ""));
             project = DVDCompileProjectInMemory();
             log->clear();
-            const DVDOID track = addTrack(project, 0, 1, 10 * kHDIntegritySecond);
-            for (size_t i = 0; i < row.markers.size(); ++i) {
-                HDIntegrityObject marker;
-                marker.classID = eDVDMarker_CLASSID;
-                marker.name = QStringLiteral("Chapter %1").arg(i + 1);
-                marker.pos = row.markers[i];
-                project.object(track)->markers.push_back(project.add(marker));
-            }
-            project.object(track)->gopLength = kHDIntegritySecond / 5;
-            project.object(track)->mixedAngle = row.mixedAngle;
-            project.addTitleSet({track});
+            const DVDOID track = trackWithMarkers(row.markers, row.mixedAngle);
             EXPECT_EQ(check(fix), fix ? row.withFixing : row.withoutFixing);
             const bool repaired = fix && row.withoutFixing != row.withFixing;
             EXPECT_EQ(warnings().contains(messageText(CCompileIntegrity::COMP_ILLEGAL_MARKER_LOG_MSG,
@@ -216,6 +226,17 @@ TEST_F(HDIntegrityTest, MarkersAreRepairedOnlyWithLeave)
             EXPECT_EQ(markerTimes(track), repaired ? row.repaired : row.markers);
         }
     }
+}
+
+// Of several markers at one time the first stays: each later one is compared with it and goes in
+// the first pass, before the distance check could take the first one instead.
+TEST_F(HDIntegrityTest, OfMarkersAtOneTimeTheFirstStays)
+{
+    const DVDOID track =
+        trackWithMarkers({0, 5 * kHDIntegritySecond, 5 * kHDIntegritySecond, 5 * kHDIntegritySecond});
+    EXPECT_EQ(check(true), 0u);
+    EXPECT_EQ(markerNames(track), (QStringList{QStringLiteral("Chapter 1"), QStringLiteral("Chapter 2")}));
+    EXPECT_EQ(markerTimes(track), (std::vector<uint64_t>{0, 5 * kHDIntegritySecond}));
 }
 
 TEST_F(HDIntegrityTest, StreamsPastATitlesLimitAreNamedWithTheTrackAndTheCount)

@@ -8,8 +8,12 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "TestDataObject.h"
+#include "support/ScopedApplication.h"
 
 #include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <functional>
 
@@ -391,6 +395,46 @@ TEST(DVDMessageDispatcher, TurnFiguresGoToTheMessagesInstrumentWhenMeasuring)
         EXPECT_TRUE(broadcasts.contains(QStringLiteral("DVDMessages\tBroadcasts / RunLoop Cycle\t1\t") + group))
             << broadcasts.join('\n').toStdString();
     }
+}
+
+// In a real event loop the turn's figures include the messages of the model work that runs as the
+// loop is about to wait (sizes, durations and validity recalculated at the end of the turn).
+TEST(DVDMessageDispatcher, ATurnsFiguresCountTheWorkDoneAtItsEnd)
+{
+    ScopedApplication app;
+    TwoDispatchers d;
+    auto sender = TestDataObject::make(d.project, 0);
+    auto target = TestDataObject::make(d.project, 0);
+    const auto send = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto m = DVDMessage::createDVDMessage(1, sender->getID(), target->getID());
+            EXPECT_TRUE(sender->sendMessage(m.get()));
+        }
+    };
+    Platform::EndOfTurnQueue& endOfTurn = Platform::EndOfTurnQueue::instance();
+    endOfTurn.drain();
+    const QVariantMap parameters{{QStringLiteral("enable"), QStringLiteral("YES")},
+                                 {QStringLiteral("defaultInstrument"), QStringLiteral("Console")}};
+    pmrInit(&parameters);
+    AssertionCapture log;
+
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        send(1);
+        endOfTurn.perform([&] { send(2); }, 0);
+        endOfTurn.perform([&] { loop.quit(); }, 2000000);
+    });
+    loop.exec();
+    endOfTurn.drain();
+    const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
+    pmrInit(&off);
+
+    QStringList figures;
+    for (const QString& line : log.lines())
+        if (line.startsWith(QStringLiteral("DVDMessages\t")))
+            figures << line;
+    EXPECT_EQ(figures, QStringList{QStringLiteral("DVDMessages\tMessages Dispatched / RunLoop Cycle\t3\tGroup %1")
+                                       .arg(DVDOIDGroupPart(d.project->getLocalBroadcastID()))});
 }
 
 TEST(DVDMessageDispatcher, AClientMayReleaseItselfWhileHandlingAMessage)

@@ -218,6 +218,31 @@ TEST(DVDTransition, VideoTransitionsFollowTheirMovie)
     EXPECT_GT(f.menu->sizeRecalculations, recalculations);
 }
 
+// Undo takes a movie choice back together with the duration that went with it: the duration the
+// author had set before the choice returns, not the earlier movie's own length.
+TEST(DVDMenuTransition, UndoingAMovieChoiceGivesBackTheDurationBeforeIt)
+{
+    TransitionFixture f;
+    DVDMenuTransition* t = f.menuTransition;
+    auto movie12 = f.asset(DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 12 * kNTSCSecond);
+    auto movie20 = f.asset(DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 20 * kNTSCSecond);
+    t->setMode(T::kModeVideo);
+    t->setVideoAsset(movie12.get());
+    Platform::EndOfTurnQueue::instance().drain();
+    t->setDurationForInterface(5 * kNTSCSecond);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(t->getDuration(), 5 * kNTSCSecond);
+    t->setVideoAsset(movie20.get());
+    ASSERT_EQ(t->getDuration(), 20 * kNTSCSecond);
+
+    f.undoLastTurn();
+    EXPECT_EQ(t->getVideoAsset(), movie12.get());
+    EXPECT_EQ(t->getDuration(), 5 * kNTSCSecond);
+    f.undo->redo();
+    EXPECT_EQ(t->getVideoAsset(), movie20.get());
+    EXPECT_EQ(t->getDuration(), 20 * kNTSCSecond);
+}
+
 TEST(DVDTransition, MissingTypesFallBackToTheDefault)
 {
     TransitionFixture f;

@@ -151,6 +151,7 @@ public:
     // Time map 1 alone over the whole VOBU table (the per-playlist maps are what a build writes).
     uint32_t SetupTMap(CCellManager* cells, const DVDCompileProject* client, DVDOID trackID, ETimeCodeFormat format,
                        const CVobuTable* vobuTable);
-    // A coarse VOBU table from a title set read back: one VOBU per VTS_VOBU_ADMAP entry, 15 frames apart.
-    void GenerateVobuTable(CVobuTable& table);
+    // A coarse VOBU table from a title set read back: one VOBU per VTS_VOBU_ADMAP entry, 15 frames apart;
+    // 0, or 8 when the table refuses an entry (TitleSetTimeMaps::GenerateVobuTable).
+    uint32_t GenerateVobuTable(CVobuTable& table);
 };

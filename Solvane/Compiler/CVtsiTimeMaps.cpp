@@ -24,13 +24,13 @@ constexpr uint32_t kCoarseVobuFrames = 15;
 
 ETimeCodeFormat tableFormat(const CVobuTable& table) { return table.GetTimeCodeFormat(); }
 ETimeCodeFormat tableFormat(const CHDVobuTable& table) { return table.GetTCFormat(); }
-void appendCoarseVobu(CVobuTable& table, uint32_t sector, uint32_t frame)
+uint32_t appendCoarseVobu(CVobuTable& table, uint32_t sector, uint32_t frame)
 {
-    table.AppendVobuAtFrame(sector, frame, 1, 1, 1);
+    return table.AppendVobuAtFrame(sector, frame, 1, 1, 1);
 }
-void appendCoarseVobu(CHDVobuTable& table, uint32_t sector, uint32_t frame)
+uint32_t appendCoarseVobu(CHDVobuTable& table, uint32_t sector, uint32_t frame)
 {
-    table.AppendVobu(sector, frame, 1, 1, 1);
+    return table.AppendVobu(sector, frame, 1, 1, 1);
 }
 
 // The VOBU that plays at scr; the last one for a time at or past the table's end.
@@ -277,11 +277,12 @@ uint32_t TitleSetTimeMaps::SetupVobuAdmap(CVobuAdmapBase& map, const VobuTable& 
 }
 
 template <class VobuTable>
-void TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase& vobus, const CVtsTmapt& maps, VobuTable& table)
+uint32_t TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase& vobus, const CVtsTmapt& maps, VobuTable& table)
 {
     const uint32_t count = vobus.mNumVobus;
     for (uint32_t i = 0; i < count; ++i)
-        appendCoarseVobu(table, vobus.GetVobuSA(i), kCoarseVobuFrames * i);
+        if (const uint32_t refused = appendCoarseVobu(table, vobus.GetVobuSA(i), kCoarseVobuFrames * i))
+            return refused;
     if (count > 1) {
         // The last time-map entry stands for the end; a table whose last VOBU starts later ends just
         // after that VOBU instead, so that no VOBU ends before it starts.
@@ -291,6 +292,7 @@ void TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase& vobus, const CVts
         table.SetTotalBlocks(std::max(mapped, lastStart + 1));
     }
     table.SetTotalFrames(kCoarseVobuFrames * table.GetNumVobus());
+    return 0;
 }
 
 // ---- The DVD-Video title set's maps ----
@@ -316,9 +318,9 @@ uint32_t CVtsi::SetupPlaylistTMap(const DVDCompileProject* client, CCellManager&
     return TitleSetTimeMaps::SetupPlaylistTMap(mVtsTmapt, client, cells, vtsIndex, mapper, secondsFormat, vobuTable);
 }
 
-void CVtsi::GenerateVobuTable(CVobuTable& table)
+uint32_t CVtsi::GenerateVobuTable(CVobuTable& table)
 {
-    TitleSetTimeMaps::GenerateVobuTable(mVtsVobuAdmap, mVtsTmapt, table);
+    return TitleSetTimeMaps::GenerateVobuTable(mVtsVobuAdmap, mVtsTmapt, table);
 }
 
 #define VANTARO_TITLE_SET_TIME_MAPS(Table)                                                                         \
@@ -331,7 +333,7 @@ void CVtsi::GenerateVobuTable(CVobuTable& table)
                                                           unsigned long, const CDVDMapper*, ETimeCodeFormat,       \
                                                           const Table*, bool);                                     \
     template uint32_t TitleSetTimeMaps::SetupVobuAdmap(CVobuAdmapBase&, const Table&);                             \
-    template void TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase&, const CVtsTmapt&, Table&);
+    template uint32_t TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase&, const CVtsTmapt&, Table&);
 VANTARO_TITLE_SET_TIME_MAPS(CVobuTable)
 VANTARO_TITLE_SET_TIME_MAPS(CHDVobuTable)
 #undef VANTARO_TITLE_SET_TIME_MAPS

@@ -38,7 +38,9 @@ uint32_t SetupPlaylistTMap(CVtsTmapt& maps, const DVDCompileProject* client, CCe
 // memory runs out.
 template <class VobuTable>
 uint32_t SetupVobuAdmap(CVobuAdmapBase& map, const VobuTable& vobuTable);
-// A coarse VOBU table from a title set read back: one VOBU per VOBU-map entry, 15 frames apart.
+// A coarse VOBU table from a title set read back: one VOBU per VOBU-map entry, 15 frames apart. 0, or
+// the table's answer (8) when it refuses an entry: the table is then short and its totals are not set,
+// so it must not be used.
 template <class VobuTable>
-void GenerateVobuTable(const CVobuAdmapBase& vobus, const CVtsTmapt& maps, VobuTable& table);
+uint32_t GenerateVobuTable(const CVobuAdmapBase& vobus, const CVtsTmapt& maps, VobuTable& table);
 } // namespace TitleSetTimeMaps

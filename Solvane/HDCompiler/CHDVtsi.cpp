@@ -50,9 +50,9 @@ void CHDVtsi::GetSeamBit(uint8_t cellIndex, unsigned long long& ifoBit, unsigned
                     CHDHD_C_PBIT::kRecordSize, BupDistanceBits(), cellIndex, ifoBit, bupBit);
 }
 
-void CHDVtsi::GenerateVobuTable(CHDVobuTable& table)
+uint32_t CHDVtsi::GenerateVobuTable(CHDVobuTable& table)
 {
-    TitleSetTimeMaps::GenerateVobuTable(mVtsVobuAdmap, mVtsTmapt, table);
+    return TitleSetTimeMaps::GenerateVobuTable(mVtsVobuAdmap, mVtsTmapt, table);
 }
 
 // ---- Time maps ----

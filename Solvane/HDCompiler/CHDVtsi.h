@@ -56,8 +56,9 @@ public:
     // The seamless-flag bit addresses around the layer break (Compiler/TitleSetFile.h).
     void FillSeamBits(uint8_t cellIndex, std::vector<unsigned long long>& bits, unsigned long long base);
     void GetSeamBit(uint8_t cellIndex, unsigned long long& ifoBit, unsigned long long& bupBit);
-    // A coarse VOBU table from a title set read back: one VOBU per VOBU-map entry, 15 frames apart.
-    void GenerateVobuTable(CHDVobuTable& table);
+    // A coarse VOBU table from a title set read back: one VOBU per VOBU-map entry, 15 frames apart;
+    // 0, or 8 when the table refuses an entry (TitleSetTimeMaps::GenerateVobuTable).
+    uint32_t GenerateVobuTable(CHDVobuTable& table);
 
     // ---- Time maps ----
     // The HD timecode format of a frame rate: 24 → 5, 25 → 4, 29.97 or 30 → 2, 50 → 10, 59.94 or

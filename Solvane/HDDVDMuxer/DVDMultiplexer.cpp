@@ -147,6 +147,8 @@ void CDVDMultiplexer::RunSession()
         if (status != 0 && status != NO_AU_AVAILABLE_ERR && status != EOF_ERR) {
             SetLastError(status);
             failed = true;
+            if (const std::string& refusal = m_pPacketizer->GetTableRefusal(); !refusal.empty())
+                KeepFailureReason(QString::fromStdString(refusal));
         }
         CDVDAngleManager* main = m_pAngleManager[0];
         if (main->IsVideoDone() &&

@@ -8,6 +8,7 @@
 #include "HDDVDMuxer/NavPackFiles/NavPack.h"
 #include "HDDVDMuxer/NavRewriter.h"
 #include "Muxer/VOBFile.h"
+#include "Muxer/VOBUTimes.h"
 #include "UDFBridge/ByteFields.h"
 
 #include <algorithm>
@@ -70,6 +71,7 @@ void CDVDPacketizer::Initialize()
     m_n1stVobuStartTime = 0;
     m_nILVUCount = 0;
     m_nPrevILVUOffset = 0;
+    m_TableRefusal.clear();
     m_pVobuTable = nullptr;
     m_nCurrAngleID = 0;
     m_bAngleChanged = 0;
@@ -692,8 +694,8 @@ int32_t CDVDPacketizer::WriteNAVPack(CDVDAngleManager* manager)
         CountPack(manager, written);
     }
     StoreNavPackToPatchPool(pack, manager->IsFirstVOBUInCell() && m_nCurrAngleID == 0);
-    UpdateVOBUTable(pack);
-    return status;
+    const int32_t table = UpdateVOBUTable(pack);
+    return status != 0 ? status : table;
 }
 
 int32_t CDVDPacketizer::StoreNavPackToPatchPool(CNavPack* pack, bool firstOfCellOnMainAngle)
@@ -832,10 +834,10 @@ void CDVDPacketizer::PatchLastILVUStored(uint32_t totalLBN)
     pmrTimer_pause(&m_PatchTimer);
 }
 
-void CDVDPacketizer::UpdateVOBUTable(CNavPack* pack)
+int32_t CDVDPacketizer::UpdateVOBUTable(CNavPack* pack)
 {
     if (!pack || !m_pVobuTable)
-        return;
+        return 0;
     const CPciGi& gi = pack->GetNavPCI().GetPciGi();
     const uint32_t offset = pack->m_nVobuTableTimeBase;
     const uint32_t start = gi.GetVobuStartPTM() + offset;
@@ -853,7 +855,7 @@ void CDVDPacketizer::UpdateVOBUTable(CNavPack* pack)
         if (!(end > m_n1stVobuStartTime))
             HDMuxAssertText("nVOBUEndPTM > m_n1stVobuStartTime");
         m_pVobuTable->SetEndSCR(end > m_n1stVobuStartTime ? uint64_t(end - m_n1stVobuStartTime) * 300 : 0);
-        return;
+        return 0;
     }
     if (block == 0)
         m_n1stVobuStartTime = start;
@@ -861,7 +863,14 @@ void CDVDPacketizer::UpdateVOBUTable(CNavPack* pack)
         HDMuxAssertText("nVobuStartTime >= m_n1stVobuStartTime");
     const uint64_t scr = start >= m_n1stVobuStartTime ? uint64_t(start - m_n1stVobuStartTime) * 300 : 0;
     const uint16_t program = pack->m_nProgramNo ? uint16_t(pack->m_nProgramNo - 1) : 0;
-    m_pVobuTable->AppendVobu(block, scr, pack->GetNavDSI().GetDsiGi().GetVobIDN(), pack->GetNavDSI().GetCellID(), program);
+    if (m_pVobuTable->AppendVobu(block, scr, pack->GetNavDSI().GetDsiGi().GetVobIDN(), pack->GetNavDSI().GetCellID(),
+                                 program) == 0)
+        return 0;
+    // A VOBU the table does not hold would be missing from the cells and maps built over it.
+    const uint32_t count = m_pVobuTable->GetNumVobus(), most = m_pVobuTable->GetMaxVobus();
+    if (m_TableRefusal.empty())
+        m_TableRefusal = VOBUTimes::TableRefusal(count, most);
+    return count >= most ? GENERAL_ERR : kHDMuxOutOfMemory;
 }
 
 // ---- Sync addresses ----

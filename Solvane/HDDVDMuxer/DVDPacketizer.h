@@ -84,7 +84,11 @@ public:
 
     // ---- Navigation packs, VOBU table, interleaving ----
     virtual int32_t StoreNavPackToPatchPool(CNavPack* pack, bool firstOfCellOnMainAngle);
-    void UpdateVOBUTable(CNavPack* pack);
+    // 0, or, when the table refused the VOBU's entry, GENERAL_ERR for a full table and kHDMuxOutOfMemory
+    // for entries that could not grow; the refusal's reason is kept (GetTableRefusal).
+    int32_t UpdateVOBUTable(CNavPack* pack);
+    // Why the VOBU table refused an entry in this session; empty when it took every one.
+    const std::string& GetTableRefusal() const { return m_TableRefusal; }
     void UpdateAudioSyncAddress(CDVDAngleManager* manager, uint16_t code);
     void UpdateSubPicSyncAddress(CDVDAngleManager* manager, uint16_t code);
     void UpdateHLISyncAddress(CDVDAngleManager* manager);
@@ -177,6 +181,7 @@ protected:
     uint32_t m_nPrevILVUOffset = 0;
     uint32_t m_nStartOffsetLBN = 0;
     CHDVobuTable* m_pVobuTable = nullptr;
+    std::string m_TableRefusal;
     uint16_t m_nCurrAngleID = 0;
     uint8_t m_bAngleChanged = 0;
     uint8_t m_bHDNavPack = 0;

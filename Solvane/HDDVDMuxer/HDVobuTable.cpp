@@ -39,7 +39,10 @@ VobuEntry* GrowEngineEntries(VobuEntry* old, size_t n)
 
 } // namespace
 
-CHDVobuTable::CHDVobuTable(ETimeCodeFormat format) : mVobuInfo(&GrowEngineEntries), mTCFormat(WithoutDropFrame(format)) {}
+CHDVobuTable::CHDVobuTable(ETimeCodeFormat format, uint32_t maxVobus)
+    : mVobuInfo(&GrowEngineEntries, maxVobus), mTCFormat(WithoutDropFrame(format))
+{
+}
 
 CHDVobuTable::~CHDVobuTable() = default;
 

@@ -35,8 +35,9 @@ public:
     static constexpr uint32_t kFailedCheck = 0xC10C0006; // OBJECT_NOT_FOUND_ERR: a broken precondition
     static constexpr uint32_t kNoIndex = 0xFFFFFFFF;      // a time that no entry covers
 
-    // Drop-frame formats are kept as their non-drop twins (1 as 0, 3 as 2, 7 as 6, 9 as 8).
-    explicit CHDVobuTable(ETimeCodeFormat format = kTimeCode2997);
+    // Drop-frame formats are kept as their non-drop twins (1 as 0, 3 as 2, 7 as 6, 9 as 8). The table
+    // holds at most maxVobus entries (an append past it answers 8).
+    explicit CHDVobuTable(ETimeCodeFormat format = kTimeCode2997, uint32_t maxVobus = UINT32_MAX);
     virtual ~CHDVobuTable();
     CHDVobuTable(const CHDVobuTable&) = delete;
     CHDVobuTable& operator=(const CHDVobuTable&) = delete;

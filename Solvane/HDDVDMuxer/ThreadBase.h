@@ -92,6 +92,8 @@ protected:
     // destructors call it first; safe to call more than once.
     void EndWorkerThread();
     void SetLastRunStopped(bool on);
+    // Keeps why a run failed where its code names no cause (the first reason stays).
+    void KeepFailureReason(const QString& why) { m_Failure.Record(why); }
 
 private:
     std::mutex m_Mutex;

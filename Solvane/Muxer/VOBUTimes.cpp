@@ -22,11 +22,17 @@ void VOBUTimesSetTimeCode(const VOBUTimeRecords& r, uint64_t t27)
 
 namespace VOBUTimes {
 
+std::string TableRefusal(uint32_t count, uint32_t maxCount)
+{
+    if (count >= maxCount)
+        return "the VOBU table is full: a title set holds at most " + std::to_string(maxCount) + " VOBUs";
+    return "out of memory";
+}
+
 void ThrowTableRefused(uint32_t count, uint32_t maxCount)
 {
     if (count >= maxCount)
-        throw std::length_error("the VOBU table is full: a title set holds at most " + std::to_string(maxCount) +
-                                " VOBUs");
+        throw std::length_error(TableRefusal(count, maxCount));
     throw std::bad_alloc();
 }
 

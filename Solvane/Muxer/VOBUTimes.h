@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 struct VOBUTimeRecords {
     uint8_t* pciGI;      // PCI_GI: VOBU_S_PTM at 12, VOBU_E_PTM at 16 (90 kHz, big-endian)
@@ -48,6 +49,10 @@ inline uint32_t SinceVOBStart(uint32_t time90, uint64_t vobStart90)
 {
     return time90 > vobStart90 ? uint32_t(time90 - vobStart90) : 0;
 }
+
+// Why a VOBU table of count entries refused one more: full (count at its most maxCount), naming the
+// limit, or "out of memory" (the entries could not grow).
+std::string TableRefusal(uint32_t count, uint32_t maxCount);
 
 // A VOBU table that did not take a finished VOBU's entry ends the session: a full table (count at its
 // most) throws std::length_error naming the limit, any other refusal std::bad_alloc (the entries could

@@ -249,18 +249,19 @@ void SequenceRC_CBR::end_picture_commit(Picture& picture)
     const int pc = picture_class, k = pc - 1;
     const float g = picture.meanQuant * float(picture.coefficientBits);
     const bool have = last_[k].index >= 0;
-    if (have && !scene_change_in_range(last_[k].index, cur_->index) && !picture.fade && !picture.sceneChange) {
-        float& wn = weights[k][0];
-        float& wo = weights[k][1];
-        // Trust whichever of the running estimate and the last record predicted this picture better.
+    float& wn = weights[k][0];
+    float& wo = weights[k][1];
+    if (have) {
+        // Trust whichever of the running estimate and the last record predicted this picture better;
+        // a cut or a fade teaches that as much as any other picture does.
         const bool nearerEstimate = std::fabs(g - complexity_est[k]) < std::fabs(g - last_[k].complexity);
         const float d = nearerEstimate ? 0.1f : -0.1f;
         wo = std::clamp(wo + d, 0.f, 1.f);
         wn = std::clamp(wn - d, 0.f, 1.f);
-        complexity_est[k] = g * wn + wo * complexity_est[k];
-    } else {
-        complexity_est[k] = g;
     }
+    // After a new scene, or within a fade, the estimate starts again from this picture.
+    const bool fresh = !have || scene_change_in_range(last_[k].index, cur_->index) || picture.fade || picture.sceneChange;
+    complexity_est[k] = fresh ? g : g * wn + wo * complexity_est[k];
     if (pc == 2 && p_left > 0)
         --p_left;
     if (pc == 3 && b_left > 0)

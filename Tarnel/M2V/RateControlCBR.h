@@ -47,6 +47,13 @@ public:
     int lowBound() const { return int(vbv_low); }
     int highBound() const { return int(vbv_high); }
     double targetBits() const { return target_bits; }
+    // The complexity model of class 1..4 (I, P, B, leading B): the weight of a new picture's complexity,
+    // that of the running estimate, the estimate, and the class's last committed record (index -1: none).
+    float newComplexityWeight(int pclass) const { return weights[pclass - 1][0]; }
+    float estimateWeight(int pclass) const { return weights[pclass - 1][1]; }
+    float complexityEstimate(int pclass) const { return complexity_est[pclass - 1]; }
+    const CBRFrameInfo& lastRecord(int pclass) const { return last_[pclass - 1]; }
+    int currentClass() const { return picture_class; }
 
 protected:
     // Class of the picture and the record fields known when it begins; makes the record current.

@@ -139,6 +139,27 @@ TEST(HDVtsiTimeMaps, UnitAndEntriesFollowThePlaylistLength)
 }
 
 #ifdef SOLVANE_HD_IFO_READ_CHECK
+// The coarse table of a title set read back: a table that refuses an entry fails the rebuild and is
+// left without the totals of a whole table.
+TEST(HDVtsiTimeMaps, CoarseVobuTableThatCannotGrowFailsTheRebuild)
+{
+    CHDVtsi vtsi;
+    CHDVobuTable written;
+    for (uint32_t i = 0; i < 4; ++i)
+        ASSERT_EQ(written.AppendVobuAtFrame(100 * i, 15 * i, 2, 3, 4), 0u);
+    ASSERT_EQ(vtsi.SetupVobuAdmap(written), 0u);
+    CHDVobuTable roomy;
+    EXPECT_EQ(vtsi.GenerateVobuTable(roomy), 0u);
+    EXPECT_EQ(roomy.GetNumVobus(), 4u);
+    EXPECT_EQ(roomy.GetTotalBlocks(), 301u);
+    EXPECT_EQ(roomy.GetTotalFrames(), 60u);
+    CHDVobuTable small(kTimeCode2997, 3);
+    EXPECT_EQ(vtsi.GenerateVobuTable(small), 8u);
+    EXPECT_EQ(small.GetNumVobus(), 3u);
+    EXPECT_EQ(small.GetTotalBlocks(), 0u);
+    EXPECT_EQ(small.GetTotalFrames(), 0u);
+}
+
 TEST(HDVtsiLayout, TablesTakeTheirSectorsInFileOrder)
 {
     // Tables of 2048 (chapter search), 4096 (title PGCs), 0, 2048 (time maps), 0, 0, 2048 and 2048

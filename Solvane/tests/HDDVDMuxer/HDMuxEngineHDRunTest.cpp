@@ -406,4 +406,31 @@ TEST(HDMuxEngineHDRunTest, AnAngleUnlikeTheMainAngleFailsTheSessionBeforeAnyPack
     }
 }
 
+// A VOBU table that takes no more entries fails the session naming its limit: no stream whose table
+// lacks VOBUs is handed on as done.
+TEST(HDMuxEngineHDRunTest, AVobuTableThatTakesNoMoreFailsTheSession)
+{
+    if (DiscTest::FindTool("ffmpeg").empty())
+        GTEST_SKIP() << "ffmpeg missing";
+    HDClips c;
+    ASSERT_TRUE(c.dir.isValid());
+    const auto video = c.mpeg2("v.m2v", "720x480", 72);
+    ASSERT_TRUE(video);
+    Inputs in;
+    in.angles = {video};
+    const std::string evo = c.at("HV001T01.EVO");
+    CHDVobuTable roomy;
+    Result whole;
+    ASSERT_TRUE(RunEngine<CHDDVDMuxer>(in, evo, roomy, whole));
+    ASSERT_EQ(whole.status, kModuleStatusFinished) << std::hex << whole.error;
+    ASSERT_GT(roomy.GetNumVobus(), 3u);
+    CHDVobuTable small(kTimeCode2997, 3);
+    Result r;
+    ASSERT_TRUE(RunEngine<CHDDVDMuxer>(in, evo, small, r));
+    EXPECT_EQ(r.status, kModuleStatusFailed);
+    EXPECT_EQ(r.error, GENERAL_ERR) << std::hex << r.error;
+    EXPECT_EQ(r.reason, "the VOBU table is full: a title set holds at most 3 VOBUs");
+    EXPECT_EQ(small.GetNumVobus(), 3u);
+}
+
 } // namespace

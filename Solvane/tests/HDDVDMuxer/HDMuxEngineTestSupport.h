@@ -38,6 +38,7 @@ struct Inputs {
 struct Result {
     tModuleStatus status = kModuleStatusNone;
     int32_t error = 0;
+    std::string reason; // the engine's failure reason
     uint32_t progress = 0;
     bool stopped = false;
     bool sawWaiting = false;
@@ -111,6 +112,7 @@ bool RunEngine(const Inputs& in, const std::string& path, CHDVobuTable& table, R
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         r.error = mux.GetLastError();
+        r.reason = mux.GetFailureReason().toStdString();
         r.progress = mux.GetProgress();
         r.stopped = mux.WasLastRunStopped();
     }

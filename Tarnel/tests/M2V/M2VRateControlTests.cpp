@@ -1,9 +1,11 @@
 // Rate control: the produced streams are checked by a buffer simulation written from the MPEG-2 video
 // buffering verifier rules, reading only the stream (picture positions, vbv_delay, sequence header).
 #include "M2V/Encoder.h"
+#include "M2V/EncoderImpl.h"
 #include "M2V/EncoderParams.h"
 #include "M2V/Picture.h"
 #include "M2V/RateControl.h"
+#include "M2V/RateControlCBR.h"
 #include "M2V/RateControlVBR.h"
 #include "M2VTestSupport.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 using namespace M2V;
 
@@ -164,6 +167,107 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
         }
         EXPECT_GT(psnr, 20.0);
     }
+}
+
+namespace {
+
+// Checks, after every committed picture of a CBR pass, the class model's update against what the picture
+// brought: the weights move by 0.1 towards whichever of the running estimate and the class's last
+// complexity came nearer the picture's complexity, on every picture that has a predecessor of its class;
+// the estimate blends in the picture's complexity, or starts again from it within a fade and after a
+// scene change at that predecessor or since.
+class ComplexityModelClient : public M2VTest::CapturingClient {
+public:
+    int sendProgress(int coded, int count) override
+    {
+        const auto* rc = dynamic_cast<const SequenceRC_CBR*>(encoder->impl().sequence().rateControl.get());
+        if (!rc) {
+            ADD_FAILURE() << "not the CBR rate control";
+            return CapturingClient::sendProgress(coded, count);
+        }
+        const int cls = rc->currentClass();
+        const CBRFrameInfo& rec = rc->lastRecord(cls);
+        EXPECT_EQ(rec.index, coded);
+        Before& was = before[cls - 1];
+        bool newScene = false;
+        for (int i = was.index; was.index >= 0 && i < coded; ++i)
+            newScene = newScene || sceneChanges.count(i) != 0;
+        const float g = rec.complexity;
+        const float wo = rc->estimateWeight(cls), wn = rc->newComplexityWeight(cls);
+        const bool marked = rec.fade != 0 || rec.scene_change != 0 || newScene;
+        if (was.index >= 0) {
+            const float step = std::fabs(g - was.estimate) < std::fabs(g - was.complexity) ? 0.1f : -0.1f;
+            EXPECT_NEAR(wo, std::clamp(was.weight + step, 0.f, 1.f), 1e-5) << "picture " << coded;
+            EXPECT_NEAR(wn, 1.f - wo, 1e-5) << "picture " << coded;
+            if (marked && std::fabs(wo - was.weight) > 0.05f)
+                ++markedMoves;
+        }
+        const double estimate = was.index < 0 || marked ? g : double(g) * wn + double(wo) * was.estimate;
+        EXPECT_NEAR(rc->complexityEstimate(cls), estimate, std::fabs(estimate) * 1e-5 + 1e-3) << "picture " << coded;
+        if (rec.scene_change)
+            sceneChanges.insert(coded);
+        fades += rec.fade != 0;
+        was = {rec.index, wo, rc->complexityEstimate(cls), g};
+        return CapturingClient::sendProgress(coded, count);
+    }
+    struct Before {
+        int index = -1;
+        float weight = 0.5f, estimate = 0, complexity = 0;
+    };
+    Before before[4];
+    std::set<int> sceneChanges;
+    int fades = 0, markedMoves = 0;
+};
+
+} // namespace
+
+// The CBR class model learns from cuts and fades too: a sequence with a hard cut and a fade to black,
+// checked picture by picture, then the stream through ffprobe and the buffer model.
+TEST(M2VRateControl, CbrComplexityWeightsMoveOnCutsAndFades)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not available";
+    M2VTest::TempDir dir;
+    const int w = 352, h = 240, n = 90;
+    const long rate = 2500000;
+    // Grey with moving grain, a hard cut at the third GOP's I picture to a test card whose upper half is
+    // brighter and lower half darker than the grey (so that the cut does not read as a fade), and that
+    // card fading to black.
+    const std::string size = "s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=30000/1001";
+    auto frames = M2VTest::makeFrames(dir, "color=c=gray:" + size + ",noise=alls=6:allf=t+u", w, h, 30);
+    const auto after = M2VTest::makeFrames(
+        dir, "testsrc2=" + size + R"(,geq=lum=if(lt(Y\,H/2)\,128+p(X\,Y)/2\,p(X\,Y)/2):cb=p(X\,Y):cr=p(X\,Y))" + ",fade=t=out:s=35:n=15",
+        w, h, n - 30);
+    frames.insert(frames.end(), after.begin(), after.end());
+    ASSERT_EQ(frames.size(), size_t(n));
+    EncoderParamsInternal p;
+    p.setFrameDimensions(w, h);
+    p.setRateControlMode(kRCCBR);
+    p.setBitRate(rate, rate);
+    p.setGopPattern(15, 3, kGopClosedIBB);
+    ComplexityModelClient client;
+    M2VTest::encodeFrames(client, p, frames, n);
+    EXPECT_FALSE(client.sceneChanges.empty());
+    EXPECT_GT(client.fades, 0);
+    // Cut and fade pictures that had a predecessor of their class moved the weights.
+    EXPECT_GT(client.markedMoves, 0);
+
+    const auto path = dir.path / "cut.m2v";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(client.stream.data(), 1, client.stream.size(), f);
+    std::fclose(f);
+    const std::string probed = M2VTest::runCapture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                                   "stream=codec_name,nb_read_frames -of default=nw=1 '" +
+                                                   path.string() + "' 2>&1");
+    EXPECT_EQ(probed, "codec_name=mpeg2video\nnb_read_frames=" + std::to_string(n) + "\n");
+    const ParsedStream st = parse(client.stream);
+    ASSERT_EQ(st.pictures.size(), size_t(n));
+    const BufferReport r = simulateCbr(st, 30000.0 / 1001.0);
+    EXPECT_EQ(r.underflows, 0);
+    EXPECT_EQ(r.overflows, 0);
+    EXPECT_EQ(r.delayMismatches, 0);
+    EXPECT_NEAR(st.pictures.back().chunkEnd * 8.0, rate * n / (30000.0 / 1001.0), st.bufferBits);
 }
 
 // Visual masking moves each macroblock's quantiser by its activity; the levels are then chosen at one

@@ -1,11 +1,11 @@
 // The theme manager over element folders inside a temporary folder: listing per kind, system,
 // location and standard, saving, importing, deleting and the project's own elements.
 #include "QAVThemeFixtures.h"
+#include "support/RecordingProgressReporter.h"
 
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/OZRContext.h"
-#include "DataObjects/OZRProgressReporter.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
 #include "Graphics/LayeredPicture.h"
 #include "Runtime/MainThread.h"
@@ -416,32 +416,6 @@ TEST(FactoryElements, DescriptionsAreReadablePropertyListsAndTheCoreShapesParse)
 
 namespace {
 
-class RecordingProgress : public OZRAppProgressReporter {
-public:
-    void startProgressDialogNoCancelButton() override { lines << "start"; }
-    bool stopProgressDialog() override
-    {
-        lines << "stop";
-        return true;
-    }
-    bool setProgressToBarberPole() override
-    {
-        lines << "barber";
-        return true;
-    }
-    bool setProgressText1(const QString& text) override
-    {
-        lines << "1:" + text;
-        return true;
-    }
-    bool setProgressText2(const QString& text) override
-    {
-        lines << "2:" + text;
-        return true;
-    }
-    QStringList lines;
-};
-
 // The user's choice of custom elements folder, put back as it was.
 struct ScopedCustomElementsPath {
     static constexpr const char* kKey = "AlternatePathForCustomElements";
@@ -463,7 +437,7 @@ TEST_F(ManagerFixture, ChangingTheCustomElementsFolderReloadsTheSharedManagerWit
     ScopedCustomElementsPath keep;
     const QString custom = folders.home.filePath("custom");
     ASSERT_TRUE(writeBundle(custom + "/Templates/moved.qavtemplate", themeDescription("Moved Theme")));
-    auto progress = std::make_shared<RecordingProgress>();
+    auto progress = std::make_shared<RecordingProgressReporter>();
     OZR::start();
     OZR::theContext()->setProgressReporter(progress);
 
@@ -479,8 +453,9 @@ TEST_F(ManagerFixture, ChangingTheCustomElementsFolderReloadsTheSharedManagerWit
     EXPECT_TRUE(names(shared, kQAVStyleTheme, kQAVThemeLocationShared, true).contains("Moved Theme"));
     EXPECT_TRUE(names(shared, kQAVStyleTheme, kQAVThemeLocationShared, false).contains("Moved Theme"));
     ASSERT_FALSE(progress->lines.isEmpty());
-    EXPECT_EQ(progress->lines.mid(0, 3), (QStringList{"start", "barber", "1:Reloading themes and styles"}));
-    EXPECT_TRUE(progress->lines.contains("2:moved.qavtemplate"));
+    EXPECT_EQ(progress->lines.mid(0, 3),
+              (QStringList{"start without cancel", "barber pole", "text1 Reloading themes and styles"}));
+    EXPECT_TRUE(progress->lines.contains("text2 moved.qavtemplate"));
     EXPECT_EQ(progress->lines.last(), "stop");
 
     // Leaving the folder again drops its theme.

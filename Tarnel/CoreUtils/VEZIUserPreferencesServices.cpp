@@ -1,5 +1,6 @@
 #include "CoreUtils/VEZIUserPreferencesServices.h"
 
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDStandard/DVDStandard.h"
 #include "Runtime/Bundle.h"
 
@@ -76,10 +77,10 @@ std::optional<VEZICodecSpecInfo> VEZIUserPreferencesServices::mpeg2CodecSpec(int
     return std::nullopt;
 }
 
-void VEZIUserPreferencesServices::reloadThemesFromDisk(bool)
+void VEZIUserPreferencesServices::reloadThemesFromDisk(bool withProgress)
 {
-    // The theme manager installs services of its own once it exists; until then there are no
-    // themes to reload.
+    // The shared manager reads the element folders again (a full reload shows its progress).
+    QAVThemeManager::getSharedThemeManager().reloadThemesFromDisk(withProgress);
 }
 
 QStringList VEZIUserPreferencesServices::preferredLocalizations() const

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDDiskItems.h"
 
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
@@ -9,6 +10,7 @@
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 namespace {
@@ -28,6 +30,10 @@ DVDMenu* makeMenu(DVDDisk& disk, bool layered)
     if (layered)
         menu->setLayered(true);
     menu->setSimpleColorMappingWithEnable(VEZIUserPreferences().getMenuDefaultSimpleColorMapMode());
+    // A plain menu starts with the default button style of the disc's video system.
+    if (!layered)
+        if (const QAVThemePtr style = QAVThemeManager::getSharedThemeManager().getDefaultButtonStyle(disk.isNTSC()))
+            DVDThemeInterface(*project).applyTheme(oid, *style);
     return menu;
 }
 } // namespace

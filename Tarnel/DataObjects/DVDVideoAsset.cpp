@@ -9,6 +9,7 @@
 #include "Runtime/Bundle.h"
 
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDVimoH264VideoAsset.h"
 #include "DataObjects/DVDVimoHDVVideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
@@ -446,6 +447,9 @@ int16_t DVDVideoAsset::startForeEncoding()
         std::lock_guard<std::mutex> guard(gEncoderMutex);
         encoder = encoderSlot();
     }
+    if (getAssetEncodedPath().isEmpty())
+        createNewPathForEncFile();
+    DVDModelAssert(!getAssetEncodedPath().isEmpty(), "DVDVideoAsset"); // destPath != nil
     if (getAssetIsEncoded()) {
         setAssetIsEncoded(true);
         return 0;
@@ -462,9 +466,13 @@ int16_t DVDVideoAsset::startForeEncoding()
         setPercentEncodedFromEncoder(percent);
         return m_EncodeCancelled.load() ? -128 : 0;
     });
-    if (status == 0 && !m_EncodeCancelled.load())
-        setAssetIsEncoded(true);
-    return int16_t(status & 0xFFFF);
+    // A cancelled encode is left to the background encoder; any other failure leaves the asset
+    // not encoded.
+    const int32_t result = m_EncodeCancelled.load() ? kForeEncodingCancelled : status;
+    setAssetIsEncoded(result == 0);
+    if (result == kForeEncodingCancelled)
+        startBackEncoding();
+    return int16_t(result & 0xFFFF);
 }
 
 void DVDVideoAsset::deleteEncodedMaterial()

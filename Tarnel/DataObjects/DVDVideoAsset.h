@@ -154,8 +154,12 @@ public:
     // The encoder's percentage p as the asset's (m_InitialEncoded + (100 − m_InitialEncoded) × p / 100).
     void setPercentEncodedFromEncoder(uint32_t percent);
     void setInitialEncoded(uint32_t percent) { m_InitialEncoded = percent; }
-    // Encodes now on this thread; 0, or the encoder's status. Cancelling stops only this encode.
+    // Encodes now on this thread; 0, or the encoder's status. Cancelling stops only this encode,
+    // answers kForeEncodingCancelled and hands the asset to background encoding.
+    static constexpr int32_t kForeEncodingCancelled = -128;
     int16_t startForeEncoding();
+    // A new, empty output file for an asset that names none (the kinds that encode make one).
+    virtual void createNewPathForEncFile() {}
     void cancelForeEncoding() { m_EncodeCancelled = true; }
     // Stops a background encode of the asset first (then deletes the file).
     void deleteEncodedMaterial() override;

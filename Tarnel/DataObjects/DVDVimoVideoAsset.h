@@ -146,7 +146,7 @@ public:
     int32_t updateEncodedAsset();
     // A new, empty, uniquely named output file in the asset's temporary folder
     // ("clip.mov_NTSC_6000.m2v"); nothing when the asset already names one.
-    void createNewPathForEncFile();
+    void createNewPathForEncFile() override;
     // The MPEG-2 streams are named after the source ("<source>_NTSC_6000.m2v", or shortened).
     bool encodedFileNameIsOwn(const QString& name) const override;
     // The encoded path, or (searched once) a matching encode left by an earlier session.

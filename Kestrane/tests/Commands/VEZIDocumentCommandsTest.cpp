@@ -4,7 +4,9 @@
 #include "WorkspaceTestSupport.h"
 
 #include "Commands/VEZIDocumentCommands.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
@@ -128,6 +130,24 @@ TEST_F(DocumentCommandsTest, AddingAppendsAndMarksTheDocument)
     EXPECT_TRUE(isValidOID(disc.getDiskLanguageID(languages)));
     undo->undo();
     EXPECT_EQ(disc.getNumDiskLanguages(), languages);
+}
+
+TEST_F(DocumentCommandsTest, AddMenuStartsTheMenuInTheDefaultButtonStyle)
+{
+    const QAVThemePtr style = QAVThemeManager::getSharedThemeManager().getDefaultButtonStyle(true);
+    ASSERT_TRUE(style) << "the program's resources carry a default button style";
+    const QVariantMap wanted = style->getDictionary().value("Styles").toMap().value("StyleName_Button").toMap();
+    ASSERT_FALSE(wanted.isEmpty());
+
+    DVDDiskInterface disc(*document->project());
+    const uint32_t before = disc.getNumDiskMenus();
+    VEZIDocumentCommands(*document).addMenu();
+    ASSERT_EQ(disc.getNumDiskMenus(), before + 1);
+    const QVariantMap own =
+        MethodsFromInterfaceLayer(*document->project()).getDictionaryProperty(disc.getDiskMenuID(before), "ButtonDefault");
+    for (auto it = wanted.begin(); it != wanted.end(); ++it)
+        EXPECT_EQ(own.value(it.key()).toMap().value("Data"), it.value().toMap().value("Data")) << it.key().toStdString();
+    EXPECT_EQ(own.value("ButtonZoneStyle_Shadow").toMap().value("Data"), QVariant(false));
 }
 
 TEST_F(DocumentCommandsTest, StoryGoesToTheSelectedTrack)

@@ -261,7 +261,9 @@ TEST_F(DropTargetManagerTest, PicturesMakeMenusWithTheirBackground)
     }
     EXPECT_EQ(editor.heard, 2);
     EXPECT_TRUE(panels->alerts.empty());
-    // The delayed menus and their imports are one undo step of their own.
+    // The delayed menus and their imports are one undo step of their own, complete once their turn
+    // has ended (a new menu's default button style is a complex change, closed then).
+    Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(undo().undoActionName(), QStringLiteral("Create Menus"));
     undo().undo();
     EXPECT_EQ(menus.getNumDiskMenus(), before);

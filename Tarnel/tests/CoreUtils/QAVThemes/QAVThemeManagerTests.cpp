@@ -1,10 +1,15 @@
 // The theme manager over element folders inside a temporary folder: listing per kind, system,
 // location and standard, saving, importing, deleting and the project's own elements.
 #include "QAVThemeFixtures.h"
+#include "support/RecordingProgressReporter.h"
 
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/OZRContext.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
 #include "Graphics/LayeredPicture.h"
+#include "Runtime/MainThread.h"
+#include "Runtime/UserDefaults.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -405,4 +410,57 @@ TEST(FactoryElements, DescriptionsAreReadablePropertyListsAndTheCoreShapesParse)
     EXPECT_EQ(shapes, (QStringList{"Arrow.psd", "Badge.psd", "Oval.psd", "Rounded Panel.psd", "Underline.psd"}));
     for (const QString& shape : shapes)
         expectFactoryShape(DVDPathInterface::applicationResourcePath(DVDPathInterface::kShapes) + "/" + shape);
+}
+
+// ---- Moving the element folders in the preferences ----
+
+namespace {
+
+// The user's choice of custom elements folder, put back as it was.
+struct ScopedCustomElementsPath {
+    static constexpr const char* kKey = "AlternatePathForCustomElements";
+    ScopedCustomElementsPath() : before(Platform::UserDefaults::standard().objectForKey(kKey)) {}
+    ~ScopedCustomElementsPath()
+    {
+        if (before.isValid())
+            Platform::UserDefaults::standard().setObject(before, kKey);
+        else
+            Platform::UserDefaults::standard().removeObjectForKey(kKey);
+    }
+    QVariant before;
+};
+
+} // namespace
+
+TEST_F(ManagerFixture, ChangingTheCustomElementsFolderReloadsTheSharedManagerWithProgress)
+{
+    ScopedCustomElementsPath keep;
+    const QString custom = folders.home.filePath("custom");
+    ASSERT_TRUE(writeBundle(custom + "/Templates/moved.qavtemplate", themeDescription("Moved Theme")));
+    auto progress = std::make_shared<RecordingProgressReporter>();
+    OZR::start();
+    OZR::theContext()->setProgressReporter(progress);
+
+    QAVThemeManager& shared = QAVThemeManager::getSharedThemeManager();
+    VEZIUserPreferences prefs;
+    prefs.setAlternatePathForCustomElements(QString());
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(names(shared, kQAVStyleTheme, kQAVThemeLocationShared, true).contains("Moved Theme"));
+    progress->lines.clear();
+
+    ASSERT_TRUE(prefs.setAlternatePathForCustomElements(custom));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(names(shared, kQAVStyleTheme, kQAVThemeLocationShared, true).contains("Moved Theme"));
+    EXPECT_TRUE(names(shared, kQAVStyleTheme, kQAVThemeLocationShared, false).contains("Moved Theme"));
+    ASSERT_FALSE(progress->lines.isEmpty());
+    EXPECT_EQ(progress->lines.mid(0, 3),
+              (QStringList{"start without cancel", "barber pole", "text1 Reloading themes and styles"}));
+    EXPECT_TRUE(progress->lines.contains("text2 moved.qavtemplate"));
+    EXPECT_EQ(progress->lines.last(), "stop");
+
+    // Leaving the folder again drops its theme.
+    ASSERT_TRUE(prefs.setAlternatePathForCustomElements(QString()));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(names(shared, kQAVStyleTheme, kQAVThemeLocationShared, true).contains("Moved Theme"));
+    OZR::stop();
 }

@@ -1013,12 +1013,16 @@ namespace {
 class EncodingAsset : public DVDVideoAsset {
 public:
     bool assetNeedsEncoding() override { return true; }
+    void createNewPathForEncFile() override { setAssetEncodedPath(QStringLiteral("/nonexistent/") + getName() + ".m2v"); }
+    void startBackEncoding() override { ++backEncodes; }
+    int backEncodes = 0;
 };
 
 class FakeEncoder : public DVDVideoAssetEncoder {
 public:
-    int32_t encode(DVDAsset* asset, const QString&, const Progress& progress) override
+    int32_t encode(DVDAsset* asset, const QString& destination, const Progress& progress) override
     {
+        destinations.push_back(destination);
         for (uint32_t p = 10; p <= 100; p += 10) {
             if (onProgress)
                 onProgress(asset, p);
@@ -1034,6 +1038,7 @@ public:
     }
     std::function<void(DVDAsset*, uint32_t)> onProgress;
     std::vector<DVDAsset*> stopped;
+    std::vector<QString> destinations;
     bool fileExistedAtStop = false;
 };
 } // namespace
@@ -1056,14 +1061,18 @@ TEST(DVDVideoAsset, ForegroundEncodeCancelsOnlyItselfAndDeleteStopsFirst)
     EXPECT_EQ(a->startForeEncoding(), 0);
     EXPECT_TRUE(a->getAssetIsEncoded());
     EXPECT_EQ(a->getPercentEncoded(), 100u);
+    EXPECT_EQ(a->backEncodes, 0);
+    // An asset that named no output file makes one first, and the encoder writes there.
+    EXPECT_EQ(encoder->destinations, std::vector<QString>{"/nonexistent/a.m2v"});
 
-    // Cancelling b's own encode stops it: not encoded.
     encoder->onProgress = [&](DVDAsset* asset, uint32_t p) {
         if (p == 50 && asset == b.get())
             b->cancelForeEncoding();
     };
-    EXPECT_NE(b->startForeEncoding(), 0);
+    // Cancelling b's own encode stops it: not encoded, and handed to the background encoder.
+    EXPECT_EQ(b->startForeEncoding(), DVDVideoAsset::kForeEncodingCancelled);
     EXPECT_FALSE(b->getAssetIsEncoded());
+    EXPECT_EQ(b->backEncodes, 1);
 
     // Encoder percentages on top of what was already encoded.
     b->setInitialEncoded(40);

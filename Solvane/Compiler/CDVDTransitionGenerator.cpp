@@ -280,6 +280,8 @@ uint32_t CDVDTransitionGenerator::EncodeTransitionAsset(const QString& folder, D
         // Ours from now on, whether the encode finished or not: a later clean-up may take it away.
         if (QFileInfo::exists(encoded))
             CEncodeWrittenRecord(renderPath, ProjectKey(project, folder)).Add(encoded);
+        if (mReportsExportEnd && ReportProgress(transition, languageIndex, 100) == kCompBuildCancelled)
+            return kCompBuildCancelled;
     }
 
     if (ReportProgress(transition, languageIndex, 100) == kCompBuildCancelled)

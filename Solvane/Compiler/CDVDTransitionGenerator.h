@@ -81,6 +81,8 @@ public:
 
 protected:
     bool mHDRates = false;
+    // The HD build hears of a finished export at once, and a stop asked then ends the job there.
+    bool mReportsExportEnd = false;
 
 private:
     uint32_t CreateEncodeDirectory(const QString& renderPath);

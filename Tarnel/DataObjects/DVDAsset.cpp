@@ -13,6 +13,7 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/AccessUnit.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/FileAccess.h"
@@ -1142,6 +1143,12 @@ void DVDAsset::recalcSize_recalcParent(bool recalcParent)
     struct stat st {};
     if (::lstat(QFile::encodeName(getAssetFileName()).constData(), &st) == 0)
         setSize(uint64_t(st.st_size), recalcParent);
+}
+
+void DVDAsset::removeCachedThumbnails() const
+{
+    if (getID() != 0)
+        ThumbnailCache::removeFromAllCachesWithOID(getID());
 }
 
 void DVDAsset::recalcSizeAndDuration(bool quiet)

@@ -489,6 +489,8 @@ public:
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
 protected:
+    // Takes the asset's pictures out of the shared thumbnail caches (an asset without an id has none).
+    void removeCachedThumbnails() const;
     // The base part of association: records the file's size and modification time.
     bool _associateWithFile_DVDAsset_(const QString& path);
     virtual bool associateWithFile(const QString& path) { return _associateWithFile_DVDAsset_(path); }

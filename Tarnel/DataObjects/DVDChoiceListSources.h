@@ -165,6 +165,10 @@ public:
     // Its layer list, made on first request.
     std::shared_ptr<DVDLayerCL> getLayerChoiceList();
 
+protected:
+    // Forgets the list: the next request makes it anew (the picture's file was read again).
+    void releaseLayerChoiceList() { m_layerCL.reset(); }
+
 private:
     std::shared_ptr<DVDLayerCL> m_layerCL;
 };

@@ -458,18 +458,20 @@ void DVDPictureAsset::refresh()
 {
     QElapsedTimer timer;
     timer.start();
+    // The pictures and layers of the old file are of no use any more.
+    removeCachedThumbnails();
     m_LayerNames.clear();
     if (auto picture = _getQAVImageRep())
         picture->refreshFile();
     m_QAVImageRep.reset();
+    releaseLayerChoiceList();
     DVDStillAsset::refresh();
     recordTime(QStringLiteral("Refresh"), getAssetFileName(), timer);
 }
 
 void DVDPictureAsset::unRegister()
 {
-    if (getID() != 0)
-        ThumbnailCache::removeFromAllCachesWithOID(getID());
+    removeCachedThumbnails();
     DVDStillAsset::unRegister();
 }
 

@@ -5,7 +5,6 @@
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
-#include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "Runtime/Bundle.h"
 
 #include "DataObjects/DVDMPEGVideoAsset.h"
@@ -267,8 +266,7 @@ void DVDVideoAsset::refresh()
     QElapsedTimer timer;
     timer.start();
     // The pictures of the old file are of no use any more.
-    if (getID() != 0)
-        ThumbnailCache::removeFromAllCachesWithOID(getID());
+    removeCachedThumbnails();
     DVDTemporalAsset::refresh();
     QAVAssetPerformanceRecorder::shared().recordTime(DVDAsset::performanceRegistration(QStringLiteral("Refresh")),
                                                      QStringLiteral("DVDVideoAsset"),
@@ -278,8 +276,7 @@ void DVDVideoAsset::refresh()
 
 void DVDVideoAsset::unRegister()
 {
-    if (getID() != 0)
-        ThumbnailCache::removeFromAllCachesWithOID(getID());
+    removeCachedThumbnails();
     DVDTemporalAsset::unRegister();
 }
 

@@ -3,7 +3,10 @@
 // real engine: one transition VOB after the menu's in "HV001M01.EVO" that ffmpeg decodes, two
 // transition PGCs over it that our HD reader lists, and each button's command leading through its
 // transition PGC.
+#include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
 #include "HDCompiler/CHDDVDMapper.h"
 #include "HDCompiler/CHDDVDTransitionGenerator.h"
@@ -18,6 +21,7 @@
 #include "../../../Tarnel/tests/DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../../../Tarnel/tests/DVDUtils/MenuRenderer/TransitionTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -46,6 +50,65 @@ TEST(HDTransitionRates, HDSizedOrProgressiveTransitionsTripleTheRates)
         EXPECT_EQ(average, c.average);
         EXPECT_EQ(maximum, c.maximum);
     }
+}
+
+namespace {
+
+// Counts the reports of a finished item and answers a stop to the one numbered stopAt.
+struct DoneReports {
+    int done = 0;
+    int stopAt = 0;
+    static uint32_t callback(GeneralCallStruct* call)
+    {
+        auto* self = static_cast<DoneReports*>(call->context);
+        if (call->progress != 100)
+            return 0;
+        return ++self->done == self->stopAt ? CDVDTransitionGenerator::kCompBuildCancelled : 0u;
+    }
+};
+
+} // namespace
+
+// A new export is reported done when it ends and again before its file is opened: a stop asked
+// between the two ends the job; a file taken up is reported done once.
+TEST(HDTransitionProgress, ANewExportIsReportedDoneTwiceAndAStopBetweenIsSeen)
+{
+    if (!EncodingFixtures::haveTools())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    SolidTransitionPictures pictures;
+    TransitionProject model{true, 27027000};
+    VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
+    probe.setOIDWithLanguage(model.transition, model.project.get(), 0);
+    if (probe.exportStillImage(0, 0).isNull())
+        GTEST_SKIP() << "no headless OpenGL";
+    QTemporaryDir dir;
+    const QString videoTS = QDir(dir.path()).filePath(QStringLiteral("HVDVD_TS"));
+    ASSERT_TRUE(QDir().mkpath(videoTS));
+    DVDProjectCompileSource source{model.project};
+    CHDDVDMapper mapper;
+    CEncodeCheckSumTable table;
+
+    struct Case {
+        int stopAt;
+        uint32_t status;
+        int reports;
+    };
+    // The first run exports and is stopped at its second report; the second takes the file up.
+    for (const Case c : {Case{2, CDVDTransitionGenerator::kCompBuildCancelled, 2}, Case{0, 0u, 1}}) {
+        SCOPED_TRACE(c.stopAt);
+        DoneReports reports;
+        reports.stopAt = c.stopAt;
+        GeneralCallStruct call;
+        call.callback = &DoneReports::callback;
+        call.context = &reports;
+        CHDDVDTransitionGenerator generator(&source, &mapper, &table, false, nullptr, &call, nullptr);
+        std::shared_ptr<DVDVideoAsset> asset;
+        EXPECT_EQ(generator.GenerateTransitionAsset(videoTS, model.transition, 0, false, &asset), c.status);
+        EXPECT_EQ(reports.done, c.reports);
+        EXPECT_EQ(generator.DidEncode(), c.stopAt != 0);
+        EXPECT_EQ(bool(asset), c.status == 0);
+    }
+    EXPECT_EQ(table.GetCount(), 1u);
 }
 
 namespace {

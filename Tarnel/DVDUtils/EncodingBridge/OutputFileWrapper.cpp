@@ -327,7 +327,10 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
     getFromResTimecode(&record, &state);
 
     if (mContinueEncoding && record.completed) {
-        // Finished earlier: only the parse-info record may be missing.
+        // Finished earlier: only the parse-info record may be missing. What follows the stream's end
+        // code (zeros a volume left after an interrupted write) is no part of it and goes first.
+        if (const int16_t repaired = CutOffZerosAfterEndSequence(mOutPath, 0); repaired != 0)
+            return repaired;
         encodingClosed(record, state);
         return processParsingInfo();
     }

@@ -672,6 +672,28 @@ TEST_F(MovieEncode, FinishedRecordHoldsNoEncoderStateAndSurvivesAKillBeforeThePa
     EXPECT_EQ(QFileInfo(out("PAR/done.m2v.par")).size(), 1224 + 264 * kNtscFrames);
 }
 
+TEST_F(MovieEncode, FinishedStreamTakenUpAgainLosesTheZerosAfterItsEndCode)
+{
+    EncodingParams params = assetParams(true);
+    const QString stream = out("tail.m2v");
+    {
+        COutputFileWrapper wrapper(path("ntsc.mp4"), stream, QString(), &params);
+        ASSERT_EQ(wrapper.encodeMPEG(nullptr, nullptr, 0, true), 0);
+    }
+    const QByteArray encoded = TestFiles::fileBytes(stream);
+    ASSERT_TRUE(encoded.endsWith(QByteArray("\x00\x00\x01\xB7", 4)));
+    {
+        QFile f(stream);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(QByteArray(2048, '\0')), 2048);
+    }
+    COutputFileWrapper again(path("ntsc.mp4"), stream, QString(), &params);
+    ASSERT_TRUE(again.continuesEncoding());
+    ASSERT_EQ(again.encodeMPEG(nullptr, nullptr, 0, true), 0);
+    EXPECT_EQ(TestFiles::fileBytes(stream), encoded);
+    EXPECT_TRUE(decodesCleanly(stream));
+}
+
 // The frames road: pictures from a callback, a new output every time.
 int16_t grayFrame(uint32_t frame, YUVFrameWorld* world, void* context)
 {

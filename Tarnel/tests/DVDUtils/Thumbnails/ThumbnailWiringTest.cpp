@@ -1,6 +1,7 @@
 // The data model's thumbnails through the thumbnail cache: a track's picture of its main video stream,
 // the disc's pictures of every kind of object (what stands for it, drawn at a size, kept under what
-// stands for it), and picture assets through the high-resolution cache.
+// stands for it), and picture assets through the high-resolution cache; a refreshed movie or picture
+// drops its old thumbnails.
 #include "../../DataObjects/Tracks/TrackTestSupport.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
@@ -318,6 +319,21 @@ TEST(ThumbnailWiring, AssetsDropTheirPicturesFromTheSharedCachesWhenChangedOrDel
     EXPECT_LT(small->entryCount(), smallBefore);
     EXPECT_EQ(hiRes->entryCount(), hiResBefore);
     draw(videoID);
+
+    // So is a refreshed picture (its file replaced): its old thumbnails and its layer list go.
+    auto* still = dynamic_cast<DVDPictureAsset*>(picture);
+    ASSERT_TRUE(still);
+    const auto layers = static_cast<DVDLayeredPictureP*>(still)->getLayerChoiceList();
+    QImage replaced(400, 300, QImage::Format_RGB32);
+    replaced.fill(qRgb(250, 250, 0));
+    ASSERT_TRUE(replaced.save(still->getAssetFileName()));
+    still->refresh();
+    EXPECT_FALSE(ThumbnailCache::removeFromAllCachesWithOID(pictureID)) << "the old file's thumbnails stayed";
+    EXPECT_NE(static_cast<DVDLayeredPictureP*>(still)->getLayerChoiceList(), layers);
+    const auto redrawn = still->getThumbnail(QSizeF(200, 150));
+    ASSERT_TRUE(redrawn);
+    EXPECT_EQ(DVDThumbnailImages::toQImage(*redrawn).pixel(100, 75), qRgb(250, 250, 0));
+    draw(pictureID);
 
     // Deleting either asset through the model's delete command leaves none of its entries behind.
     for (const DVDOID gone : {pictureID, videoID}) {

@@ -377,7 +377,9 @@ void CHD_DVDMuxer::OutputAudioPack(uint16_t stream, int32_t& count, uint8_t paci
     m_apNextAAUSizeList2[k]->back() += m_nNumPrivateDataInPacket[k];
     m_pVOBFile->SaveNonVideoPacks(uint8_t(m_nCurrAngleID == 0 && m_bMultiAngle));
 
-    const uint32_t T = z != 0 ? z : n;
+    // Stuffing: what the end-of-VOB limit cut off and what the pack left unfilled (a frame held for the
+    // next pack, the stream's end).
+    const uint32_t T = z + n;
     const bool first = m_nAudioVOBStart[k] == 0;
     const uint16_t frames = m_nNumAAUInPack[k];
     // DTS and linear PCM: the slot's packet size less the unfilled bytes is data, the rest of the

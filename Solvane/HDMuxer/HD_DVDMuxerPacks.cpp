@@ -311,9 +311,8 @@ void CHD_DVDMuxer::OutputAudioPack(uint16_t stream, int32_t& count, uint8_t paci
     bool end = false;
     bool cut = false;
     const bool mpeg = code == 0x1C0;
+    // MPEG audio: the frame due at the end of the angle's oldest finished VOBU begins a pack.
     std::deque<uint64_t>& vobuEnds = m_pVOBFile->VOBUEndTimes(m_nCurrAngleID);
-    // An MPEG audio frame due at the end of the angle's last finished VOBU.
-    const auto reachesVOBUEnd = [&] { return mpeg && !vobuEnds.empty() && vobuEnds.front() > 0 && a.pts >= vobuEnds.front(); };
     const auto frameDone = [&] {
         if (pacing && count > 0)
             --count;
@@ -333,7 +332,7 @@ void CHD_DVDMuxer::OutputAudioPack(uint16_t stream, int32_t& count, uint8_t paci
             lowerRoom(uint32_t(S));
             a.size = 0;
             end = frameDone();
-            if (reachesVOBUEnd())
+            if (mpeg && !end && MuxerPackRules::TakeReachedVOBUEnd(vobuEnds, a.pts))
                 cut = true;
             n = 0;
         } else {
@@ -361,16 +360,14 @@ void CHD_DVDMuxer::OutputAudioPack(uint16_t stream, int32_t& count, uint8_t paci
             ++m_nNumAAUInPack[k];
             if ((code == 0x188 || code == 0x1A0) && a.size < m_nSamplesPerFrame[k])
                 m_nIncompleteSize[k] = uint16_t(m_nSamplesPerFrame[k] - a.size);
-            if (reachesVOBUEnd()) {
-                vobuEnds.pop_front();
-                if (m_nAudioVOBStart[k] != 0) {
-                    // The frame begins the next pack.
-                    m_nNumAAUInPack[k] = before;
-                    if (eov != 0)
-                        eov += n;
-                    cut = true;
-                    break;
-                }
+            // The slot's first pack in the VOB keeps its frames (it carries the buffer extension).
+            if (mpeg && MuxerPackRules::TakeReachedVOBUEnd(vobuEnds, a.pts) && m_nAudioVOBStart[k] != 0) {
+                // The frame begins the next pack.
+                m_nNumAAUInPack[k] = before;
+                if (eov != 0)
+                    eov += n;
+                cut = true;
+                break;
             }
             secondTime = a.pts;
         }
@@ -380,7 +377,9 @@ void CHD_DVDMuxer::OutputAudioPack(uint16_t stream, int32_t& count, uint8_t paci
     m_apNextAAUSizeList2[k]->back() += m_nNumPrivateDataInPacket[k];
     m_pVOBFile->SaveNonVideoPacks(uint8_t(m_nCurrAngleID == 0 && m_bMultiAngle));
 
-    const uint32_t T = z != 0 ? z : n;
+    // Stuffing: what the end-of-VOB limit cut off and what the pack left unfilled (a frame held for the
+    // next pack, the stream's end).
+    const uint32_t T = z + n;
     const bool first = m_nAudioVOBStart[k] == 0;
     const uint16_t frames = m_nNumAAUInPack[k];
     // DTS and linear PCM: the slot's packet size less the unfilled bytes is data, the rest of the

@@ -428,10 +428,7 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
     // of its own, so a pack is closed early before it (the rest is padding) and it opens the next.
     const bool mpeg = format == 0x1C0;
     bool crossed = false;
-    const auto reachesVOBUEnd = [&] {
-        const uint64_t end = m_pVobFile->GetPrevVOBU_E_PTMFixedFirstElement(angle);
-        return end > 0 && unit.pts >= end;
-    };
+    std::deque<uint64_t>& vobuEnds = m_pVobFile->FinishedVOBUEndTimes(angle);
     const auto completeUnit = [&] {
         if (audioVOBUStream && pictures > 0)
             --pictures;
@@ -457,12 +454,9 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
                 endFlag = 1;
             if ((format == 0x188 || format == 0x1A0) && unit.size < m_nSamplesPerFrame[k] && !endFlag)
                 m_nIncompleteSize[k] = uint16_t(m_nSamplesPerFrame[k] - unit.size);
-            // The frame that reaches the VOBU's end begins the next pack as it is: that end is done with
-            // (else the frame after it would be pushed on as well).
-            if (mpeg && !endFlag && reachesVOBUEnd()) {
+            // The frame that reaches the VOBU's end begins the next pack as it is.
+            if (mpeg && !endFlag && MuxerPackRules::TakeReachedVOBUEnd(vobuEnds, unit.pts))
                 crossed = !vobStart;
-                m_pVobFile->PopPrevVOBU_E_PTMFixedFirstElement(angle);
-            }
         } else {
             if (m_nFramesInPacket[k] == 0)
                 firstAU = uint16_t(unit.size + 1);
@@ -484,19 +478,16 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
             }
             if (m_nIncompleteSize[k] != 0)
                 throw CStdException(AUDIO_INPUTFILE_READ_ERR);
-            if (mpeg && reachesVOBUEnd()) {
-                m_pVobFile->PopPrevVOBU_E_PTMFixedFirstElement(angle);
-                // A stream's first pack in the VOB keeps its frames (it carries the buffer extension).
-                if (!vobStart) {
-                    crossed = true;
-                    // The bytes left unfilled are padding; an end-of-VOB limit gets them back.
-                    if (m_nEOVAudioPayload[k] != 0)
-                        m_nEOVAudioPayload[k] += left;
-                    shortfall += left;
-                    payload -= left;
-                    left = 0;
-                    break;
-                }
+            // A stream's first pack in the VOB keeps its frames (it carries the buffer extension).
+            if (mpeg && MuxerPackRules::TakeReachedVOBUEnd(vobuEnds, unit.pts) && !vobStart) {
+                crossed = true;
+                // The bytes left unfilled are padding; an end-of-VOB limit gets them back.
+                if (m_nEOVAudioPayload[k] != 0)
+                    m_nEOVAudioPayload[k] += left;
+                shortfall += left;
+                payload -= left;
+                left = 0;
+                break;
             }
             if (m_nFramesInPacket[k] == 0) {
                 firstTime = unit.pts;

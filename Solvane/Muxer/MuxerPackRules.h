@@ -1,7 +1,8 @@
 // Rules of the pack output that the DVD-Video multiplexer and its HD copy share: the end-code
 // record of a video packet, the header bytes in front of a last one-picture GOP, the subtitle gate
 // before a picture is read, the queue of audio units that do not follow each other in the file, the
-// short last frame of a DTS or linear-PCM stream, the frames that begin in a linear-PCM packet, the
+// short last frame of a DTS or linear-PCM stream, the MPEG audio frame that opens a pack at a VOBU's
+// end, the frames that begin in a linear-PCM packet, the
 // subpicture schedule (when queued units may go, and from when they must) and the caption bytes an
 // angle's video packet could not take. Each multiplexer keeps its own state and passes the values in.
 #pragma once
@@ -25,6 +26,18 @@ namespace MuxerPackRules {
 // or the stream's own last four bytes (its end code) to blank.
 constexpr uint32_t kAppendEndCode = 0x08000000;
 constexpr uint32_t kBlankOwnEndCode = 0x04000000;
+
+// MPEG audio at a VOBU boundary: the frame whose time (27 MHz) reaches the oldest of an angle's
+// finished VOBU end times begins a pack. The end time is used up whenever a frame reaches it, also
+// where that frame begins the next pack anyway, so the frames after it are not held back as well.
+// True when the frame reached it.
+inline bool TakeReachedVOBUEnd(std::deque<uint64_t>& finishedEnds, uint64_t framePTS)
+{
+    if (finishedEnds.empty() || finishedEnds.front() == 0 || framePTS < finishedEnds.front())
+        return false;
+    finishedEnds.pop_front();
+    return true;
+}
 
 // The packet record of payload video bytes: with an end-code status the last four bytes are the
 // code to append (0x1B7) or the source's own to blank (0). A payload under four bytes cannot hold

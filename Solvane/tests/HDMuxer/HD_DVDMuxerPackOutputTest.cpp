@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -714,6 +715,91 @@ TEST(HD_DVDMuxerPackOutput, MPEGAudioNeverStartsAFrameMidPackAtTheVOBUEnd)
     EXPECT_EQ(packs[2].data.front(), 6);
     EXPECT_TRUE(packs[2].hasPTS);
     EXPECT_EQ(packs[2].pts90 * 300, start + 5 * 2160000);
+}
+
+TEST(HD_DVDMuxerPackOutput, AnMPEGAudioFrameThatBeginsAPackAtTheVOBUEndHoldsNoOtherBack)
+{
+    // 673-byte frames: the slot's first pack (2017 bytes) and the two after it end where the 10th
+    // frame (id 9) begins, which is the frame the VOBU ended at.
+    HDPackOutProgram p("HD_DVDMuxerPackOutput_mpa_exact.EVO");
+    p.addVideo(hdPackOutVideo({3000, 3000}, {1, 2}));
+    p.addAudio(DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2, 20, 673, 2160000);
+    ASSERT_EQ(p.setUp(), 0);
+    CHD_DVDMuxer& m = *p.muxer;
+    const uint64_t start = m.GetAudioStartOffset(0);
+    int32_t count = 100;
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2)
+            m.GetVOBFile()->VOBUEndTimes(0).push_back(start + 9 * 2160000);
+        m.SetAudioBufferRoom(0, 4096);
+        ASSERT_EQ(codeOf([&] { m.OutputData(1, count, 0); }), 0) << i;
+        if (i == 2) // the frame reaching the end time begins the next pack: the time is used up
+            EXPECT_TRUE(m.GetVOBFile()->VOBUEndTimes(0).empty());
+    }
+    const auto packs = p.packs();
+    ASSERT_EQ(packs.size(), 4u);
+    EXPECT_EQ(packs[2].data.size(), 2020u);
+    EXPECT_EQ(packs[2].data.back(), 9); // a frame's bytes are its id + 1
+    // The next pack opens with that frame and is full: the frames after it go on in it.
+    EXPECT_TRUE(packs[3].hasPTS);
+    EXPECT_EQ(packs[3].pts90 * 300, start + 9 * 2160000);
+    EXPECT_EQ(packs[3].data.size(), 2020u);
+    EXPECT_EQ(packs[3].data.front(), 10);
+    EXPECT_EQ(packs[3].data[673], 11);
+    EXPECT_EQ(packs[3].data.back(), 13);
+}
+
+TEST(HD_DVDMuxerPackOutput, APackUnderAnEndOfVOBLimitThatEndsEarlyStuffsWhatItLeftUnfilled)
+{
+    // 576-byte frames; after the slot's first pack (2017 bytes, into the 4th frame) the VOB's end lets
+    // 1500 bytes go. The 5th frame ends at 863 of them; the pack closes there.
+    struct Case {
+        const char* name;
+        uint32_t frames;
+        bool vobuEnd; // the 6th frame (id 5) reaches a VOBU's end
+    };
+    const Case cases[] = {
+        {"the next frame begins the next pack", 20, true},
+        {"the stream has ended", 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDPackOutProgram p("HD_DVDMuxerPackOutput_mpa_eov.EVO");
+        p.addVideo(hdPackOutVideo({3000, 3000}, {1, 2}));
+        p.addAudio(DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2, c.frames, 576, 2160000);
+        ASSERT_EQ(p.setUp(), 0);
+        CHD_DVDMuxer& m = *p.muxer;
+        const uint64_t start = m.GetAudioStartOffset(0);
+        int32_t count = 100;
+        m.SetAudioBufferRoom(0, 4096);
+        ASSERT_EQ(codeOf([&] { m.OutputData(1, count, 0); }), 0);
+        if (c.vobuEnd)
+            m.GetVOBFile()->VOBUEndTimes(0).push_back(start + 5 * 2160000);
+        m.SetEOVAudioPayload(0, 1500);
+        m.SetAudioBufferRoom(0, 4096);
+        ASSERT_EQ(codeOf([&] { m.OutputData(1, count, 0); }), 0);
+        if (c.vobuEnd) {
+            m.SetAudioBufferRoom(0, 4096);
+            ASSERT_EQ(codeOf([&] { m.OutputData(1, count, 0); }), 0);
+        }
+        const auto packs = p.packs();
+        ASSERT_EQ(packs.size(), c.vobuEnd ? 3u : 2u);
+        EXPECT_EQ(packs[1].data.size(), 863u);
+        EXPECT_EQ(packs[1].stuffing(), 2020u - 863);
+        EXPECT_EQ(packs[1].data.back(), 5); // a frame's bytes are its id + 1
+        if (c.vobuEnd) {
+            EXPECT_TRUE(packs[2].hasPTS);
+            EXPECT_EQ(packs[2].pts90 * 300, start + 5 * 2160000);
+            EXPECT_EQ(packs[2].data.front(), 6);
+        }
+        // Each frame sent is there whole, and once.
+        std::map<uint8_t, size_t> bytes;
+        for (const auto& pack : packs)
+            for (uint8_t b : pack.data)
+                ++bytes[b];
+        for (uint8_t id = 1; id <= 5; ++id)
+            EXPECT_EQ(bytes[id], 576u) << int(id);
+    }
 }
 
 // ---- An independent decoder over a hand-driven run ----

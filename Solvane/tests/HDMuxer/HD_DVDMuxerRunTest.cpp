@@ -617,6 +617,50 @@ TEST(HD_DVDMuxerRun, AnglesInterleaveAndEndWithTheirAudio)
     }
 }
 
+TEST(HD_DVDMuxerRun, MPEGAudioArrivesWholeAcrossTheVOBUEnds)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    HDRunClips c;
+    ASSERT_TRUE(c.dir.isValid());
+    ASSERT_TRUE(c.f.disk->setNTSC(true) && c.f.disk->setDVDStandardVersion(2));
+    // 4.8 s: ten VOBUs, at each of whose ends a frame of the audio begins a pack.
+    auto video = c.video("hd.m2v", 144, "testsrc");
+    auto mp2 = c.tone("tone.mp2", "4.8", "mp2", {"-b:a", "192k"});
+    ASSERT_TRUE(video && mp2);
+    const std::string evo = c.at("HV001T01.EVO");
+    const HDRunOutput out = hdRunMux({video.get()}, {mp2.get()}, {0}, evo);
+    ASSERT_EQ(out.status, kModuleStatusFinished) << std::hex << out.result;
+    CPacketDump dump;
+    EXPECT_TRUE(PackWalker::WalkFile(evo, false, dump));
+    std::string messages;
+    EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-i", evo, "-map", "0:v", "-map", "0:a", "-f", "null", "-"},
+                                &messages, true),
+              0);
+    EXPECT_EQ(messages, "");
+    // Every frame of the source, and every sample it decodes to, in order.
+    const auto frames = [](const std::string& path) {
+        std::string text;
+        DiscTest::RunTool({"ffprobe", "-v", "error", "-select_streams", "a", "-count_packets", "-show_entries",
+                           "stream=codec_name,nb_read_packets", "-of", "csv=p=0", path},
+                          &text);
+        return text;
+    };
+    EXPECT_EQ(frames(evo), frames(c.at("tone.mp2")));
+    EXPECT_NE(frames(evo).find("mp2,"), std::string::npos) << frames(evo);
+    const auto decode = [&](const std::string& path, const char* name) {
+        EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:a", "-f", "s16le", c.at(name)}),
+                  0);
+        std::ifstream in(c.at(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string fromSource = decode(c.at("tone.mp2"), "source.pcm");
+    const std::string fromEVO = decode(evo, "evo.pcm");
+    EXPECT_GT(fromSource.size(), 4u * 48000 * 4);
+    EXPECT_EQ(fromEVO.size(), fromSource.size());
+    EXPECT_TRUE(fromEVO == fromSource) << "the decoded samples differ";
+}
+
 TEST(HD_DVDMuxerRun, VOBUsStartWhereTheEnginesHDFrontStartsThem)
 {
     if (DiscTest::FindTool("ffmpeg").empty())

@@ -15,8 +15,10 @@
 #include "DataObjects/Serialize/DVDDataObjectBuilderFactory.h"
 #include "DataObjects/Tarnelobject.h"
 #include "CoreUtils/PMR/PMRMeasurement.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDUtils/Thumbnails/QAVProjectThumbnailArchive.h"
 #include "Runtime/Format.h"
+#include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -84,7 +86,17 @@ constexpr int32_t kPathChangedMessage = 750;
 
 DVDProjectStore::DVDProjectStore(DVDProject& project) : m_project(project) {}
 
-DVDProjectStore::~DVDProjectStore() { _freeBundleMarker(); }
+DVDProjectStore::~DVDProjectStore()
+{
+    _freeBundleMarker();
+    // A closed project's own themes and styles leave the theme manager with it (a manager already
+    // showing another project's keeps those).
+    if (!m_path.isEmpty() && Platform::isMainThread()) {
+        QAVThemeManager& themes = QAVThemeManager::getSharedThemeManager();
+        if (themes.projectPath() == m_path)
+            themes.clearProjectPath();
+    }
+}
 
 // ---- Paths ----
 

@@ -91,7 +91,7 @@ DVDProjectStore::~DVDProjectStore()
     _freeBundleMarker();
     // A closed project's own themes and styles leave the theme manager with it (a manager already
     // showing another project's keeps those).
-    if (!m_path.isEmpty() && Platform::isMainThread()) {
+    if (m_toldThemeManager && !m_path.isEmpty() && Platform::isMainThread()) {
         QAVThemeManager& themes = QAVThemeManager::getSharedThemeManager();
         if (themes.projectPath() == m_path)
             themes.clearProjectPath();
@@ -129,8 +129,10 @@ bool DVDProjectStore::setPath(const QString& path, bool createIfNeeded, bool bro
         m_project.broadcastSelfStateMessage(kPathChangedMessage);
     // The project's own themes and styles live in its bundle: the theme manager lists those of this
     // path (none when the bundle is not there).
-    if (broadcastThisChange)
+    if (broadcastThisChange) {
         m_project.tellThemeManagerProjectPath(m_path);
+        m_toldThemeManager = m_toldThemeManager || Platform::isMainThread();
+    }
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 #include "../../Platform/tests/Support/PermissionsBind.h"
 
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
@@ -143,6 +144,18 @@ TEST_F(ProjectDocumentTest, CreateSaveAndReopenKeepsTheWorkspaceState)
     EXPECT_EQ(components->inspector.applied[0].toMap().value("Class"), "VEZIInspectorControllerModule");
     EXPECT_EQ(components->currentProject, again->project());
     EXPECT_EQ(controller().recentDocumentPaths().value(0), bundle);
+}
+
+// Closing a saved project takes its path (and with it its own themes and styles) out of the
+// shared theme manager; a new untitled project finds none of them.
+TEST_F(ProjectDocumentTest, ClosingTheProjectClearsTheThemeManagersProjectPath)
+{
+    const QString bundle = path("Themed.qavproj");
+    ASSERT_NE(savedNewProject(bundle), nullptr);
+    QAVThemeManager& themes = QAVThemeManager::getSharedThemeManager();
+    ASSERT_EQ(QFileInfo(themes.projectPath()).canonicalFilePath(), QFileInfo(bundle).canonicalFilePath());
+    ASSERT_TRUE(controller().closeAllQAVDocuments());
+    EXPECT_TRUE(themes.projectPath().isEmpty()) << themes.projectPath().toStdString();
 }
 
 // Someone else's bundle whose styles and templates lead out of it through links: Save As copies

@@ -1,5 +1,6 @@
 #include "DataObjects/DVDProject.h"
 
+#include "CoreUtils/PMR/PMRMeasurement.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAssetArrayP.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 const QString DVDProjectWillLoadNotification = QStringLiteral("DVDProjectWillLoad");
 const QString DVDProjectDidLoadNotification = QStringLiteral("DVDProjectDidLoad");
@@ -76,6 +78,10 @@ DVDProject::DVDProject() : m_connectionList(std::make_shared<DVDConnectionList>(
 
 DVDProject::~DVDProject()
 {
+    // Only a project with its dispatchers was ever set up: its tear-down is what is measured.
+    std::optional<PMRMeasurement> deallocation;
+    if (m_DataDispatcher)
+        deallocation.emplace(QStringLiteral("DataObjects"));
     // Its thread reads nothing of the project, but its refreshes would.
     m_assetRefreshCheck.reset();
     removeProject(this);
@@ -91,6 +97,8 @@ DVDProject::~DVDProject()
     // Last: the disc's going away above changes validity, which asks for a refresh at the end of the turn.
     Platform::EndOfTurnQueue::instance().cancel(this);
     cancelComplexChangeEnds();
+    if (deallocation)
+        deallocation->log(QStringLiteral("Project Deallocation"));
 }
 
 std::vector<DVDProject*> DVDProject::openProjects()

@@ -15,8 +15,10 @@
 #include "DataObjects/Serialize/DVDDataObjectBuilderFactory.h"
 #include "DataObjects/Tarnelobject.h"
 #include "CoreUtils/PMR/PMRMeasurement.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDUtils/Thumbnails/QAVProjectThumbnailArchive.h"
 #include "Runtime/Format.h"
+#include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -84,7 +86,17 @@ constexpr int32_t kPathChangedMessage = 750;
 
 DVDProjectStore::DVDProjectStore(DVDProject& project) : m_project(project) {}
 
-DVDProjectStore::~DVDProjectStore() { _freeBundleMarker(); }
+DVDProjectStore::~DVDProjectStore()
+{
+    _freeBundleMarker();
+    // A closed project's own themes and styles leave the theme manager with it (a manager already
+    // showing another project's keeps those).
+    if (m_toldThemeManager && !m_path.isEmpty() && Platform::isMainThread()) {
+        QAVThemeManager& themes = QAVThemeManager::getSharedThemeManager();
+        if (themes.projectPath() == m_path)
+            themes.clearProjectPath();
+    }
+}
 
 // ---- Paths ----
 
@@ -117,8 +129,10 @@ bool DVDProjectStore::setPath(const QString& path, bool createIfNeeded, bool bro
         m_project.broadcastSelfStateMessage(kPathChangedMessage);
     // The project's own themes and styles live in its bundle: the theme manager lists those of this
     // path (none when the bundle is not there).
-    if (broadcastThisChange)
+    if (broadcastThisChange) {
         m_project.tellThemeManagerProjectPath(m_path);
+        m_toldThemeManager = m_toldThemeManager || Platform::isMainThread();
+    }
     return ok;
 }
 

@@ -103,6 +103,8 @@ private:
     DVDProject& m_project;
     QString m_path;
     QString m_thumbnailPath;
+    // The shared theme manager was given this store's path (and so exists): the tear-down takes it back.
+    bool m_toldThemeManager = false;
     QVariantMap m_perUserDict;
     std::unique_ptr<DVDBundleMarker> m_marker;
     std::unique_ptr<DVDAssetPathRepair> m_pathRepair; // from the load to its post-processing

@@ -682,6 +682,10 @@ int32_t MSDPipelineAdapter::configInitDone()
         MPLMutexLocker monitorLocker(m_streamMonitor.mutex);
         m_streamMonitor.callbackThread = thread;
     }
+    // Without a sound chain nothing in the graph keeps time: the pipeline's own system clock drives
+    // the frame ticks of several pictures.
+    if (m_playbackMode == kModeRealTime && videoStreams != 1 && m_pipeline->referenceClock().isNull())
+        m_pipeline->useDefaultReferenceClock();
     if (!m_pipeline->setPlayState(QAVMediaPipeline::kRunning)) {
         // The graph has taken every filter back to where it was: nothing runs, nothing is waited for.
         std::fputs("MSDPipelineAdapter: the pipeline could not be started\n", stderr);

@@ -3,7 +3,9 @@
 // the connection queries on top of the connection list.
 #include "DataObjectTestSupport.h"
 #include "DiscTestSupport.h"
+#include "ModelTestSupport.h"
 
+#include "CoreUtils/PMR/PMR.h"
 #include "DataObjects/DVDConnectionList.h"
 #include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -41,6 +43,34 @@ TEST(DVDProject, IdsFollowTheProjectNumberAndEachOpenProjectIsListedOnce)
     EXPECT_EQ(timesListed(gone), 0u);
     EXPECT_EQ(timesListed(second.get()), 1u);
     Platform::EndOfTurnQueue::instance().drain();
+}
+
+// A project's tear-down goes to the "DataObjects" instrument while measuring, and nowhere otherwise.
+TEST(DVDProject, TearDownIsMeasuredWhileMeasuring)
+{
+    for (const bool measuring : {false, true}) {
+        SCOPED_TRACE(measuring);
+        const QVariantMap parameters{{QStringLiteral("enable"), measuring ? QStringLiteral("YES") : QStringLiteral("NO")},
+                                     {QStringLiteral("defaultInstrument"), QStringLiteral("Console")}};
+        pmrInit(&parameters);
+        QStringList figures;
+        {
+            AssertionCapture log;
+            DVDProject::createProject().reset();
+            for (const QString& line : log.lines())
+                if (line.startsWith(QStringLiteral("DataObjects\tProject Deallocation")))
+                    figures << line.section(u'\t', 1, 1) + u'|' + line.section(u'\t', -1);
+        }
+        const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
+        pmrInit(&off);
+        if (!measuring) {
+            EXPECT_TRUE(figures.isEmpty()) << figures.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(figures, (QStringList{QStringLiteral("Project Deallocation Time|(Seconds)"),
+                                        QStringLiteral("Project Deallocation Memory Delta (Resident)|(Bytes)"),
+                                        QStringLiteral("Project Deallocation Memory Delta (Virtual)|(Bytes)")}));
+    }
 }
 
 TEST(DVDProject, ComplexChangesCloseTheirGroupsAtTheEndOfTheTurnUnlessTheUndoManagerResets)

@@ -592,6 +592,33 @@ TEST_F(AdapterMedia, RealTimeWithSoundAdvancesToTheEndThroughTheNullDevice)
     EXPECT_LE(target.times.back(), ac3->getAssetDuration());
 }
 
+// Two pictures and no sound: nothing in the graph keeps time, so the pipeline's own clock ticks
+// the frames.
+TEST_F(AdapterMedia, RealTimeWithTwoPicturesAndNoSoundTicksOnThePipelinesOwnClock)
+{
+    Watchdog watchdog("real time with two pictures and no sound", 300);
+    auto asset = video();
+    ASSERT_TRUE(asset);
+    RecordingTarget target;
+    auto adapter = MSDPipelineAdapter::createMultiStreamDecoder(0, &target, MSDPipelineAdapter::kModeRealTime, 0);
+    for (int k = 0; k < 2; ++k) {
+        int32_t index = -1;
+        ASSERT_EQ(0, adapter->AttachVideoStreamWithAttributes(asset, QSize(180, 120), false, 32, 0, &index));
+    }
+    ASSERT_EQ(0, adapter->startDecoderAtSCR(0));
+    ASSERT_EQ(0, adapter->configInitDone());
+    EXPECT_EQ(MSDPipelineAdapter::kStateRunning, adapter->getState());
+    EXPECT_EQ(adapter->pipeline().referenceClock(), "DefaultReferenceClock");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (target.count() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    adapter->StopDecoder();
+    EXPECT_EQ(MSDPipelineAdapter::kStateStopped, adapter->getState());
+    std::lock_guard lock(target.mutex);
+    ASSERT_GE(target.times.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(target.times.begin(), target.times.end()));
+}
+
 TEST_F(AdapterMedia, ADecoderThatCannotStartFailsPlaybackAndThumbnailsWithoutWaiting)
 {
     Watchdog watchdog("starts whose decoder cannot start", 300);

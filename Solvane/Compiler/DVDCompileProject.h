@@ -572,6 +572,8 @@ public:
     {
         return nullptr;
     }
+    // The layer of a layered overlay picture the menu shows as its buttons' overlay.
+    virtual uint32_t getSelectedOverlayLayer(DVDOID /*menu*/) const { return 0; }
     // The picture's given layers composited and scaled into width x height over the background
     // colour, at the menu's resolution; none when the picture is no layered picture or cannot be read.
     virtual std::shared_ptr<Platform::Image> getLayeredPictureScaleImage(DVDOID /*menu*/, DVDOID /*picture*/,

@@ -591,6 +591,7 @@ public:
     // Layered pictures by picture id: the file the layered-picture reader reads.
     std::map<DVDOID, QString> layeredPictureFiles;
     std::map<DVDOID, std::shared_ptr<DVDBitset>> menuBackgroundLayers; // by menu
+    std::map<DVDOID, uint32_t> menuOverlayLayers; // the overlay picture's shown layer, by menu
     struct ButtonLayers {
         std::shared_ptr<DVDBitset> normal, selected, activated;
     };
@@ -603,6 +604,7 @@ public:
     std::shared_ptr<DVDBitset> getSelectedButtonLayersInNormalMode(DVDOID button) const override;
     std::shared_ptr<DVDBitset> getSelectedButtonLayersInSelectedMode(DVDOID button) const override;
     std::shared_ptr<DVDBitset> getSelectedButtonLayersInActivatedMode(DVDOID button) const override;
+    uint32_t getSelectedOverlayLayer(DVDOID menu) const override;
     std::shared_ptr<Platform::Image> getLayeredPictureScaleImage(DVDOID menu, DVDOID picture, const DVDBitset& layers,
                                                                  int32_t width, int32_t height, uint32_t background,
                                                                  bool squarePixels, bool aspectRatio) const override;

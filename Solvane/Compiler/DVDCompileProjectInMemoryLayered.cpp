@@ -46,6 +46,12 @@ std::shared_ptr<DVDBitset> DVDCompileProjectInMemory::getSelectedButtonLayersInA
     return it == buttonLayers.end() ? nullptr : it->second.activated;
 }
 
+uint32_t DVDCompileProjectInMemory::getSelectedOverlayLayer(DVDOID menu) const
+{
+    const auto it = menuOverlayLayers.find(menu);
+    return it == menuOverlayLayers.end() ? 0 : it->second;
+}
+
 std::shared_ptr<Platform::Image> DVDCompileProjectInMemory::getLayeredPictureScaleImage(
     DVDOID, DVDOID picture, const DVDBitset& layers, int32_t width, int32_t height, uint32_t background, bool,
     bool) const

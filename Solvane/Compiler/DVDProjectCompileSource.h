@@ -356,6 +356,7 @@ public:
     std::shared_ptr<DVDBitset> getSelectedButtonLayersInNormalMode(DVDOID button) const override;
     std::shared_ptr<DVDBitset> getSelectedButtonLayersInSelectedMode(DVDOID button) const override;
     std::shared_ptr<DVDBitset> getSelectedButtonLayersInActivatedMode(DVDOID button) const override;
+    uint32_t getSelectedOverlayLayer(DVDOID menu) const override;
     std::shared_ptr<Platform::Image> getLayeredPictureScaleImage(DVDOID menu, DVDOID picture, const DVDBitset& layers,
                                                                  int32_t width, int32_t height, uint32_t background,
                                                                  bool squarePixels, bool aspectRatio) const override;

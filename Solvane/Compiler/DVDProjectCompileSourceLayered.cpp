@@ -45,6 +45,11 @@ std::shared_ptr<DVDBitset> DVDProjectCompileSource::getSelectedButtonLayersInAct
     });
 }
 
+uint32_t DVDProjectCompileSource::getSelectedOverlayLayer(DVDOID menu) const
+{
+    return ask<DVDMenuInterface>(&DVDMenuInterface::getSelectedOverlayLayer, menu);
+}
+
 std::shared_ptr<Platform::Image> DVDProjectCompileSource::getLayeredPictureScaleImage(
     DVDOID menu, DVDOID picture, const DVDBitset& layers, int32_t width, int32_t height, uint32_t background,
     bool squarePixels, bool aspectRatio) const

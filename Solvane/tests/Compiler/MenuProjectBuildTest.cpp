@@ -4,6 +4,9 @@
 // still with a DVD subtitle overlay, whose decoded picture has the background's colour and whose
 // highlight information libdvdread reads with both buttons.
 #include "OpenProjectTestSupport.h"
+#include "SubpictureUnitReader.h"
+
+#include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
@@ -18,6 +21,7 @@
 #include "Runtime/FileAccess.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -205,6 +209,72 @@ TEST_F(MenuProject, BuildsAStillMenuWithBackgroundOverlayAndHighlights)
                                                                      << hli.output.toStdString();
     }
 #endif
+}
+
+// A motion menu whose overlay is a layered picture shows the layer chosen for it, not the picture
+// as a whole: the picture's two layers each hold the box of one button, its flattened image both;
+// with the second layer chosen, the menu VOB's subpicture (extracted by ffmpeg) has its box and not
+// the first.
+TEST_F(MenuProject, AMotionMenusLayeredOverlayShowsTheChosenLayer)
+{
+    MenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    using TestFixtures::solid;
+    const QRgb black = qRgb(0, 0, 0);
+    const std::vector<TestFixtures::TestLayer> layers = {
+        {QStringLiteral("First"), disc.boxes[0], solid(disc.boxes[0].width(), disc.boxes[0].height(), black)},
+        {QStringLiteral("Second"), disc.boxes[1], solid(disc.boxes[1].width(), disc.boxes[1].height(), black)},
+    };
+    QImage flattened = solid(720, 480, qRgb(255, 255, 255));
+    for (const QRect& box : disc.boxes)
+        QPainter(&flattened).fillRect(box, Qt::black);
+    const QString path = disc.dir.filePath(QStringLiteral("overlay.psd"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(TestFixtures::writeLayeredPicture(720, 480, layers, flattened));
+    }
+    const DVDOID overlay = importAsset(p, path);
+    const DVDOID clip = importVideo(p, disc.dir, QStringLiteral("testsrc"), QStringLiteral("720x480"),
+                                    QStringLiteral("30000/1001"), QStringLiteral("30"), QStringLiteral("15"));
+    DVDMenuInterface menus(p);
+    menus.setMenuVideoAssetID(disc.menu, clip, 0);
+    menus.setMenuSubpictureAssetID(disc.menu, overlay, 0);
+    endTurn();
+    menus.setSelectedOverlayLayer(disc.menu, 1);
+    menus.setMenuMotionStart(disc.menu, 0);
+    menus.setMenuMotionDuration(disc.menu, 27027000ull);
+    endTurn();
+    ASSERT_EQ(menus.getSelectedOverlayLayer(disc.menu), 1u);
+    ASSERT_TRUE(menus.isMenuMotion(disc.menu, 0));
+
+    DVDProjectCompileSource source(disc.f.project);
+    QTemporaryDir target;
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    const QString vob = target.path() + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB");
+    const QString spu = disc.dir.filePath(QStringLiteral("menu.sup"));
+    const ToolRun extracted = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", vob, "-map", "0:s:0",
+                                                                   "-c", "copy", "-f", "data", spu});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+    QFile file(spu);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<TestSubpictures::SubpictureUnit> unit = TestSubpictures::readSubpictureUnit(file.readAll());
+    ASSERT_TRUE(unit) << "no subpicture unit";
+
+    // The value of the chosen layer's box fills it, and is nowhere in the other box.
+    const int boxValue = unit->at(disc.boxes[1].center().x(), disc.boxes[1].center().y());
+    const int paperValue = unit->at(600, 40);
+    ASSERT_NE(boxValue, paperValue);
+    int inChosen = 0, inOther = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 720; ++x)
+            if (unit->at(x, y) == boxValue)
+                ++(disc.boxes[1].contains(x, y) ? inChosen : inOther);
+    EXPECT_GT(inChosen, disc.boxes[1].width() * disc.boxes[1].height() * 9 / 10);
+    EXPECT_LT(inOther, 50) << "the other layer's box is in the overlay";
 }
 
 // A still menu's build goes into the VIDEO_TS being staged: into a target folder that does not exist

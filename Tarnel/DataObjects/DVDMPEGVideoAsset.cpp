@@ -2,6 +2,7 @@
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DVDStandard/DVDContentProfiles.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "DVDStandard/DVDResolutionNames.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DVDStandard/DVDStreamAttributes.h"
@@ -456,7 +457,8 @@ int32_t DVDMPEG2VideoAsset::checkAttributes(int32_t status, _VideoAttributes* at
     const DVDStandard* standard = DVDStandard::standardForVersion(standardVersion == 2 ? 2 : 1, attr->tvSystem == 2);
     const DVDVideoCodecSpecPtr codec = standard ? standard->videoCodecSpecForResolutionSpec(spec.get()) : nullptr;
     if (!codec)
-        qWarning("aCodec");
+        _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, "DVDMPEGVideoAsset.cpp", __LINE__,
+                          QStringLiteral("Assertion failed: %s"), "aCodec");
     else if (attr->bitRate > codec->maxBitrate())
         return kMPEGAssetBitRateTooHigh;
     if (attr->aspectRatio != 2 && attr->aspectRatio != 3)
@@ -568,7 +570,8 @@ void DVDMPEGVideoAsset::initVideoParamHeader(_VideoParamHeader* h, const DVDVide
     *h = _VideoParamHeader{};
     h->endPTS = h->scrLength = spec.duration();
     if (spec.frameRate() == 0)
-        qWarning("initVideoParamHeader: frame rate 0");
+        _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, "DVDMPEGVideoAsset.cpp", __LINE__,
+                          QStringLiteral("Assertion failed: %s"), "spec.frameRate() != 0");
     else
         h->SMPTE_EndTime = uint32_t(double(spec.duration()) / spec.frameRate());
     h->numSeqEndCode = 1;

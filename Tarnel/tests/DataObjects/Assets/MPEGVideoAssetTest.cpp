@@ -381,6 +381,22 @@ std::shared_ptr<DVDMPEGVideoAsset> importAsset(ProjectFixture& f, const std::fil
 
 } // namespace
 
+TEST(DVDMPEGVideoAsset, AParameterHeaderWithoutAFrameRateGoesToTheAssertionLog)
+{
+    QStringList lines;
+    const Platform::LogSink previous = Platform::setLogSink([&lines](const QString& text) { lines << text; });
+    _VideoAttributes attributes{};
+    attributes.duration = 27000000;
+    _VideoParamHeader header{};
+    DVDMPEGVideoAsset::initVideoParamHeader(&header, DVDVideoSpec(attributes));
+    Platform::setLogSink(previous);
+    EXPECT_EQ(header.SMPTE_EndTime, 0u);
+    EXPECT_EQ(header.totalPTS, 27000000u);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("TSAssert: <TSAssertionToLog>")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("initVideoParamHeader")) << lines[0].toStdString();
+}
+
 TEST(DVDMPEGVideoAsset, ImportParsesAgainstFFprobeAndTouchMakesStale)
 {
     if (!M2VTest::haveFFmpeg())

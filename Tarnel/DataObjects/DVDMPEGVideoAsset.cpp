@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -617,6 +618,8 @@ bool DVDMPEGVideoAsset::initWithFile(DVDProject* project, const QString& name, T
 
 bool DVDMPEGVideoAsset::associateWithFile(const QString& path)
 {
+    QElapsedTimer timer;
+    timer.start();
     if (!_associateWithFile_DVDAsset_(path))
         return false;
     _VideoAttributes attr;
@@ -641,6 +644,7 @@ bool DVDMPEGVideoAsset::associateWithFile(const QString& path)
     setPropertiesFromAttributes();
     setPercentEncoded(100);
     recalcSizeAndDuration(true);
+    recordElapsed(QStringLiteral("Associate With File"), QStringLiteral("DVDMPEGVideoAsset"), path, timer);
     return true;
 }
 
@@ -1257,6 +1261,10 @@ bool DVDMPEGVideoAsset::refreshDiscoveredAssetFile()
 
 void DVDMPEGVideoAsset::refresh()
 {
+    QElapsedTimer timer;
+    timer.start();
+    const auto recordTime = qScopeGuard(
+        [&] { recordElapsed(QStringLiteral("Refresh"), QStringLiteral("DVDMPEGVideoAsset"), getAssetFileName(), timer); });
     DVDProject* project = getProject();
     if (project && project->isPostProcessing()) {
         DVDVideoAsset::refresh();

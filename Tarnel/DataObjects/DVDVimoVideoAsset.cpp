@@ -11,7 +11,6 @@
 #include "DataObjects/DVDResolutionCL.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/DVDVimoMovieChecks.h"
-#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
@@ -219,9 +218,7 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
     _setCodecFromResolution();
     setPropertiesFromAttributes();
     recalcSizeAndDuration(true);
-    QAVAssetPerformanceRecorder::shared().recordTime(performanceRegistration(QStringLiteral("Associate With File")),
-                                                     QStringLiteral("DVDVimoVideoAsset"), QFileInfo(path).fileName(),
-                                                     double(timer.nsecsElapsed()) / 1e9);
+    recordElapsed(QStringLiteral("Associate With File"), QStringLiteral("DVDVimoVideoAsset"), path, timer);
     return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <cstring>
@@ -177,6 +178,16 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
 {
     QElapsedTimer timer;
     timer.start();
+    // Whoever shows the encoded stream hears that it goes, and (whatever the outcome) that it went.
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    const std::shared_ptr<DVDMPEGVideoAsset> previousChild = m_EncodedAsset;
+    if (previousChild)
+        center.postNotification(QStringLiteral("DVDAssetEncodedAssetWillChange"), static_cast<const DVDVideoAsset*>(this));
+    const auto announceChildGone = qScopeGuard([&] {
+        if (previousChild)
+            center.postNotification(QStringLiteral("DVDAssetEncodedAssetDidChange"),
+                                    static_cast<const DVDVideoAsset*>(this));
+    });
     VimoMovieInfo info{};
     if (given)
         info = *given;

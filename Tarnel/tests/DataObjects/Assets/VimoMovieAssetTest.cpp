@@ -728,6 +728,46 @@ TEST_F(VimoMovieAssets, EncodedStreamIsTheOnlyChildAndIsReplacedInPlace)
     tokenObservation2.reset();
 }
 
+TEST_F(VimoMovieAssets, ABindingThatDropsTheEncodedStreamAnnouncesIt)
+{
+    // A disc of the second standard in NTSC, which refuses high-definition movies of PAL rate.
+    ASSERT_TRUE(f.disk->setNTSC(true));
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+    auto asset = videoAsset(f, path("ntsc.mov"));
+    ASSERT_TRUE(asset);
+    std::vector<QString> heard;
+    int token = 0;
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    auto will = center.addObserver(&token, "DVDAssetEncodedAssetWillChange", asset.get(),
+                                   [&](const Platform::Notification&) { heard.push_back("will"); });
+    auto did = center.addObserver(&token, "DVDAssetEncodedAssetDidChange", asset.get(),
+                                  [&](const Platform::Notification&) {
+                                      heard.push_back(asset->getEncodedAsset() ? "did, child kept" : "did");
+                                  });
+    const auto encode = [&] {
+        asset->setAssetEncodedPath(path("ntsc.m2v"));
+        asset->setAssetIsEncoded(true);
+        ASSERT_EQ(asset->updateEncodedAsset(), 0);
+        ASSERT_TRUE(asset->getEncodedAsset());
+        heard.clear();
+    };
+    // Bound again (the file changed): the stream to come is another, so the child goes, announced.
+    encode();
+    EXPECT_TRUE(asset->associateWithFile(path("ntsc.mov")));
+    EXPECT_FALSE(asset->getEncodedAsset());
+    EXPECT_EQ(heard, (std::vector<QString>{"will", "did"}));
+    // Without a child there is nothing to announce.
+    heard.clear();
+    EXPECT_TRUE(asset->associateWithFile(path("ntsc.mov")));
+    EXPECT_TRUE(heard.empty());
+    // A binding that fails (a movie the disc refuses) still ends what it announced.
+    encode();
+    EXPECT_FALSE(asset->associateWithFile(path("hd25.mov")));
+    EXPECT_EQ(heard, (std::vector<QString>{"will", "did, child kept"}));
+    will.reset();
+    did.reset();
+}
+
 namespace {
 
 // The first video clip of the object's tree.

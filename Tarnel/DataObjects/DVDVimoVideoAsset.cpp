@@ -210,12 +210,9 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
         takeSavedSettings(&attributes);
     }
     _videoSpec->setAttributes(attributes);
-    if (auto* aspect = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kAspect4x3PropertyNr))) {
-        if (imported)
+    if (imported)
+        if (auto* aspect = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kAspect4x3PropertyNr)))
             aspect->setSelectedValue(attributes.aspectRatio == 2 ? 1 : 0);
-        else
-            _videoSpec->setAspectRatio(aspectRatioOfProperty());
-    }
     m_SettingsFromProject = false;
     _setEncodedAsset(nullptr, false);
     m_MovieDuration = 0;
@@ -225,6 +222,11 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
     m_MarkerArray.reset();
     _setParsingLevel(ePARSELEVEL_FIRST);
     _setParsingState(ePARSESTATE_NOTPARSED);
+    // Bound again (a relink, new settings, a reopened project), the asset describes the stream its own
+    // settings make. A movie just imported keeps what its attributes say: its "Resolution" setting is
+    // chosen from them once it is bound.
+    if (!imported)
+        setVideoSpecAttributesFromEncodingParams();
     initVideoParamHeader();
     _setCodecFromResolution();
     setPropertiesFromAttributes();

@@ -5,6 +5,7 @@
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../DiscTestSupport.h"
 #include "../TestDataObject.h"
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDObjectID.h"
@@ -427,6 +428,36 @@ TEST_F(VimoMovieAssets, TheChosenAspectRatioIsKeptAndAnnounced)
     EXPECT_EQ(asset->encodingPropertyValue(508), 1);
     EXPECT_FALSE(asset->setEncodingPropertiesWithParams(params, true)) << "no change, no announcement";
     EXPECT_EQ(announced, 1);
+}
+
+// After a settings change or a relink the asset describes the stream its own settings make: their
+// bit rate (and so the disc's size estimate) and their start timecode, not the preferences'.
+TEST_F(VimoMovieAssets, ABoundAgainMovieDescribesTheStreamOfItsOwnSettings)
+{
+    auto asset = videoAsset(f, path("ntsc.mov"));
+    ASSERT_TRUE(asset);
+    const uint64_t preferred = asset->getVideoBitRate();
+    ASSERT_GT(preferred, 0u);
+    EncodingParams params;
+    asset->getEncodingParamsFromProperties(&params);
+    params.bitRate = int32_t(preferred == 4000000 ? 3500000 : 4000000);
+    params.startTimeCode = (1u << 24) | (2u << 16) | (3u << 8) | 4u; // 01:02:03:04
+    EXPECT_TRUE(asset->setEncodingPropertiesWithParams(params, true));
+    const auto expectOwnSettings = [&] {
+        const _VideoAttributes* a = asset->getVideoAttributes();
+        EXPECT_EQ(a->bitRate, uint64_t(params.bitRate));
+        EXPECT_EQ(a->tvSystem, 2);
+        EXPECT_EQ(a->frameWidth, 720);
+        EXPECT_EQ(a->frameHeight, 480);
+        EXPECT_EQ(a->totalFrames, a->duration / 900900);
+        EXPECT_EQ(a->timeCodeFormat, DVDTimecode::formatFromFrameRate(a->frameRate));
+        EXPECT_EQ(a->startTimeCode, DVDTimecode(a->timeCodeFormat, 1, 2, 3, 4).getSCR());
+        EXPECT_GT(a->startTimeCode, 27000000ull * 3600);
+    };
+    expectOwnSettings();
+    // Relinked (the same file again): still the asset's own settings.
+    EXPECT_TRUE(asset->associateWithFile(path("ntsc.mov")));
+    expectOwnSettings();
 }
 
 // Where a picture of one shape goes in a frame of another.

@@ -2,6 +2,7 @@
 
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DVDStandard/DVDContentProfiles.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "DVDStandard/DVDResolutionNames.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DVDStandard/DVDStreamAttributes.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -456,7 +458,8 @@ int32_t DVDMPEG2VideoAsset::checkAttributes(int32_t status, _VideoAttributes* at
     const DVDStandard* standard = DVDStandard::standardForVersion(standardVersion == 2 ? 2 : 1, attr->tvSystem == 2);
     const DVDVideoCodecSpecPtr codec = standard ? standard->videoCodecSpecForResolutionSpec(spec.get()) : nullptr;
     if (!codec)
-        qWarning("aCodec");
+        _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, "DVDMPEGVideoAsset.cpp", __LINE__,
+                          QStringLiteral("Assertion failed: %s"), "aCodec");
     else if (attr->bitRate > codec->maxBitrate())
         return kMPEGAssetBitRateTooHigh;
     if (attr->aspectRatio != 2 && attr->aspectRatio != 3)
@@ -568,7 +571,8 @@ void DVDMPEGVideoAsset::initVideoParamHeader(_VideoParamHeader* h, const DVDVide
     *h = _VideoParamHeader{};
     h->endPTS = h->scrLength = spec.duration();
     if (spec.frameRate() == 0)
-        qWarning("initVideoParamHeader: frame rate 0");
+        _TSAssertionToLog(TSAssertionObject(), nullptr, __PRETTY_FUNCTION__, "DVDMPEGVideoAsset.cpp", __LINE__,
+                          QStringLiteral("Assertion failed: %s"), "spec.frameRate() != 0");
     else
         h->SMPTE_EndTime = uint32_t(double(spec.duration()) / spec.frameRate());
     h->numSeqEndCode = 1;
@@ -614,6 +618,8 @@ bool DVDMPEGVideoAsset::initWithFile(DVDProject* project, const QString& name, T
 
 bool DVDMPEGVideoAsset::associateWithFile(const QString& path)
 {
+    QElapsedTimer timer;
+    timer.start();
     if (!_associateWithFile_DVDAsset_(path))
         return false;
     _VideoAttributes attr;
@@ -638,6 +644,7 @@ bool DVDMPEGVideoAsset::associateWithFile(const QString& path)
     setPropertiesFromAttributes();
     setPercentEncoded(100);
     recalcSizeAndDuration(true);
+    recordElapsed(QStringLiteral("Associate With File"), QStringLiteral("DVDMPEGVideoAsset"), path, timer);
     return true;
 }
 
@@ -1254,6 +1261,10 @@ bool DVDMPEGVideoAsset::refreshDiscoveredAssetFile()
 
 void DVDMPEGVideoAsset::refresh()
 {
+    QElapsedTimer timer;
+    timer.start();
+    const auto recordTime = qScopeGuard(
+        [&] { recordElapsed(QStringLiteral("Refresh"), QStringLiteral("DVDMPEGVideoAsset"), getAssetFileName(), timer); });
     DVDProject* project = getProject();
     if (project && project->isPostProcessing()) {
         DVDVideoAsset::refresh();

@@ -74,7 +74,7 @@ public:
     bool ofTypeThatMustBeParsed() override { return true; }
     bool allowedForDVDStandardVersion(int32_t version) const { return version == 2; }
     bool forbidsStandardVersion(int32_t version) const override { return !allowedForDVDStandardVersion(version); }
-    int32_t setVideoSpecAttributesFromEncodingParams() { return 0; }
+    int32_t setVideoSpecAttributesFromEncodingParams() override { return 0; }
     bool isReadyForUse() override;
     DVDAsset* getPreviewAsset() override { return this; }
     bool isTargetResolutionHD() override;

@@ -11,7 +11,6 @@
 #include "DataObjects/DVDResolutionCL.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/DVDVimoMovieChecks.h"
-#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
@@ -20,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <cstring>
@@ -178,6 +178,16 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
 {
     QElapsedTimer timer;
     timer.start();
+    // Whoever shows the encoded stream hears that it goes, and (whatever the outcome) that it went.
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    const std::shared_ptr<DVDMPEGVideoAsset> previousChild = m_EncodedAsset;
+    if (previousChild)
+        center.postNotification(QStringLiteral("DVDAssetEncodedAssetWillChange"), static_cast<const DVDVideoAsset*>(this));
+    const auto announceChildGone = qScopeGuard([&] {
+        if (previousChild)
+            center.postNotification(QStringLiteral("DVDAssetEncodedAssetDidChange"),
+                                    static_cast<const DVDVideoAsset*>(this));
+    });
     VimoMovieInfo info{};
     if (given)
         info = *given;
@@ -200,12 +210,9 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
         takeSavedSettings(&attributes);
     }
     _videoSpec->setAttributes(attributes);
-    if (auto* aspect = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kAspect4x3PropertyNr))) {
-        if (imported)
+    if (imported)
+        if (auto* aspect = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kAspect4x3PropertyNr)))
             aspect->setSelectedValue(attributes.aspectRatio == 2 ? 1 : 0);
-        else
-            _videoSpec->setAspectRatio(aspectRatioOfProperty());
-    }
     m_SettingsFromProject = false;
     _setEncodedAsset(nullptr, false);
     m_MovieDuration = 0;
@@ -215,13 +222,16 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
     m_MarkerArray.reset();
     _setParsingLevel(ePARSELEVEL_FIRST);
     _setParsingState(ePARSESTATE_NOTPARSED);
+    // Bound again (a relink, new settings, a reopened project), the asset describes the stream its own
+    // settings make. A movie just imported keeps what its attributes say: its "Resolution" setting is
+    // chosen from them once it is bound.
+    if (!imported)
+        setVideoSpecAttributesFromEncodingParams();
     initVideoParamHeader();
     _setCodecFromResolution();
     setPropertiesFromAttributes();
     recalcSizeAndDuration(true);
-    QAVAssetPerformanceRecorder::shared().recordTime(performanceRegistration(QStringLiteral("Associate With File")),
-                                                     QStringLiteral("DVDVimoVideoAsset"), QFileInfo(path).fileName(),
-                                                     double(timer.nsecsElapsed()) / 1e9);
+    recordElapsed(QStringLiteral("Associate With File"), QStringLiteral("DVDVimoVideoAsset"), path, timer);
     return true;
 }
 

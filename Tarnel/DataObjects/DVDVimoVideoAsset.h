@@ -110,6 +110,11 @@ public:
     bool changeProperty(DVDProperty* property, DVDMessage* message) override;
     // The base's properties; then 4:3 encoding is switched off where the movie's resolution cannot be 4:3.
     void setPropertiesFromAttributes() override;
+    // The stream the encoding properties describe becomes the video's: bit rate, target size and
+    // rate, whole frames, TV system, aspect ratio, timecode format and start. Always 0.
+    virtual int32_t setVideoSpecAttributesFromEncodingParams();
+    // The video's duration in whole frames of the target resolution; 0 without one.
+    uint64_t _durationInFrames() const;
 
     // ---- Encoding ----
     static void clearEncodingParams(EncodingParams* params);

@@ -2,6 +2,7 @@
 // settings built from them, the background encode asked of the encoder manager (messages 1701 and
 // 1702), the output file's name and its reuse, and the MPEG-2 child made for a finished encode.
 #include "CoreUtils/FileUtils.h"
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDChoiceListNumbers.h"
 #include "CoreUtils/VEZIUserPreferencesServices.h"
@@ -19,6 +20,7 @@
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDResolutionCL.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/VEZIProject.h"
@@ -129,6 +131,41 @@ void DVDVimoVideoAsset::getEncodingParamsFromProperties(EncodingParams* p)
         p->isProgressive = resolution->isProgressive() ? 1 : 0;
     }
     p->isDropFrame = isExactlyNTSCRate(p->frameRate) && encodingPropertyValue(kDropFrameNr) == 1;
+}
+
+uint64_t DVDVimoVideoAsset::_durationInFrames() const
+{
+    const std::shared_ptr<DVDResolutionSpec> resolution = getResolutionSpec();
+    const uint64_t perFrame = resolution ? resolution->dvdTimePerFrame() : 0;
+    return perFrame ? _videoSpec->duration() / perFrame : 0;
+}
+
+int32_t DVDVimoVideoAsset::setVideoSpecAttributesFromEncodingParams()
+{
+    EncodingParams params;
+    getEncodingParamsFromProperties(&params);
+    if (params.bitRate > 0)
+        _videoSpec->setBitRate(uint64_t(params.bitRate));
+    _videoSpec->setTVSystem(params.isNTSC ? 2 : 1);
+    _videoSpec->setAspectRatio(aspectRatioOfProperty());
+    // Without a target resolution there is no frame to count in nor a timecode to start from.
+    if (params.width <= 0 || params.height <= 0 || params.frameRate <= 0)
+        return 0;
+    _videoSpec->setTotalFrames(_durationInFrames());
+    _videoSpec->setFrameWidth(params.width);
+    _videoSpec->setFrameHeight(params.height);
+    _videoSpec->setFrameRate(params.frameRate);
+    _videoSpec->setDVDVideoSizeFormat(
+        int32_t(SizeFormatResolutionConverter::sizeFormatFromWidth(uint32_t(params.width), uint32_t(params.height))));
+    int32_t format = DVDTimecode::formatFromFrameRate(params.frameRate);
+    if (format == 0 && params.isDropFrame)
+        format = 1;
+    _videoSpec->setTimeCodeFormat(format);
+    // "EncodingTimecode" packs hours, minutes, seconds and frames from the most significant byte down.
+    const uint32_t packed = params.startTimeCode;
+    const DVDTimecode start(format, uint8_t(packed >> 24), uint8_t(packed >> 16), uint8_t(packed >> 8), uint8_t(packed));
+    _videoSpec->setStartTimeCode(start.getSCR());
+    return 0;
 }
 
 bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& params, bool handleBackEncoding)

@@ -9,9 +9,14 @@
 
 namespace {
 constexpr size_t kMaxFilePath = 1023;
-}
+const QString kStreamLog = QStringLiteral("VEZI_VimoStreamLog");
+} // namespace
 
-VimoVideoFileReadStream::VimoVideoFileReadStream(int64_t bufferSize) : FileStream(bufferSize) {}
+VimoVideoFileReadStream::VimoVideoFileReadStream(int64_t bufferSize) : FileStream(bufferSize)
+{
+    // The stream's log detail follows the user default of the same name.
+    TSSetLogDetailLevelFromDefault(kStreamLog, kStreamLog);
+}
 
 VimoVideoFileReadStream::~VimoVideoFileReadStream() { closeFile(); }
 

@@ -11,6 +11,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/MPEGVideoParser.h"
 #include "DataObjects/OZRContext.h"
+#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/Tools/BitStream.h"
@@ -380,6 +381,47 @@ std::shared_ptr<DVDMPEGVideoAsset> importAsset(ProjectFixture& f, const std::fil
 }
 
 } // namespace
+
+TEST(DVDMPEGVideoAsset, AParameterHeaderWithoutAFrameRateGoesToTheAssertionLog)
+{
+    QStringList lines;
+    const Platform::LogSink previous = Platform::setLogSink([&lines](const QString& text) { lines << text; });
+    _VideoAttributes attributes{};
+    attributes.duration = 27000000;
+    _VideoParamHeader header{};
+    DVDMPEGVideoAsset::initVideoParamHeader(&header, DVDVideoSpec(attributes));
+    Platform::setLogSink(previous);
+    EXPECT_EQ(header.SMPTE_EndTime, 0u);
+    EXPECT_EQ(header.totalPTS, 27000000u);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("TSAssert: <TSAssertionToLog>")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("initVideoParamHeader")) << lines[0].toStdString();
+}
+
+TEST(DVDMPEGVideoAsset, AssociationAndRefreshAreTimed)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    M2VTest::TempDir dir;
+    const auto path = dir.path / "timed.m2v";
+    ASSERT_EQ(M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 12 "
+                           "-c:v mpeg2video -g 12 -b:v 5M -aspect 4:3 '" + path.string() + "'"),
+              0);
+    auto& recorder = QAVAssetPerformanceRecorder::shared();
+    const auto count = [&](const char* what) {
+        return recorder.info(what, "DVDMPEGVideoAsset").m_numberOfMeasurements;
+    };
+    const uint64_t associations = count("Associate With File"), refreshes = count("Refresh");
+    ProjectFixture f;
+    auto asset = importAsset(f, path);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(count("Associate With File"), associations + 1);
+    EXPECT_TRUE(asset->associateWithFile(QString::fromStdString(path.string())));
+    EXPECT_EQ(count("Associate With File"), associations + 2);
+    EXPECT_EQ(recorder.info("Associate With File", "DVDMPEGVideoAsset").m_maxFileName.endsWith(".m2v"), true);
+    asset->refresh();
+    EXPECT_EQ(count("Refresh"), refreshes + 1);
+}
 
 TEST(DVDMPEGVideoAsset, ImportParsesAgainstFFprobeAndTouchMakesStale)
 {

@@ -5,6 +5,7 @@
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../DiscTestSupport.h"
 #include "../TestDataObject.h"
+#include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDObjectID.h"
@@ -429,6 +430,36 @@ TEST_F(VimoMovieAssets, TheChosenAspectRatioIsKeptAndAnnounced)
     EXPECT_EQ(announced, 1);
 }
 
+// After a settings change or a relink the asset describes the stream its own settings make: their
+// bit rate (and so the disc's size estimate) and their start timecode, not the preferences'.
+TEST_F(VimoMovieAssets, ABoundAgainMovieDescribesTheStreamOfItsOwnSettings)
+{
+    auto asset = videoAsset(f, path("ntsc.mov"));
+    ASSERT_TRUE(asset);
+    const uint64_t preferred = asset->getVideoBitRate();
+    ASSERT_GT(preferred, 0u);
+    EncodingParams params;
+    asset->getEncodingParamsFromProperties(&params);
+    params.bitRate = int32_t(preferred == 4000000 ? 3500000 : 4000000);
+    params.startTimeCode = (1u << 24) | (2u << 16) | (3u << 8) | 4u; // 01:02:03:04
+    EXPECT_TRUE(asset->setEncodingPropertiesWithParams(params, true));
+    const auto expectOwnSettings = [&] {
+        const _VideoAttributes* a = asset->getVideoAttributes();
+        EXPECT_EQ(a->bitRate, uint64_t(params.bitRate));
+        EXPECT_EQ(a->tvSystem, 2);
+        EXPECT_EQ(a->frameWidth, 720);
+        EXPECT_EQ(a->frameHeight, 480);
+        EXPECT_EQ(a->totalFrames, a->duration / 900900);
+        EXPECT_EQ(a->timeCodeFormat, DVDTimecode::formatFromFrameRate(a->frameRate));
+        EXPECT_EQ(a->startTimeCode, DVDTimecode(a->timeCodeFormat, 1, 2, 3, 4).getSCR());
+        EXPECT_GT(a->startTimeCode, 27000000ull * 3600);
+    };
+    expectOwnSettings();
+    // Relinked (the same file again): still the asset's own settings.
+    EXPECT_TRUE(asset->associateWithFile(path("ntsc.mov")));
+    expectOwnSettings();
+}
+
 // Where a picture of one shape goes in a frame of another.
 TEST(VimoDisplayShapes, APictureKeepsItsShapeInsideBars)
 {
@@ -726,6 +757,46 @@ TEST_F(VimoMovieAssets, EncodedStreamIsTheOnlyChildAndIsReplacedInPlace)
     EXPECT_EQ(will, 2);
     tokenObservation.reset();
     tokenObservation2.reset();
+}
+
+TEST_F(VimoMovieAssets, ABindingThatDropsTheEncodedStreamAnnouncesIt)
+{
+    // A disc of the second standard in NTSC, which refuses high-definition movies of PAL rate.
+    ASSERT_TRUE(f.disk->setNTSC(true));
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+    auto asset = videoAsset(f, path("ntsc.mov"));
+    ASSERT_TRUE(asset);
+    std::vector<QString> heard;
+    int token = 0;
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    auto will = center.addObserver(&token, "DVDAssetEncodedAssetWillChange", asset.get(),
+                                   [&](const Platform::Notification&) { heard.push_back("will"); });
+    auto did = center.addObserver(&token, "DVDAssetEncodedAssetDidChange", asset.get(),
+                                  [&](const Platform::Notification&) {
+                                      heard.push_back(asset->getEncodedAsset() ? "did, child kept" : "did");
+                                  });
+    const auto encode = [&] {
+        asset->setAssetEncodedPath(path("ntsc.m2v"));
+        asset->setAssetIsEncoded(true);
+        ASSERT_EQ(asset->updateEncodedAsset(), 0);
+        ASSERT_TRUE(asset->getEncodedAsset());
+        heard.clear();
+    };
+    // Bound again (the file changed): the stream to come is another, so the child goes, announced.
+    encode();
+    EXPECT_TRUE(asset->associateWithFile(path("ntsc.mov")));
+    EXPECT_FALSE(asset->getEncodedAsset());
+    EXPECT_EQ(heard, (std::vector<QString>{"will", "did"}));
+    // Without a child there is nothing to announce.
+    heard.clear();
+    EXPECT_TRUE(asset->associateWithFile(path("ntsc.mov")));
+    EXPECT_TRUE(heard.empty());
+    // A binding that fails (a movie the disc refuses) still ends what it announced.
+    encode();
+    EXPECT_FALSE(asset->associateWithFile(path("hd25.mov")));
+    EXPECT_EQ(heard, (std::vector<QString>{"will", "did, child kept"}));
+    will.reset();
+    did.reset();
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // samples, a subclass that grows every sample, and the cross-sample search.
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "DataObjects/Tools/VimoVideoFileReadStream.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/UserDefaults.h"
 #include "support/FileBytes.h"
 
 #include <QFile>
@@ -205,4 +207,16 @@ TEST_F(VimoReadStream, RefusesWritingModesAndMissingFiles)
     EXPECT_EQ(stream.openFile(path("m2v.mov"), 0, 2), -2009);
     char byte = 0;
     EXPECT_EQ(stream.write(&byte, 1), 0);
+}
+
+TEST_F(VimoReadStream, TakesItsLogDetailFromTheUserDefault)
+{
+    auto& defaults = Platform::UserDefaults::standard();
+    for (const int level : {3, 0}) {
+        defaults.setInteger(level, "VEZI_VimoStreamLog");
+        TSSetLogDetailLevelForAspect("VEZI_VimoStreamLog", 7);
+        auto stream = VimoVideoFileReadStream::vimoVideoFileReadStreamWithFilePath(path("m2v.mov"));
+        EXPECT_EQ(TSGetLogDetailLevelForAspect("VEZI_VimoStreamLog"), level);
+    }
+    defaults.removeObjectForKey("VEZI_VimoStreamLog");
 }

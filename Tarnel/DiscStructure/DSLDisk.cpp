@@ -14,7 +14,6 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/MainThread.h"
-#include "Runtime/UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -201,8 +200,6 @@ DSLDisk::DSLDisk(DVDDisk* disk)
         return;
     _observationState = std::make_unique<DSLDiskObserving>(this);
     _evaluationState = std::make_unique<DSLDiskImmediateEvaluationState>(this);
-    TSSetLogDetailLevelForAspect(kAspect,
-                                 int32_t(Platform::UserDefaults::standard().integerForKey(QStringLiteral("QAVVTSDebugLevel"))));
 }
 
 DSLDisk::~DSLDisk()

@@ -339,7 +339,7 @@ void SequenceRC_CCBR::set_pict(Picture& picture)
 float SequenceRC_CCBR::init_pict_get_quant(Picture& picture)
 {
     CBRFrameInfo& r = record(picture.codedNumber);
-    target_bits = std::max(double(r.planned_bits), min_target);
+    target_bits = r.planned_bits;
     vbv_violation = int32_t(target_bits);
     return finish_quant(predict_quant(r, target_bits));
 }

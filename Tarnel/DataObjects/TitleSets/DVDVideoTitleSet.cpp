@@ -13,6 +13,7 @@
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSetAttribute.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -501,8 +502,10 @@ std::shared_ptr<DVDVTSSpec> DVDVideoTitleSet::videoTitleSetSpec() const
     const DVDVideoTitleSetMenuP* chosen = choose(arrayOfLockedItems(false));
     if (!chosen)
         chosen = choose(arrayOfUnlockedItems());
-    // Tracks do not answer a track spec yet.
-    return std::make_shared<DVDVTSSpec>(chosen ? chosen->getMenuSpec() : nullptr, nullptr);
+    // The title set compiles with the spec of its first track; a set without tracks has none.
+    const auto* track = dynamic_cast<const DVDTrack*>(getDVDTrackAtIndex(0));
+    return std::make_shared<DVDVTSSpec>(chosen ? chosen->getMenuSpec() : nullptr,
+                                        track ? track->getTrackSpec() : nullptr);
 }
 
 void DVDVideoTitleSet::handleVideoStandardChange()

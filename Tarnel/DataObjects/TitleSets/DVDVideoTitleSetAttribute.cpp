@@ -8,6 +8,7 @@
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/Scripts/DVDScript.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 
 namespace {
 constexpr const char* kDVDVideoTitleSetAttributeSource = "DataObjects/DVDVideoTitleSetAttribute";
@@ -100,6 +101,11 @@ bool sameValue(const QVariant& stored, const QVariant& value)
 const DVDVideoTitleSetMenuP* DVDVideoTitleSetMenuOf(const Tarnelobject* item)
 {
     return item && item->getClassID() == eDVDMenu_CLASSID ? dynamic_cast<const DVDVideoTitleSetMenuP*>(item) : nullptr;
+}
+
+VideoTitleSetAttribute::VideoTitleSetAttribute(DVDVideoTitleSet* owner) : _owner(owner)
+{
+    TSSetLogDetailLevelFromDefault(QStringLiteral("DSLDisk"), QStringLiteral("QAVVTSDebugLevel"));
 }
 
 std::unique_ptr<VideoTitleSetAttribute> VideoTitleSetAttribute::createAttributeForType(int32_t type,

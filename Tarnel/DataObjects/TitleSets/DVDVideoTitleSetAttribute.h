@@ -55,7 +55,8 @@ public:
 
     // None for a type not in the table.
     static std::unique_ptr<VideoTitleSetAttribute> createAttributeForType(int32_t type, DVDVideoTitleSet* owner);
-    explicit VideoTitleSetAttribute(DVDVideoTitleSet* owner) : _owner(owner) {}
+    // Also sets the detail level of the title-set layer's log from the user default "QAVVTSDebugLevel".
+    explicit VideoTitleSetAttribute(DVDVideoTitleSet* owner);
     virtual ~VideoTitleSetAttribute() = default;
 
     virtual int32_t type() const { return 0; }

@@ -369,6 +369,55 @@ TEST(M2VConstrainedCBR, StartsFromANearlyEmptyBuffer)
     EXPECT_EQ(client.lowBounds.back(), 0) << "the low bound gave way for the start pictures";
 }
 
+// Records, when the last GOP is handed over, the last picture's target and plan.
+class LastTargetClient : public M2VTest::CapturingClient {
+public:
+    int writeEncodedData(const EncodedData& data) override
+    {
+        if (const auto* rc = dynamic_cast<const SequenceRC_CCBR*>(encoder->impl().sequence().rateControl.get())) {
+            target = rc->targetBits();
+            planned = rc->frameInfo(lastCoded).planned_bits;
+        }
+        return CapturingClient::writeEncodedData(data);
+    }
+    int lastCoded = 0;
+    double target = 0, planned = 0;
+};
+
+TEST(M2VConstrainedCBR, PicturesAimAtTheirPlanEvenWhenItIsSmall)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not available";
+    M2VTest::TempDir dir;
+    const int w = 352, h = 240, n = 15;
+    const auto frames = M2VTest::makeFrames(dir, "testsrc2=s=352x240:r=30000/1001", w, h, n);
+    ASSERT_EQ(frames.size(), size_t(n));
+    // Decoding starts from a low buffer and the pass must leave it nearly full: the pictures share about a
+    // tenth of what arrives while they play, and once the earlier ones have come in over their plans the last
+    // one has less than an eighth of a picture period left (here nothing): it aims at what is left, as small
+    // as it can be, and the buffer stays legal.
+    const long rate = 3000000;
+    const double share = rate / kFps;
+    LastTargetClient client;
+    client.lastCoded = n - 1;
+    M2VTest::encodeFrames(client, ccbrParams(w, h, rate, 9000, 52500), frames, n);
+    EXPECT_LT(client.planned, share / 8) << "the fixture plans a small last picture";
+    EXPECT_EQ(client.target, client.planned) << "the picture's target is its plan, not raised to a floor";
+
+    const auto st = M2VTest::parse(client.stream);
+    ASSERT_EQ(st.pictures.size(), size_t(n));
+    const auto r = M2VTest::simulateCbr(st, kFps);
+    EXPECT_EQ(r.underflows + r.overflows + r.delayMismatches, 0);
+    const auto path = dir.path / "small.m2v";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(client.stream.data(), 1, client.stream.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(M2VTest::runCapture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                  "stream=codec_name,nb_read_frames -of default=nw=1 '" + path.string() + "' 2>&1"),
+              "codec_name=mpeg2video\nnb_read_frames=" + std::to_string(n) + "\n");
+}
+
 TEST(M2VConstrainedCBR, LongPassesArePlannedInTheirLastTwoSeconds)
 {
     if (!M2VTest::haveFFmpeg())

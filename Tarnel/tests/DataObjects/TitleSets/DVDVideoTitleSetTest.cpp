@@ -4,7 +4,9 @@
 
 #include "DataObjects/DVDModelTexts.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/NotificationCenter.h"
+#include "Runtime/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,26 @@ TEST(DVDVideoTitleSet, TheFolderHoldsNinetyNineSets)
     EXPECT_EQ(lastError(), DVDErrorMessageText("MaxNumberVideoTitleSets99"));
     // An item that needs a new set gets none.
     EXPECT_EQ(f.sets()->getCompatibleVideoTitleSetForObject(f.newMenu(kSDMenuDomain)), nullptr);
+}
+
+TEST(DVDVideoTitleSet, ANewSetTakesTheLayersLogLevelFromTheDefaults)
+{
+    TitleSetFixture f;
+    const QString key = QStringLiteral("QAVVTSDebugLevel"), aspect = QStringLiteral("DSLDisk");
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    const QVariant before = defaults.objectForKey(key);
+    const int32_t levelBefore = TSGetLogDetailLevelForAspect(aspect);
+    // The default changed while the project is open reaches the log with the next set made.
+    for (int level : {3, 0}) {
+        defaults.setObject(level, key);
+        ASSERT_NE(f.newSet(), nullptr);
+        EXPECT_EQ(TSGetLogDetailLevelForAspect(aspect), level);
+    }
+    if (before.isValid())
+        defaults.setObject(before, key);
+    else
+        defaults.removeObjectForKey(key);
+    TSSetLogDetailLevelForAspect(aspect, levelBefore);
 }
 
 TEST(DVDVideoTitleSet, TracksScriptsAndReferences)

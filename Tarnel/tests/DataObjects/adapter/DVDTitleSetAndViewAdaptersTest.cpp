@@ -131,6 +131,13 @@ TEST(DVDVideoTitleSetInterface, MembershipCreationMovesAndLocking)
     EXPECT_EQ(vts.OIDReferenceOfArray(references, 1), 0u);
     EXPECT_EQ(vts.referenceOID(track), 0u);
     EXPECT_TRUE(vts.videoTitleSetSpec(set));
+    // The set compiles with its track's spec.
+    const DVDTrackSpecPtr trackSpec = vts.videoTitleSetTrackSpec(set);
+    const DVDTrackSpecPtr ownSpec = f.track->getTrackSpec();
+    ASSERT_TRUE(trackSpec);
+    ASSERT_TRUE(ownSpec);
+    EXPECT_EQ(trackSpec->displayAspectRatio(), ownSpec->displayAspectRatio());
+    EXPECT_EQ(trackSpec->audioSpecArray().size(), ownSpec->audioSpecArray().size());
 
     // A second set, moved to the front.
     ASSERT_TRUE(vts.canAddVideoTitleSet());
@@ -141,6 +148,8 @@ TEST(DVDVideoTitleSetInterface, MembershipCreationMovesAndLocking)
     EXPECT_EQ(vts.videoTitleSetAtIndex(0), added);
     EXPECT_EQ(vts.videoTitleSetIndexForItem(track), 1u);
     EXPECT_FALSE(vts.isItemMemberOfVideoTitleSet(track, added));
+    EXPECT_TRUE(vts.videoTitleSetSpec(added));
+    EXPECT_FALSE(vts.videoTitleSetTrackSpec(added)) << "a set without tracks has no track spec";
 
     // Sets up to the standard's maximum, then no more.
     while (vts.canAddVideoTitleSet())

@@ -25,6 +25,7 @@
 #include "GraphView/QAVGraphScrollView.h"
 #include "GraphView/QAVGraphTile.h"
 #include "GraphView/QAVGraphUserDefaults.h"
+#include "GraphView/TarnelobjectConnectionModule.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -73,6 +74,8 @@ constexpr int32_t kGraphLayersNr = 95;
 constexpr int32_t kGraphNameNr = 101;
 constexpr int32_t kGraphStartupActionNr = 125;
 constexpr int32_t kGraphTransitionModeNr = 544;
+constexpr int32_t kGraphDurationNr = 66;
+constexpr int32_t kGraphSelectedStateNr = 116;
 constexpr std::initializer_list<int32_t> kGraphScriptCommandLinkNrs = {293, 294, 299, 310, 359, 364, 490, 491};
 
 QString graphPointToString(QPointF p)
@@ -938,7 +941,13 @@ void VEZIProjectGraphModule::projectItemDidChange(const Platform::Notification& 
     case kGraphTransitionModeNr:
         tile->updateHasTransition();
         break;
+    case kGraphDurationNr:
+    case kGraphSelectedStateNr:
+    case DVDViewInfo::kThumbframeTimeNr:
+        break;
     default:
+        if (!isConnectionChange(note))
+            break;
         if (m_addedItemOIDs) {
             m_changedItems.insert(tile);
             break;
@@ -1010,6 +1019,14 @@ void VEZIProjectGraphModule::discDidChange(const Platform::Notification& note)
         setStartupOID(DVDDiskInterface(*project()).getDiskStartupAction());
 }
 
+bool VEZIProjectGraphModule::isConnectionChange(const Platform::Notification& note) const
+{
+    VEZIProject* proj = project();
+    const auto property = DVDMessageHelper::getPropertyInNotification(note);
+    const auto* changed = dynamic_cast<const DVDProperty*>(property.get());
+    return proj && changed && ConnectionAnswers::isConnectionProperty(*proj, *changed);
+}
+
 void VEZIProjectGraphModule::connectionPropertyDidChange(const Platform::Notification& note)
 {
     VEZIProject* proj = project();
@@ -1035,6 +1052,8 @@ void VEZIProjectGraphModule::connectionPropertyDidChange(const Platform::Notific
         redisplay(tile, false);
         return;
     }
+    if (!isConnectionChange(note))
+        return;
     if (m_addedItemOIDs) {
         m_changedItems.insert(tile);
         return;

@@ -177,6 +177,42 @@ TEST_F(GraphModuleTest, ModelChangesAddRemoveAndReconnectTiles)
     EXPECT_NE(tile(menu), nullptr);
 }
 
+// Only a change of a link rebuilds a tile's connections. A tile's own links are taken off it behind
+// the module's back, so that only a rebuild brings them back: a selection or a button's name leaves
+// them off; a link's new value brings them back.
+TEST_F(GraphModuleTest, OnlyAChangeOfALinkRebuildsATilesConnections)
+{
+    MethodsFromInterfaceLayer ui(proj());
+    struct Case {
+        const char* what;
+        DVDOID item, target;
+        std::function<bool()> change;
+    };
+    const Case notLinks[] = {
+        {"a track's selection", p.track, p.script, [&] { return ui.setSelected(p.track, true); }},
+        {"a marker button's name", p.track, p.script, [&] { return ui.setPropertyName(p.markerButton, QStringLiteral("Bonus")); }},
+        {"a menu button's name", p.scenesMenu, p.mainMenu, [&] { return ui.setPropertyName(p.backButton, QStringLiteral("Up")); }},
+    };
+    for (const Case& c : notLinks) {
+        QAVGraphTile* from = tile(c.item);
+        QAVGraphTile* to = tile(c.target);
+        ASSERT_NE(from, nullptr) << c.what;
+        from->updateConnectionList();
+        ASSERT_NE(from->connectionToTile(to), nullptr) << c.what;
+        from->removeFromConnections();
+        ASSERT_EQ(from->connectionToTile(to), nullptr) << c.what;
+        EXPECT_TRUE(c.change()) << c.what;
+        drain();
+        EXPECT_EQ(from->connectionToTile(to), nullptr) << c.what << " rebuilt the connections";
+    }
+    // The track's pre-script comes back with a change of its end jump; the menu's link with its button's.
+    ASSERT_TRUE(ui.setSingleChoiceProperty(p.track, QStringLiteral("JumpWhenFinished"), p.mainMenu));
+    ASSERT_TRUE(ui.setSingleChoiceProperty(p.backButton, QStringLiteral("JumpWhenActivated"), p.script));
+    drain();
+    EXPECT_NE(tile(p.track)->connectionToTile(tile(p.script)), nullptr) << "a link's change rebuilds";
+    EXPECT_NE(tile(p.scenesMenu)->connectionToTile(tile(p.script)), nullptr) << "a button's link rebuilds";
+}
+
 TEST_F(GraphModuleTest, ComplexChangeOfFiftyEditsUpdatesOnce)
 {
     const size_t before = canvas->items().size();

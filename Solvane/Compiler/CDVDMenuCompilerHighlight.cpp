@@ -7,7 +7,6 @@
 #include "Compiler/MenuCompileSteps.h"
 #include "Compiler/MovieHighlightInfo.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
-#include "DataObjects/Tools/DVDBitset.h"
 #include "DVDUtils/Compositing/ImageConverters.h"
 #include "DVDUtils/RLEncoder/CHDSPUnit.h"
 #include "DVDUtils/RLEncoder/CSPUnit.h"
@@ -168,17 +167,8 @@ uint32_t CDVDMenuCompiler::SetMenuSubPicture(CDVDMuxer* muxer, uint64_t duration
     double rate = 0;
     mProject->getMenuSpec(mMenuID, width, height, rate);
     std::shared_ptr<Platform::Image> picture;
-    if (overlay) {
-        // Of a layered overlay picture only the menu's chosen layer is the overlay; a flat picture
-        // is the overlay as it is. Either is drawn at the menu's own resolution.
-        const std::shared_ptr<DVDBitset> layers = DVDBitset::createDVDBitset();
-        layers->set(mProject->getSelectedOverlayLayer(mMenuID), true);
-        const bool wide = mMapper->IsMenu16x9(mMenuIndex);
-        picture = mProject->getLayeredPictureScaleImage(mMenuID, overlay, *layers, width, height, 0xFFFFFFFFu, false,
-                                                        wide);
-        if (!picture)
-            picture = mProject->getPictureAssetScaleImage(overlay, width, height, 0xFFFFFFFFu, false, wide);
-    }
+    if (overlay)
+        picture = MenuOverlayImage(*mProject, mMenuID, overlay, width, height, mMapper->IsMenu16x9(mMenuIndex));
     for (uint32_t k = 0; k < mNumAspectReps; ++k)
         if (const uint32_t status = InstallMenuSubPicture(k, muxer, picture, duration, mAspectReps[k]))
             return status;

@@ -14,6 +14,7 @@
 #include "Compiler/CPGCI.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <algorithm>
@@ -50,6 +51,19 @@ inline uint8_t MenuAspectRepresentations(uint32_t aspectRatio, uint32_t reps[3])
     case 3: reps[0] = 1; reps[1] = 2; reps[2] = 4; return 3;
     default: return 1;
     }
+}
+
+// A menu's overlay picture as its subpicture shows it, at the menu's own resolution (width x height
+// over white): of a layered picture only the menu's chosen overlay layer, a flat picture whole.
+inline std::shared_ptr<Platform::Image> MenuOverlayImage(const DVDCompileProject& project, DVDOID menu,
+                                                         DVDOID overlay, int32_t width, int32_t height, bool wide)
+{
+    const std::shared_ptr<DVDBitset> layers = DVDBitset::createDVDBitset();
+    layers->set(project.getSelectedOverlayLayer(menu), true);
+    if (std::shared_ptr<Platform::Image> picture =
+            project.getLayeredPictureScaleImage(menu, overlay, *layers, width, height, 0xFFFFFFFFu, false, wide))
+        return picture;
+    return project.getPictureAssetScaleImage(overlay, width, height, 0xFFFFFFFFu, false, wide);
 }
 
 // What every step reads: the project, the mapper, the menu and where messages go.

@@ -267,8 +267,7 @@ std::shared_ptr<Platform::Image> CHDDVDMenuCompiler::GetSubPicImage(unsigned cha
     int32_t width = 0, height = 0;
     double rate = 0;
     mProject->getMenuSpec(mMenuID, width, height, rate);
-    return mProject->getPictureAssetScaleImage(overlay, width, height, 0xFFFFFFFFu, false,
-                                               mMapper->IsMenu16x9(mMenuIndex));
+    return MenuOverlayImage(*mProject, mMenuID, overlay, width, height, mMapper->IsMenu16x9(mMenuIndex));
 }
 
 uint32_t CHDDVDMenuCompiler::SetMenuSubPicture(CHDDVDMuxer* muxer, uint64_t time, unsigned char languageIndex)

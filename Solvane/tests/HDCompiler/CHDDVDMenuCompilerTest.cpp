@@ -16,12 +16,14 @@
 #include "HDTestFiles.h"
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/NavCommandMachine.h"
+#include "../Compiler/SubpictureUnitReader.h"
 #include "../ToolRunner.h"
 #include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -386,6 +388,67 @@ TEST(HDMenuHighlight, RecordAndUnitsReachTheEngine)
     const uint8_t* entry = f.menuPGC(0).mGI.bytes + HD_PGC_GI::kPalette;
     EXPECT_EQ(std::vector<uint8_t>(entry, entry + 4), (std::vector<uint8_t>{0, 235, 128, 128}));
     EXPECT_EQ(CHDDVDMenuCompiler::HighlightEndTime(270000000ull, kTimeCode2997), 897897u);
+}
+
+// A menu whose overlay is a layered picture shows the layer chosen for it, not the picture as a
+// whole: the picture's two layers each hold the box of one button, its flattened image both; with
+// the second layer chosen, the subpicture unit the compile feeds the engine has its box and not the
+// first's.
+TEST(HDMenuHighlight, ALayeredOverlayShowsTheChosenLayer)
+{
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    HDMenuFixture f(1);
+    const DVDOID menu = f.menus[0];
+    const QRect boxes[2] = {QRect(80, 100, 200, 60), QRect(400, 300, 160, 80)};
+    using TestFixtures::solid;
+    const QRgb black = qRgb(0, 0, 0);
+    const std::vector<TestFixtures::TestLayer> layers = {
+        {QStringLiteral("First"), boxes[0], solid(boxes[0].width(), boxes[0].height(), black)},
+        {QStringLiteral("Second"), boxes[1], solid(boxes[1].width(), boxes[1].height(), black)},
+    };
+    QImage flattened = solid(720, 480, qRgb(255, 255, 255));
+    for (const QRect& box : boxes)
+        QPainter(&flattened).fillRect(box, Qt::black);
+    const QString file = media.filePath(QStringLiteral("overlay.psd"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(TestFixtures::writeLayeredPicture(720, 480, layers, flattened));
+    }
+    const DVDOID overlay = f.project.add({});
+    f.project.pictures[overlay] = flattened;
+    f.project.layeredPictureFiles[overlay] = file;
+    f.project.menuOverlayLayers[menu] = 1;
+    auto& pictures = f.project.menuPictureFacts[menu];
+    pictures.overlay = overlay;
+    pictures.width = 720;
+    pictures.height = 480;
+    const std::vector<DVDOID> buttons = f.addButtons(menu, 2, f.track);
+    for (size_t b = 0; b < 2; ++b) {
+        const double bounds[4] = {double(boxes[b].x()), double(boxes[b].y()), double(boxes[b].width()),
+                                  double(boxes[b].height())};
+        std::copy(bounds, bounds + 4, f.project.movieButtons[buttons[b]].bounds);
+    }
+    f.map();
+    HDStillRecording compiler(&f.project, *f.mapper, 0, nullptr);
+    ASSERT_EQ(f.compile(compiler, 0), 0u);
+
+    const auto units = compiler.ofKind(3);
+    ASSERT_EQ(units.size(), 1u);
+    const QByteArray bytes(reinterpret_cast<const char*>(units[0]->bytes.data()), qsizetype(units[0]->bytes.size()));
+    const std::optional<TestSubpictures::SubpictureUnit> unit = TestSubpictures::readSubpictureUnit(bytes);
+    ASSERT_TRUE(unit) << "no subpicture unit";
+    // The value of the chosen layer's box fills it, and is nowhere in the other box.
+    const int boxValue = unit->at(boxes[1].center().x(), boxes[1].center().y());
+    ASSERT_NE(boxValue, unit->at(650, 40));
+    int inChosen = 0, inOther = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 720; ++x)
+            if (unit->at(x, y) == boxValue)
+                ++(boxes[1].contains(x, y) ? inChosen : inOther);
+    EXPECT_GT(inChosen, boxes[1].width() * boxes[1].height() * 9 / 10);
+    EXPECT_LT(inOther, 50) << "the other layer's box is in the overlay";
 }
 
 TEST(HDMenuGraphicUnit, ButtonsCommandsAndTimesOfTheUnit)

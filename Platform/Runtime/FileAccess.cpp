@@ -469,21 +469,20 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
                   error, errorNumber);
 }
 
-bool writeFileInsideFolder(const QString& root, const QString& relative, const QByteArray& data, QString* error,
-                           int* errorNumber, WriteSync sync)
+namespace {
+// Opens the folder `parts` names below `root`, each folder on the way entered without following a
+// link and made when missing; the descriptor answered is the caller's (-1 on a failure, reported).
+int openFolderInside(const QString& root, const QStringList& parts, QString* error, int* errorNumber)
 {
-    const QStringList parts = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (root.isEmpty() || parts.isEmpty() || QDir::isAbsolutePath(relative) || parts.contains(QStringLiteral("..")) ||
-        parts.contains(QStringLiteral(".")))
-        return report(failure(EINVAL, QStringLiteral("no file name inside %1").arg(root)), error, errorNumber);
     Descriptor folder(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd < 0)
-        return report(failure(errno, QStringLiteral("%1: %2").arg(root, systemText(errno))), error, errorNumber);
-    // Each folder below the root is entered without following a link; one that is missing is made.
+    if (folder.fd < 0) {
+        report(failure(errno, QStringLiteral("%1: %2").arg(root, systemText(errno))), error, errorNumber);
+        return -1;
+    }
     QString walked;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        const QByteArray part = QFile::encodeName(parts[i]);
-        walked = walked.isEmpty() ? parts[i] : walked + QLatin1Char('/') + parts[i];
+    for (const QString& name : parts) {
+        const QByteArray part = QFile::encodeName(name);
+        walked = walked.isEmpty() ? name : walked + QLatin1Char('/') + name;
         int next = ::openat(folder.fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && ::mkdirat(folder.fd, part.constData(), 0777) == 0)
             next = ::openat(folder.fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -491,19 +490,51 @@ bool writeFileInsideFolder(const QString& root, const QString& relative, const Q
             struct stat st {};
             const int why = errno;
             if (::fstatat(folder.fd, part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                return report(failure(ELOOP, QStringLiteral("%1 is a symbolic link, and files are written only "
-                                                            "inside %2, never where a link leads")
-                                                 .arg(walked, root)),
-                              error, errorNumber);
-            return report(failure(why, QStringLiteral("%1: %2").arg(walked, why == ENOTDIR ? QStringLiteral("not a folder")
-                                                                                          : systemText(why))),
-                          error, errorNumber);
+                report(failure(ELOOP, QStringLiteral("%1 is a symbolic link, and files are written only "
+                                                     "inside %2, never where a link leads")
+                                          .arg(walked, root)),
+                       error, errorNumber);
+            else
+                report(failure(why, QStringLiteral("%1: %2").arg(walked, why == ENOTDIR ? QStringLiteral("not a folder")
+                                                                                   : systemText(why))),
+                       error, errorNumber);
+            return -1;
         }
         ::close(folder.fd);
         folder.fd = next;
     }
+    const int fd = folder.fd;
+    folder.fd = -1;
+    return fd;
+}
+
+bool relativeInsideIsValid(const QString& root, const QString& relative, const QStringList& parts)
+{
+    return !root.isEmpty() && !parts.isEmpty() && !QDir::isAbsolutePath(relative) &&
+           !parts.contains(QStringLiteral("..")) && !parts.contains(QStringLiteral("."));
+}
+} // namespace
+
+bool writeFileInsideFolder(const QString& root, const QString& relative, const QByteArray& data, QString* error,
+                           int* errorNumber, WriteSync sync)
+{
+    const QStringList parts = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!relativeInsideIsValid(root, relative, parts))
+        return report(failure(EINVAL, QStringLiteral("no file name inside %1").arg(root)), error, errorNumber);
+    Descriptor folder(openFolderInside(root, parts.mid(0, parts.size() - 1), error, errorNumber));
+    if (folder.fd < 0)
+        return false;
     return report(writeIntoFolder(folder.fd, QFile::encodeName(parts.last()), data, AtName::ReplaceAnything, true, sync),
                   error, errorNumber);
+}
+
+bool makeFolderInsideFolder(const QString& root, const QString& relative, QString* error)
+{
+    const QStringList parts = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!relativeInsideIsValid(root, relative, parts))
+        return report(failure(EINVAL, QStringLiteral("no folder name inside %1").arg(root)), error, nullptr);
+    Descriptor folder(openFolderInside(root, parts, error, nullptr));
+    return folder.fd >= 0;
 }
 
 namespace {

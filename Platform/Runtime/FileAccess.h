@@ -109,6 +109,9 @@ enum class WriteSync {
 };
 bool writeFileInsideFolder(const QString& root, const QString& relative, const QByteArray& data,
                            QString* error = nullptr, int* errorNumber = nullptr, WriteSync sync = WriteSync::File);
+// Makes the folder `relative` names inside `root` (and those on its way), entering each without
+// following a link: a link on the way refuses, naming it, so that nothing is made where it leads.
+bool makeFolderInsideFolder(const QString& root, const QString& relative, QString* error = nullptr);
 
 // The errno of the latest failed file write that a writer noted (0 when none since the last
 // take), and clears it. A build asks this to tell a full disk from other write failures.

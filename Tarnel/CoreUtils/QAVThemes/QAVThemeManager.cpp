@@ -6,8 +6,10 @@
 #include "DataObjects/adapter/DVDPathInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDir>
+#include <QDebug>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -51,9 +53,26 @@ QString userFolder(int32_t kind)
     return DVDPathInterface::userApplicationSupportPath(kind);
 }
 
+QString projectFolderInBundle(int32_t kind)
+{
+    return QStringLiteral("Contents/Resources/") + DVDPathInterface::subPathOfType(kind);
+}
+
 QString projectFolder(const QString& projectPath, int32_t kind)
 {
-    return projectPath + QStringLiteral("/Contents/Resources/") + DVDPathInterface::subPathOfType(kind);
+    return projectPath + QLatin1Char('/') + projectFolderInBundle(kind);
+}
+
+// The project's folder of one kind, made inside its bundle when missing: a link on the way (a
+// bundle that leads elsewhere) gives no folder, so that nothing is made or read where it leads.
+QString madeProjectFolder(const QString& projectPath, int32_t kind)
+{
+    QString why;
+    if (!Platform::makeFolderInsideFolder(projectPath, projectFolderInBundle(kind), &why)) {
+        qWarning().noquote() << "The project's element folder is not used:" << why;
+        return QString();
+    }
+    return projectFolder(projectPath, kind);
 }
 
 class DialogManagerUI : public QAVThemeManagerUI {
@@ -284,8 +303,9 @@ void QAVThemeManager::setProjectPath(const QString& projectPath)
     if (projectPath.isEmpty() || !QFileInfo(projectPath).isDir())
         return;
     for (const int32_t kind : {int32_t(DVDPathInterface::kTemplates), int32_t(DVDPathInterface::kStyles)}) {
-        const QString folder = projectFolder(projectPath, kind);
-        QDir().mkpath(folder);
+        const QString folder = madeProjectFolder(projectPath, kind);
+        if (folder.isEmpty())
+            continue;
         QString hint;
         for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
             _addLoadedThemeStyle(QAVTheme::createQAVThemeFromFile(folder + QLatin1Char('/') + entry,
@@ -338,8 +358,7 @@ QString QAVThemeManager::_targetFolder(bool isTheme, bool shared, int32_t* locat
             mUI->showErrorDialog(tarnelText(QStringLiteral("CantSaveThemeProjectNotCreated"), QStringLiteral("ErrorMessages")));
             return QString();
         }
-        folder = projectFolder(mPathToProject, kind);
-        QDir().mkpath(folder);
+        folder = madeProjectFolder(mPathToProject, kind);
         *location = kQAVThemeLocationProject;
     }
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();

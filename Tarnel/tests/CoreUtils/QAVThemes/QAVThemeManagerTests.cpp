@@ -246,6 +246,26 @@ TEST_F(ManagerFixture, ProjectElementsAndImports)
     EXPECT_TRUE(manager.projectPath().isNull());
 }
 
+// A project bundle from someone else whose resources folder is a link elsewhere: the manager makes
+// no element folder where the link leads, lists nothing from there and refuses to save there.
+TEST_F(ManagerFixture, AProjectWhoseResourcesAreALinkGetsNoFoldersWhereItLeads)
+{
+    QTemporaryDir project, elsewhere;
+    ASSERT_TRUE(QDir().mkpath(project.path() + "/Contents"));
+    ASSERT_TRUE(writeBundle(elsewhere.filePath("Templates/there.qavtemplate"), themeDescription("There")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), project.path() + "/Contents/Resources"));
+
+    QAVThemeManager manager(ui);
+    EXPECT_TRUE(manager.setProjectPath(project.path(), false));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("Styles")));
+    EXPECT_EQ(manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationProject, true), 0u);
+    EXPECT_EQ(manager.saveAndAddThemeToThemeManager(QAVTheme::createTempQAVThemeWithDictionary(themeDescription("p")), "p",
+                                                    QImage(), false, false),
+              QAVThemeManager::kSaveFailed);
+    EXPECT_EQ(QDir(elsewhere.filePath("Templates")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"there.qavtemplate"});
+}
+
 // A theme someone else made with a pipe in it: the import copies the theme and leaves the pipe out
 // instead of waiting for ever for somebody to write into it.
 TEST_F(ManagerFixture, ImportLeavesOutWhatIsNeitherFileNorFolder)

@@ -329,6 +329,7 @@ void VEZIProjectWorkspaceModule::registerModule(NorvModule* module)
         return;
     m_tagModuleMap.insert(tag, module);
     m_classModuleMap.insert(className, module);
+    clearActionCache(); // the registered modules are the workspace's action targets
     module->setDelegate(this);
     if (VEZIProjectDocument* document = projectDocument()) {
         auto* qav = dynamic_cast<QAVModule*>(module);
@@ -344,6 +345,7 @@ void VEZIProjectWorkspaceModule::forgetModule(NorvModule* module)
 {
     m_tagModuleMap.removeIf([module](const auto& entry) { return entry.value() == module; });
     m_classModuleMap.removeIf([module](const auto& entry) { return entry.value() == module; });
+    clearActionCache();
     if (module == m_quadSplitModule)
         m_quadSplitModule = nullptr;
     if (VEZIProjectDocument* document = projectDocument()) {

@@ -1,6 +1,7 @@
 #include "AssetsInUseDialog.h"
 
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/Tools/DVDOidTypeList.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "Runtime/Bundle.h"
@@ -45,15 +46,6 @@ public:
 private:
     DVDAssetFolderInterface m_adapter;
 };
-
-void removeDoublets(std::vector<DVDOID>& list)
-{
-    std::vector<DVDOID> unique;
-    for (DVDOID oid : list)
-        if (std::find(unique.begin(), unique.end(), oid) == unique.end())
-            unique.push_back(oid);
-    list.swap(unique);
-}
 
 } // namespace
 
@@ -131,16 +123,21 @@ QString AssetsInUseDialog::linksTextForRow(int row) const
         return QString();
     const DVDOID entry = m_TypeList.at(row);
     const bool folder = m_model->isFolder(entry);
-    std::vector<DVDOID> sources = m_model->sourcesOfConnectionsWithTarget(entry);
+    // The users of an asset come once each, in id order; a folder's list stays as the connections give it.
+    DVDOidTypeList sources;
+    for (DVDOID source : m_model->sourcesOfConnectionsWithTarget(entry))
+        sources.addItem(source);
     if (!folder)
-        removeDoublets(sources);
-    for (DVDOID& source : sources)
-        source = m_model->userOf(source);
+        sources.removeDoublets();
+    for (uint32_t i = 0; i < sources.count(); ++i)
+        sources.setItem(i, m_model->userOf(sources.getItem(i)));
     if (!folder)
-        removeDoublets(sources);
+        sources.removeDoublets();
     QString text;
-    for (DVDOID source : sources)
+    for (uint32_t i = 0; i < sources.count(); ++i) {
+        const DVDOID source = sources.getItem(i);
         text += QStringLiteral("%1 (%2)\n").arg(m_model->name(source), m_model->typeName(source));
+    }
     return text;
 }
 

@@ -154,6 +154,7 @@ void VEZIProjectPreviewModule::setCurrentModule(QAVModule* module)
             module->viewWasInstalled();
     }
     m_currentModule = module;
+    clearActionCache(); // the current module is the one action target
 }
 
 void VEZIProjectPreviewModule::configureSubmodules()

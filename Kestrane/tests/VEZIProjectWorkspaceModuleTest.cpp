@@ -214,6 +214,36 @@ TEST_F(WorkspaceTest, OldEditorContainersDissolveIntoTheirParent)
     EXPECT_EQ(workspace->tagForModule(module("LanguageEditor")), 101);
 }
 
+// The registered modules are the workspace's action targets: registering or losing one is seen by the
+// next lookup of an action, also of one looked up before.
+TEST_F(WorkspaceTest, ActionLookupsFollowTheRegisteredModules)
+{
+    makeWorkspace(fourTabWorkspace());
+    QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+    classes.insert("OtherPane", QVariantMap{{"Tag", 104}});
+    VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+    const QString action = QStringLiteral("otherAction:");
+    EXPECT_EQ(workspace->moduleForAction(action), nullptr) << "nobody performs it yet";
+
+    class OtherPane : public TestPane {
+    public:
+        OtherPane() : TestPane(QStringLiteral("OtherPane"))
+        {
+            registerAction(QStringLiteral("otherAction:"), [this](QObject*) { ++performed; });
+        }
+        QStringList localModuleActions() const override { return {QStringLiteral("otherAction:")}; }
+    };
+    auto pane = std::make_unique<OtherPane>();
+    workspace->registerModule(pane.get());
+    EXPECT_EQ(workspace->moduleForAction(action), pane.get());
+    EXPECT_TRUE(workspace->performAction(action));
+    EXPECT_EQ(pane->performed, 1);
+
+    pane.reset(); // the workspace forgets a module that goes
+    EXPECT_EQ(workspace->moduleForAction(action), nullptr);
+    EXPECT_FALSE(workspace->performAction(action));
+}
+
 TEST_F(WorkspaceTest, ModuleIdentityAndTreeEdits)
 {
     makeWorkspace(fourTabWorkspace());

@@ -109,8 +109,9 @@ TEST(AssetsInUseDialog, NothingIsDeletedWithoutTheFlagAndNothingUsedShowsNoPanel
 TEST(AssetsInUseDialog, ListsEachUserOnceWithItsType)
 {
     auto model = std::make_unique<TreeModel>();
-    // Asset 5 is used by two buttons (70, 71) of menu 7 and by clip 80 of track 8.
-    model->sources[5] = {70, 71, 80, 70};
+    // Asset 5 is used by two buttons (70, 71) of menu 7 and by clip 80 of track 8; the users are
+    // listed in id order, whatever the order of the connections.
+    model->sources[5] = {80, 70, 71, 80, 70};
     model->users = {{70, 7}, {71, 7}, {80, 8}};
     model->names = {{5, "Beach.mov"}, {7, "Main Menu"}, {8, "Holiday"}};
     model->types = {{7, "Menu"}, {8, "Track"}};

@@ -61,6 +61,13 @@ namespace {
 
 constexpr uint64_t kFrame = 900900;
 
+// A preview submodule that performs an action for the viewer.
+class ActionSubmodule : public QAVEditorModule {
+public:
+    ActionSubmodule() { registerAction(QStringLiteral("clipAction:"), [](QObject*) {}); }
+    QStringList localModuleActions() const override { return {QStringLiteral("clipAction:")}; }
+};
+
 // An object of the project of a class the test chooses, with a duration.
 class ClassedItem : public Tarnelobject {
 public:
@@ -369,17 +376,22 @@ TEST_F(ViewerTest, SubmodulesAreKeptByClassAndFollowTheirDelegate)
     EXPECT_EQ(v->previewModuleForOID(clip->getID(), &first), a) << "no class-18 entry yet";
     EXPECT_EQ(v->previewModuleForOID(track, &second), a);
     VEZIProjectPreviewModule::registerSubmoduleClass(eDVDSubtitleClip_CLASSID, QStringLiteral("ClipModule"),
-                                                     [] { return new QAVEditorModule; });
+                                                     [] { return new ActionSubmodule; });
     QAVModule* other = v->previewModuleForOID(clip->getID(), &first);
     VEZIProjectPreviewModule::unregisterSubmoduleClass(eDVDSubtitleClip_CLASSID);
     EXPECT_NE(other, a);
+    // The viewer hands actions to its current submodule only: a change of it is seen by the next lookup.
+    const QString clipAction = QStringLiteral("clipAction:");
+    EXPECT_EQ(v->moduleForAction(clipAction), nullptr);
     v->setCurrentModule(other);
+    EXPECT_EQ(v->moduleForAction(clipAction), other);
     QAVModule* back = v->previewModuleForOID(track, &second);
     EXPECT_EQ(back, a);
     EXPECT_EQ(v->submodulesByClass().size(), 2);
 
     // stopAndReset detaches the submodule and disables the action itself.
     v->setCurrentModule(a);
+    EXPECT_EQ(v->moduleForAction(clipAction), nullptr);
     EXPECT_TRUE(sub->validateAction(QStringLiteral("stopAndReset:")));
     sub->stopAndReset();
     EXPECT_FALSE(sub->validateAction(QStringLiteral("stopAndReset:")));

@@ -425,6 +425,10 @@ void VEZIMenuEditorView::paintEvent(QPaintEvent* event)
 
 void VEZIMenuEditorView::resizeEvent(QResizeEvent* event)
 {
+    // A text being edited is closed (and what was typed kept) before the canvas changes size, so the
+    // field is never left over a place the resize has moved.
+    if (m_Renderer)
+        m_Renderer->endCurrentTextEditSession();
     QAVOpenGLView::resizeEvent(event);
     _needsRender = true;
     configureViewingTransform();

@@ -372,6 +372,35 @@ TEST_F(MenuEditorCommandsTest, MakeSameSizeFromTheContextMenuSizesTheSelectionLi
     EXPECT_EQ(rectOf(other).size(), QSizeF(60, 20)) << "one undo step";
 }
 
+// Resizing the canvas while a text is being edited closes the edit; what was typed stays in the model.
+TEST_F(MenuEditorCommandsTest, ResizingTheCanvasEndsTheTextEditAndKeepsTheTypedText)
+{
+    const DVDOID text = addObject("text", QRectF(100, 100, 200, 40), QStringLiteral("Menu"));
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    view->window()->resize(900, 700);
+    view->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    QAVMenuRenderer* renderer = editor->menuRenderer();
+    VEZIMenuRendererButton* object = nullptr;
+    for (const auto& b : *renderer->getContents())
+        if (b->getOID() == text)
+            object = b.get();
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->beginTextEditSessionWithSelection(false), nullptr);
+    auto* field = qobject_cast<QTextEdit*>(renderer->menuRenderer()->currentEditor());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral(" Top"));
+    ASSERT_EQ(renderer->menuRenderer()->currentTextEditingButton(), object);
+
+    const QSize before = view->size();
+    view->window()->resize(760, 620);
+    ASSERT_TRUE(menuEditorWaitFor([&] { return view->size() != before; })) << "the canvas follows the window";
+    EXPECT_EQ(renderer->menuRenderer()->currentTextEditingButton(), nullptr) << "the edit is still open";
+    EXPECT_EQ(renderer->menuRenderer()->currentEditor(), nullptr);
+    EXPECT_EQ(DVDButtonInterface(*project).getButtonText(text).string(), QStringLiteral("Menu Top"));
+}
+
 TEST_F(MenuEditorCommandsTest, TheOverlayWindowPlacesTheFieldInMenuPixelsAndLeavesUndoToTheProject)
 {
     openEditor();

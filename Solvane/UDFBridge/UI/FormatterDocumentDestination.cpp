@@ -271,6 +271,9 @@ void FormatterDocument::didSelectOutputDevice(const FormatterPopUp::Item* item)
     }
     mSimulationEnabled = c.simulation;
     mLosslessEnabled = c.lossless;
+    // A destination that can link losslessly gets it: the window ticks its box from the record.
+    if (c.lossless)
+        mFormatterRecord->setLosslessLinking(FourCC("ON  "));
 
     FormatterPopUp& formats = mOutputFormatPopUp;
     const FormatterPopUp::Item* previous = formats.selectedItem();

@@ -416,6 +416,21 @@ TEST_F(FormatterDocumentTest, TheDestinationPopUpListsDrivesThenTheHardDisk)
     EXPECT_EQ(doc.getWhereToRecord(doc.destinationPopUp().selectedItem())->GetDescription(), "Disc Image File");
 }
 
+// Choosing a destination that links losslessly turns lossless linking on, even after the author
+// turned it off; one that cannot leaves the setting alone (its box is disabled).
+TEST_F(FormatterDocumentTest, ADestinationWithLosslessLinkingTurnsItOn)
+{
+    FormatterDocument doc;
+    doc.generateDeviceMenu();
+    for (int index : {0, 1, 3}) {
+        doc.record()->setLosslessLinking(FourCC("OFF "));
+        doc.doSelectOutputDevice(index);
+        const bool lossless = index == 0; // only the DVD-R recorder
+        EXPECT_EQ(doc.losslessEnabled(), lossless) << index;
+        EXPECT_EQ(doc.record()->losslessLinking(), lossless ? FourCC("ON  ") : FourCC("OFF ")) << index;
+    }
+}
+
 TEST_F(FormatterDocumentTest, AnHDProjectHidesTapeDrivesAndOffersTheHDMasterFormats)
 {
     FormatterDocument doc;

@@ -68,6 +68,9 @@ QString projectFolder(const QString& projectPath, int32_t kind)
 QString madeProjectFolder(const QString& projectPath, int32_t kind)
 {
     QString why;
+    // A project not written yet has no bundle: its folder is made as the project's own.
+    if (!QFileInfo::exists(projectPath))
+        QDir().mkpath(projectPath);
     if (!Platform::makeFolderInsideFolder(projectPath, projectFolderInBundle(kind), &why)) {
         qWarning().noquote() << "The project's element folder is not used:" << why;
         return QString();

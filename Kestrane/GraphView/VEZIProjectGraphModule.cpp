@@ -8,6 +8,7 @@
 #include "DataObjects/DVDViewInfo.h"
 #include "DataObjects/DataCommand/DVDDataCommand.h"
 #include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -919,6 +920,11 @@ void VEZIProjectGraphModule::projectItemDidChange(const Platform::Notification& 
         viewInfoDidChange(note);
         return;
     }
+    // A marker's changes come as its track's: its links and its type are its track tile's connections.
+    if (ui.getClassID(source) == eDVDMarker_CLASSID) {
+        connectionPropertyDidChange(note);
+        return;
+    }
     QAVGraphTile* tile = itemWithOID(source);
     if (!tile)
         return;
@@ -1024,7 +1030,12 @@ bool VEZIProjectGraphModule::isConnectionChange(const Platform::Notification& no
     VEZIProject* proj = project();
     const auto property = DVDMessageHelper::getPropertyInNotification(note);
     const auto* changed = dynamic_cast<const DVDProperty*>(property.get());
-    return proj && changed && ConnectionAnswers::isConnectionProperty(*proj, *changed);
+    if (!proj)
+        return false;
+    // A marker's type decides whether its end jump is a link, so its change gains or loses one.
+    if (DVDMessageHelper::getPropertyNameNrInNotification(note) == DVDMarker::kMarkerTypeNr)
+        return true;
+    return changed && ConnectionAnswers::isConnectionProperty(*proj, *changed);
 }
 
 void VEZIProjectGraphModule::connectionPropertyDidChange(const Platform::Notification& note)

@@ -213,6 +213,31 @@ TEST_F(GraphModuleTest, OnlyAChangeOfALinkRebuildsATilesConnections)
     EXPECT_NE(tile(p.scenesMenu)->connectionToTile(tile(p.script)), nullptr) << "a button's link rebuilds";
 }
 
+// A marker's changes come as its track's. Its type decides whether its end jump is a link: a cell
+// marker made a chapter gives its track's tile that connection, and made a cell again takes it away.
+TEST_F(GraphModuleTest, AMarkersTypeChangeRebuildsItsTracksConnections)
+{
+    MethodsFromInterfaceLayer ui(proj());
+    DVDMarkerInterface markers(proj());
+    ASSERT_TRUE(ui.setSingleChoiceProperty(p.cell, QStringLiteral("EndJump"), p.story));
+    drain();
+    QAVGraphTile* track = tile(p.track);
+    QAVGraphTile* story = tile(p.story);
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(story, nullptr);
+    ASSERT_EQ(track->connectionToTile(story), nullptr) << "a cell marker's end jump is no link";
+    ASSERT_TRUE(markers.setMarkerChapter(p.cell, true));
+    drain();
+    EXPECT_NE(track->connectionToTile(story), nullptr) << "the chapter's end jump shows";
+    ASSERT_TRUE(markers.setMarkerChapter(p.cell, false));
+    drain();
+    EXPECT_EQ(track->connectionToTile(story), nullptr) << "a cell again, the connection goes";
+    // A chapter's own link changes through the same path.
+    ASSERT_TRUE(ui.setSingleChoiceProperty(p.chapter, QStringLiteral("EndJump"), p.story));
+    drain();
+    EXPECT_NE(track->connectionToTile(story), nullptr) << "a chapter's new end jump shows";
+}
+
 TEST_F(GraphModuleTest, ComplexChangeOfFiftyEditsUpdatesOnce)
 {
     const size_t before = canvas->items().size();

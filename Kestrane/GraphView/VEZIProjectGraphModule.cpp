@@ -8,6 +8,7 @@
 #include "DataObjects/DVDViewInfo.h"
 #include "DataObjects/DataCommand/DVDDataCommand.h"
 #include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -818,6 +819,10 @@ void VEZIProjectGraphModule::observeModel(bool on)
             m_projectObservers, [this](const Platform::Notification& note) { connectionArrayChanged(note, true); }, msg,
             eDVDScriptCommandArray_CLASSID);
     }
+    for (int32_t msg : {eMESSAGE_CHILD_ADDED, eMESSAGE_CHILD_DELETED, eMESSAGE_CHILD_MOVED})
+        ui.addDVDClassObserver(
+            m_projectObservers, [this](const Platform::Notification& note) { storyEntryArrayChanged(note); }, msg,
+            eDVDStoryEntryFolder_CLASSID);
     for (int32_t cls : {eDVDGroup_CLASSID, eDVDStory_CLASSID, eDVDScript_CLASSID, eDVDMenu_CLASSID,
                         eDVDSlideShow_CLASSID, eDVDTrack_CLASSID}) {
         ui.addDVDClassObserver(
@@ -889,6 +894,41 @@ void VEZIProjectGraphModule::storyArrayChanged(const Platform::Notification& not
     itemArrayChanged(note);
 }
 
+// A story's tile shows its first entry: a change of which entry is first redraws it.
+void VEZIProjectGraphModule::storyEntryArrayChanged(const Platform::Notification& note)
+{
+    VEZIProject* proj = project();
+    if (!proj || !m_canvas)
+        return;
+    const DVDOID folder = DVDMessageHelper::getSourceInNotification(note);
+    const MethodsFromInterfaceLayer ui(*proj);
+    if (ui.getClassID(folder) != eDVDStoryEntryFolder_CLASSID || !isFirstStoryEntryChange(note, folder))
+        return;
+    redisplay(itemOrAncestorWithOID(folder), false);
+}
+
+bool VEZIProjectGraphModule::isFirstStoryEntryChange(const Platform::Notification& note, DVDOID folder) const
+{
+    const MethodsFromInterfaceLayer ui(*project());
+    const uint16_t values = DVDMessageHelper::countValuesInNotification(note);
+    const auto isFirstIndex = [&](uint16_t i) {
+        return i < values && DVDMessageHelper::getValueType(i, note) == eDATATYPE_UINT32 &&
+               DVDMessageHelper::getUInt32Value(i, note) == 0;
+    };
+    switch (DVDMessageHelper::getMessageTypeInNotification(note)) {
+    case eMESSAGE_CHILD_DELETED:
+        return ui.getNumChildren(folder) == 0 || isFirstIndex(0);
+    case eMESSAGE_CHILD_MOVED:
+        return values >= 2 && DVDMessageHelper::getValueType(0, note) == eDATATYPE_UINT32 &&
+               DVDMessageHelper::getValueType(1, note) == eDATATYPE_UINT32 && (isFirstIndex(0) || isFirstIndex(1));
+    default: {
+        const DVDOID child = DVDMessageHelper::getOIDFromChildPropertyInNotification(note);
+        return isValidOID(child) && ui.getClassID(child) == eDVDStoryEntry_CLASSID && ui.getNumChildren(folder) > 0 &&
+               ui.getNthChildID(folder, 0) == child;
+    }
+    }
+}
+
 void VEZIProjectGraphModule::connectionArrayChanged(const Platform::Notification& note, bool commands)
 {
     VEZIProject* proj = project();
@@ -917,6 +957,11 @@ void VEZIProjectGraphModule::projectItemDidChange(const Platform::Notification& 
     const MethodsFromInterfaceLayer ui(*proj);
     if (ui.getClassID(source) == eDVDViewInfo_CLASSID) {
         viewInfoDidChange(note);
+        return;
+    }
+    // A marker's changes come as its track's: its links and its type are its track tile's connections.
+    if (ui.getClassID(source) == eDVDMarker_CLASSID) {
+        connectionPropertyDidChange(note);
         return;
     }
     QAVGraphTile* tile = itemWithOID(source);
@@ -1024,7 +1069,12 @@ bool VEZIProjectGraphModule::isConnectionChange(const Platform::Notification& no
     VEZIProject* proj = project();
     const auto property = DVDMessageHelper::getPropertyInNotification(note);
     const auto* changed = dynamic_cast<const DVDProperty*>(property.get());
-    return proj && changed && ConnectionAnswers::isConnectionProperty(*proj, *changed);
+    if (!proj)
+        return false;
+    // A marker's type decides whether its end jump is a link, so its change gains or loses one.
+    if (DVDMessageHelper::getPropertyNameNrInNotification(note) == DVDMarker::kMarkerTypeNr)
+        return true;
+    return changed && ConnectionAnswers::isConnectionProperty(*proj, *changed);
 }
 
 void VEZIProjectGraphModule::connectionPropertyDidChange(const Platform::Notification& note)

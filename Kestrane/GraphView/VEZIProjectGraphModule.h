@@ -234,7 +234,10 @@ private:
     void viewInfoDidChange(const Platform::Notification& note);
     void discDidChange(const Platform::Notification& note);
     void connectionPropertyDidChange(const Platform::Notification& note);
-    // Whether the property a change notification carries is a link (only those rebuild connections).
+    void storyEntryArrayChanged(const Platform::Notification& note);
+    bool isFirstStoryEntryChange(const Platform::Notification& note, DVDOID folder) const;
+    // Whether the property a change notification carries is a link, or a marker's type that makes or
+    // unmakes one (only those rebuild connections).
     bool isConnectionChange(const Platform::Notification& note) const;
     void flushComplexChanges();
     void redisplay(QAVGraphTile* tile, bool withConnections);

@@ -50,6 +50,19 @@ struct CanvasPaintCounter : QObject {
     }
 };
 
+// Spreads the tiles in rows of four, 220 x 200 units apart.
+void spreadGraphTiles(DVDGraphView* canvas, VEZIProject& project)
+{
+    DVDViewInfoInterface views(project);
+    int i = 0;
+    for (const auto& t : canvas->items())
+        if (!dynamic_cast<QAVGraphGroupTile*>(t.get())) {
+            views.setViewScreenPosition(t->oid(), QPointF(220.0 * (i % 4), -200.0 * (i / 4)));
+            ++i;
+        }
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
 // A redraw asked for is a posted update request; delivering the posted events paints it then and
 // there, however late the window's expose came.
 void paintPending()
@@ -116,6 +129,21 @@ protected:
         for (int i = 0; i < 6000 && !(canvas->isVisible() && canvas->width() > 200); ++i)
             QTest::qWait(5);
         ASSERT_TRUE(canvas->isVisible());
+    }
+    // The window shown with the story's tile in view, and the canvas's paints counted from when
+    // nothing is left to paint.
+    void countPaintsOverTheStory(CanvasPaintCounter& counter)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        spreadGraphTiles(canvas, proj());
+        QAVGraphTile* story = tile(p.story);
+        ASSERT_NE(story, nullptr);
+        canvas->scrollRectToVisibleCenter(story->drawingBounds());
+        drain();
+        paintPending();
+        canvas->installEventFilter(&counter);
+        paintPending();
+        ASSERT_EQ(*counter.count, 0) << "nothing redraws by itself";
     }
     void undoStep()
     {
@@ -211,6 +239,31 @@ TEST_F(GraphModuleTest, OnlyAChangeOfALinkRebuildsATilesConnections)
     drain();
     EXPECT_NE(tile(p.track)->connectionToTile(tile(p.script)), nullptr) << "a link's change rebuilds";
     EXPECT_NE(tile(p.scenesMenu)->connectionToTile(tile(p.script)), nullptr) << "a button's link rebuilds";
+}
+
+// A marker's changes come as its track's. Its type decides whether its end jump is a link: a cell
+// marker made a chapter gives its track's tile that connection, and made a cell again takes it away.
+TEST_F(GraphModuleTest, AMarkersTypeChangeRebuildsItsTracksConnections)
+{
+    MethodsFromInterfaceLayer ui(proj());
+    DVDMarkerInterface markers(proj());
+    ASSERT_TRUE(ui.setSingleChoiceProperty(p.cell, QStringLiteral("EndJump"), p.story));
+    drain();
+    QAVGraphTile* track = tile(p.track);
+    QAVGraphTile* story = tile(p.story);
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(story, nullptr);
+    ASSERT_EQ(track->connectionToTile(story), nullptr) << "a cell marker's end jump is no link";
+    ASSERT_TRUE(markers.setMarkerChapter(p.cell, true));
+    drain();
+    EXPECT_NE(track->connectionToTile(story), nullptr) << "the chapter's end jump shows";
+    ASSERT_TRUE(markers.setMarkerChapter(p.cell, false));
+    drain();
+    EXPECT_EQ(track->connectionToTile(story), nullptr) << "a cell again, the connection goes";
+    // A chapter's own link changes through the same path.
+    ASSERT_TRUE(ui.setSingleChoiceProperty(p.chapter, QStringLiteral("EndJump"), p.story));
+    drain();
+    EXPECT_NE(track->connectionToTile(story), nullptr) << "a chapter's new end jump shows";
 }
 
 TEST_F(GraphModuleTest, ComplexChangeOfFiftyEditsUpdatesOnce)
@@ -802,35 +855,13 @@ TEST_F(GraphModuleTest, ArrowKeysNudgeTheSelection)
     graph->lockSelection();
 }
 
-// Spreads the tiles in rows of four, 220 x 200 units apart.
-void spreadGraphTiles(DVDGraphView* canvas, VEZIProject& project)
-{
-    DVDViewInfoInterface views(project);
-    int i = 0;
-    for (const auto& t : canvas->items())
-        if (!dynamic_cast<QAVGraphGroupTile*>(t.get())) {
-            views.setViewScreenPosition(t->oid(), QPointF(220.0 * (i % 4), -200.0 * (i / 4)));
-            ++i;
-        }
-    Platform::EndOfTurnQueue::instance().drain();
-}
-
 // A story's thumbnail shows the media it starts in: the track's word that this media changed
 // (the story as the object) redraws the story's tile; the same word about a menu leaves the canvas alone.
 TEST_F(GraphModuleTest, AStorysTileRedrawsWhenTheMediaItStartsInChanged)
 {
-    ASSERT_NO_FATAL_FAILURE(showWindow());
-    spreadGraphTiles(canvas, proj());
-    QAVGraphTile* story = tile(p.story);
-    ASSERT_NE(story, nullptr);
-    canvas->scrollRectToVisibleCenter(story->drawingBounds());
-    drain();
     int paints = 0;
     CanvasPaintCounter counter(&paints);
-    paintPending();
-    canvas->installEventFilter(&counter);
-    paintPending();
-    ASSERT_EQ(paints, 0) << "nothing redraws by itself";
+    ASSERT_NO_FATAL_FAILURE(countPaintsOverTheStory(counter));
     const MethodsFromInterfaceLayer ui(proj());
     const auto assetModified = [&](DVDOID oid) {
         Platform::NotificationCenter::defaultCenter().postNotification(
@@ -841,6 +872,35 @@ TEST_F(GraphModuleTest, AStorysTileRedrawsWhenTheMediaItStartsInChanged)
     EXPECT_EQ(paints, 0) << "a menu's media is no story's";
     assetModified(p.story);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 20000));
+    canvas->removeEventFilter(&counter);
+}
+
+// A story's tile shows its first entry: an entry added or deleted after the first leaves it, one put
+// first or the first deleted redraws it.
+TEST_F(GraphModuleTest, AStorysTileRedrawsWhenItsFirstEntryChanges)
+{
+    int paints = 0;
+    CanvasPaintCounter counter(&paints);
+    ASSERT_NO_FATAL_FAILURE(countPaintsOverTheStory(counter));
+    DVDStoryInterface stories(proj());
+    const DVDOID last = stories.newStoryEntry(p.story, -1);
+    ASSERT_TRUE(isValidOID(last));
+    drain();
+    paintPending();
+    EXPECT_EQ(paints, 0) << "a second entry is not the first";
+    const DVDOID first = stories.newStoryEntry(p.story, 0);
+    ASSERT_TRUE(isValidOID(first));
+    drain();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 20000)) << "a new first entry";
+    paintPending();
+    paints = 0;
+    ASSERT_TRUE(stories.deleteStoryEntry(p.story, last));
+    drain();
+    paintPending();
+    EXPECT_EQ(paints, 0) << "the last entry deleted";
+    ASSERT_TRUE(stories.deleteStoryEntry(p.story, first));
+    drain();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 20000)) << "the first entry deleted";
     canvas->removeEventFilter(&counter);
 }
 

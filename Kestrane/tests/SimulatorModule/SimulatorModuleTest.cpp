@@ -346,6 +346,8 @@ TEST_F(SimulatorModuleFixture, TheVideoDeviceChosenInThePreferencesIsWhereTheNex
 // jacket picture instead of keeping the last frame played.
 TEST_F(SimulatorModuleFixture, StopShowsTheJacketPictureOnTheDevicesScreen)
 {
+    if (!simulatorCanClickWithXdotool())
+        GTEST_SKIP() << "needs xdotool and an X server";
     VEZIPreferencesHelper::setVideoOutDeviceListProvider([] {
         return QVariantList{QVariantMap{{"unlocalizedName", "** Darvelle Preview"}, {"name", "Darvelle Preview"}}};
     });
@@ -363,11 +365,14 @@ TEST_F(SimulatorModuleFixture, StopShowsTheJacketPictureOnTheDevicesScreen)
             EXPECT_TRUE(engine->IsCurMenu()) << "the disc starts in its menu";
             EXPECT_FALSE(device->showsStopPicture()) << "the menu plays on the device";
             module->outputState()->setJacketPictureImage(jacket);
-            QTest::mouseClick(module->stopButton(), Qt::LeftButton, {}, module->stopButton()->rect().center());
-            EXPECT_TRUE(engine->IsSimulationStopped());
-            EXPECT_TRUE(device->showsStopPicture());
-            EXPECT_TRUE(device->stopView()->stopImage() == jacket) << "the jacket picture";
-            checked = true;
+            const bool clicked = simulatorClickWithXdotool(module->stopButton());
+            EXPECT_TRUE(clicked) << "the pointer clicked Stop";
+            if (clicked) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return engine->IsSimulationStopped(); }, 10000));
+                EXPECT_TRUE(device->showsStopPicture());
+                EXPECT_TRUE(device->stopView()->stopImage() == jacket) << "the jacket picture";
+                checked = true;
+            }
         }
         module->window()->close();
     });

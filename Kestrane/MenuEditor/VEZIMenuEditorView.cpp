@@ -425,10 +425,13 @@ void VEZIMenuEditorView::paintEvent(QPaintEvent* event)
 
 void VEZIMenuEditorView::resizeEvent(QResizeEvent* event)
 {
-    // A text being edited is closed (and what was typed kept) before the canvas changes size, so the
-    // field is never left over a place the resize has moved.
-    if (m_Renderer)
+    // A resize of the window (the author dragging its edge) closes a text being edited, keeping what
+    // was typed, so the field is never left over a place the resize has moved. A canvas sized anew for
+    // its settings (the zoom, square pixels) in a window of the same size keeps the edit open.
+    const QSize windowSize = window() ? window()->size() : QSize();
+    if (m_Renderer && m_LastWindowSize.isValid() && windowSize != m_LastWindowSize)
         m_Renderer->endCurrentTextEditSession();
+    m_LastWindowSize = windowSize;
     QAVOpenGLView::resizeEvent(event);
     _needsRender = true;
     configureViewingTransform();

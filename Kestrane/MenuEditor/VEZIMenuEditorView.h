@@ -221,6 +221,7 @@ private:
     bool m_NeedRenderingEnabled = false;
     bool m_RenderingEnabled = false;
     bool m_DrawQueued = false;
+    QSize m_LastWindowSize; // the window's size at the last resize: a change of it is a live resize
     bool m_IsLayered = false;
     int32_t m_DragType = 0;
     // The button, text object or drop zone highlighted as the drop's target while a drag is over it.

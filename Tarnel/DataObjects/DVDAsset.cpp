@@ -13,6 +13,7 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/AccessUnit.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDUtils/ModalProgress/ModalProgressController.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -23,6 +24,7 @@
 #include "Runtime/ThreadCheck.h"
 #include "Runtime/Format.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1008,6 +1010,34 @@ bool DVDAsset::cancelCalledInProgress()
     return false;
 }
 
+bool DVDAsset::synchronousParseEnded(uint32_t percent)
+{
+    // A failed stage ends the wait: its worker waits for the main thread to take the asset over.
+    return !isAcceptableDVDAssetError() || failedParseStatus() != 0 || getParsingState() == ePARSESTATE_PARSED ||
+           percent == 100;
+}
+
+void DVDAsset::synchronousParsingLoop(ModalProgressController& progress)
+{
+    const uint32_t start = std::min<uint32_t>(getParseProgress(), 100);
+    const uint32_t total = 100 - start;
+    const QString text = localized(QStringLiteral("SynchParseMainText"), QStringLiteral("ErrorMessages"));
+    {
+        std::unique_lock<std::mutex> lock(m_StateMutex);
+        while (!m_synchronousParsingCanceled.load()) {
+            const uint32_t percent = std::min<uint32_t>(getParseProgress(), 100);
+            if (synchronousParseEnded(percent))
+                break;
+            lock.unlock();
+            progress.setMainText(text);
+            progress.setProgress(float(total - (100 - percent)), float(total));
+            lock.lock();
+            m_StateChanged.wait_for(lock, std::chrono::milliseconds(250));
+        }
+    }
+    progress.endProgress();
+}
+
 int32_t DVDAsset::doSynchronousParse()
 {
     if (!ofTypeThatMustBeParsed())
@@ -1020,23 +1050,48 @@ int32_t DVDAsset::doSynchronousParse()
         // started yet.
         if (auto* folder = dynamic_cast<DVDAssetArrayP*>(getParent()))
             folder->startAssetProcessing();
-        const uint32_t start = std::min<uint32_t>(getParseProgress(), 100);
-        const uint32_t total = 100 - start;
-        std::unique_lock<std::mutex> lock(m_StateMutex);
-        while (!m_synchronousParsingCanceled.load()) {
-            const uint32_t percent = std::min<uint32_t>(getParseProgress(), 100);
-            // A failed stage ends the wait: its worker waits for this thread to take the asset over.
-            if (!isAcceptableDVDAssetError() || failedParseStatus() != 0 || getParsingState() == ePARSESTATE_PARSED ||
-                percent == 100)
-                break;
-            if (const auto& progress = synchronousProgress()) {
-                lock.unlock();
-                progress(total - (100 - percent), total);
-                lock.lock();
-                if (m_synchronousParsingCanceled.load())
-                    break;
+        if (!synchronousProgress() && Platform::isMainThread() &&
+            qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            // The user sees the wait and may cancel it: the window's Cancel reaches this asset.
+            class Caller : public ModalProgressCaller {
+            public:
+                explicit Caller(DVDAsset& asset) : m_asset(asset) {}
+                bool cancelCalledInProgress(ModalProgressController*) override { return m_asset.cancelCalledInProgress(); }
+
+            private:
+                DVDAsset& m_asset;
+            };
+            Caller caller(*this);
+            ModalProgressController progress(&caller);
+            std::atomic<bool> loopEnded{false};
+            std::thread loop([this, &progress, &loopEnded] {
+                synchronousParsingLoop(progress);
+                loopEnded = true;
+            });
+            progress.doProgress(localized(QStringLiteral("SynchParseTitle"), QStringLiteral("ErrorMessages")), 1.0);
+            // The loop's end may still wait for this thread to close the window.
+            while (!loopEnded.load()) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            m_StateChanged.wait_for(lock, std::chrono::milliseconds(250));
+            loop.join();
+        } else {
+            const uint32_t start = std::min<uint32_t>(getParseProgress(), 100);
+            const uint32_t total = 100 - start;
+            std::unique_lock<std::mutex> lock(m_StateMutex);
+            while (!m_synchronousParsingCanceled.load()) {
+                const uint32_t percent = std::min<uint32_t>(getParseProgress(), 100);
+                if (synchronousParseEnded(percent))
+                    break;
+                if (const auto& progress = synchronousProgress()) {
+                    lock.unlock();
+                    progress(total - (100 - percent), total);
+                    lock.lock();
+                    if (m_synchronousParsingCanceled.load())
+                        break;
+                }
+                m_StateChanged.wait_for(lock, std::chrono::milliseconds(250));
+            }
         }
     }
     // The parse's results reach the model before the waiter goes on with it (or the user cancels).

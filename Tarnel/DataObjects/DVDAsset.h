@@ -41,6 +41,7 @@ class QElapsedTimer;
 class AssetInfoRecord;
 class BaseParser;
 class BitStream;
+class ModalProgressController;
 struct _PictureAttributes;
 namespace Platform {
 class Image;
@@ -338,8 +339,9 @@ public:
     virtual int32_t validateParseInfo() { return 0; }
     virtual int32_t validateParseInfoInFile(const QString&) { return 0; }
     virtual int32_t invalidateParseInfo() { return 0; }
-    // The hook the scheduler's parse uses while a synchronous parse waits; the base waits on the
-    // state only. Tests and kinds replace the progress display.
+    // A synchronous parse on the main thread of a windowed application shows a modal progress
+    // window (after a second) whose Cancel ends the wait. An installed handler replaces the window:
+    // it is called with the progress as the wait goes on and may cancel.
     using SynchronousProgress = std::function<void(uint32_t done, uint32_t total)>;
     static void setSynchronousProgressHandler(SynchronousProgress handler);
 
@@ -489,6 +491,11 @@ public:
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
 protected:
+    // The synchronous parse's watch of the scheduler's run, on its own thread: feeds the progress
+    // window until the parse ends, fails or is cancelled, then ends the window.
+    void synchronousParsingLoop(ModalProgressController& progress);
+    // Whether a synchronous parse has nothing more to wait for (m_StateMutex held).
+    bool synchronousParseEnded(uint32_t percent);
     // Takes the asset's pictures out of the shared thumbnail caches (an asset without an id has none).
     void removeCachedThumbnails() const;
     // The base part of association: records the file's size and modification time.

@@ -33,6 +33,9 @@ std::function<void(bool)>& attentionHandler()
     return handler;
 }
 
+std::atomic<uint32_t> shownWindows{0};
+std::atomic<uint32_t> pausesEndedByWork{0};
+
 constexpr int kBarScale = 10000; // the bar's integer steps over the whole total
 
 } // namespace
@@ -45,6 +48,16 @@ ModalProgressController::~ModalProgressController()
         modalSession() = nullptr;
     askForAttention(true);
     delete m_window;
+}
+
+uint32_t ModalProgressController::windowsShown()
+{
+    return shownWindows.load();
+}
+
+uint32_t ModalProgressController::openingPausesEndedByWork()
+{
+    return pausesEndedByWork.load();
 }
 
 void ModalProgressController::setAttentionHandler(std::function<void(bool)> handler)
@@ -179,7 +192,7 @@ void ModalProgressController::doSetProgress()
     pumpModalSession();
 }
 
-void ModalProgressController::pause(int microseconds)
+void ModalProgressController::pause(int microseconds, QEventLoop* opening)
 {
     // The main thread waits here, but hand-offs from the worker (its texts, its end) still run: a
     // worker that ends within the pause must never wait on a main thread that sleeps.
@@ -187,9 +200,27 @@ void ModalProgressController::pause(int microseconds)
         QThread::usleep(unsigned(microseconds));
         return;
     }
-    QEventLoop loop;
+    QEventLoop own;
+    QEventLoop& loop = opening ? *opening : own;
     QTimer::singleShot((microseconds + 999) / 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ModalProgressController::openingPause()
+{
+    m_inRunLoop = true;
+    if (m_endCalled) {
+        // The work ended before the pause began: there is nothing to wait for.
+        ++pausesEndedByWork;
+    } else if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        m_openingLoop = &loop;
+        pause(kOpeningPauseMicroseconds, &loop);
+        m_openingLoop = nullptr;
+    } else {
+        pause(kOpeningPauseMicroseconds);
+    }
+    m_inRunLoop = false;
 }
 
 bool ModalProgressController::loadInterface()
@@ -241,12 +272,11 @@ void ModalProgressController::fillWindow()
 
 void ModalProgressController::doProgress(const QString& title, double)
 {
-    m_inRunLoop = true;
-    pause(kOpeningPauseMicroseconds);
-    m_inRunLoop = false;
+    openingPause();
     m_canceled = false;
     if (m_endCalled || !loadInterface())
         return;
+    ++shownWindows;
     m_window->setWindowTitle(title);
     m_window->adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -276,6 +306,13 @@ void ModalProgressController::endProgress()
 void ModalProgressController::stopProgress()
 {
     m_endCalled = true;
+    // Work that ends before its window was due ends the wait there and then.
+    if (m_openingLoop) {
+        ++pausesEndedByWork;
+        m_openingLoop->quit();
+        m_openingLoop = nullptr;
+        return;
+    }
     // A window that was shown stays up a moment after the work ends, so it never just flickers.
     pause(kClosingPauseMilliseconds * 1000);
     if (m_modalRunning)
@@ -290,9 +327,7 @@ void ModalProgressController::openSheetProgress(QWidget* parentWindow)
             old->m_window->hide();
         old->askForAttention(true);
     }
-    m_inRunLoop = true;
-    pause(kOpeningPauseMicroseconds);
-    m_inRunLoop = false;
+    openingPause();
     m_canceled = false;
     if (m_endCalled || !loadInterface())
         return;

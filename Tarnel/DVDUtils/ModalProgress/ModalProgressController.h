@@ -19,6 +19,7 @@
 #include <mutex>
 
 class QDialog;
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -48,7 +49,8 @@ public:
     void setGranularity(float granularity) { m_granularity = granularity; }
 
     // Main thread: pauses, then (if the work goes on) shows the window modally until stopProgress.
-    // The delay argument does not change the pause.
+    // Work that ends within the pause ends the pause with it: doProgress returns at once and no
+    // window is shown. The delay argument does not change the pause.
     void doProgress(const QString& title, double delay);
     // Worker: marks the end and has stopProgress run on the main thread, waiting for it.
     void endProgress();
@@ -72,6 +74,10 @@ public:
     QLabel* subTextField() const { return m_subText; }
     QProgressBar* progressBar() const { return m_progressBar; }
     QPushButton* cancelButton() const { return m_cancelButton; }
+    // Process-wide counts: the windows doProgress showed, and the opening pauses that the work's end
+    // cut short (the work ended before the window was due).
+    static uint32_t windowsShown();
+    static uint32_t openingPausesEndedByWork();
     // How many redraws the setters handed to the main thread.
     uint32_t scheduledRedraws() const { return m_scheduledRedraws; }
     QString currentMainText() const;
@@ -89,7 +95,9 @@ private:
     void doSetProgress();
     void schedule(void (ModalProgressController::*step)());
     void pumpModalSession();
-    void pause(int microseconds);
+    // Returns early when the opening loop is given and stopProgress quits it.
+    void pause(int microseconds, QEventLoop* opening = nullptr);
+    void openingPause();
     bool loadInterface();
     void fillWindow();
     // Switches the flag as this window opens (false) and goes (true), once each.
@@ -112,6 +120,7 @@ private:
 
     ModalProgressCaller* m_notified;
     QDateTime m_dateWindowOpened;
+    QEventLoop* m_openingLoop = nullptr; // main thread: the opening pause's loop while it runs
     std::atomic<bool> m_interfaceLoaded{false};
     std::atomic<bool> m_inRunLoop{false};
     std::atomic<bool> m_endCalled{false};

@@ -33,7 +33,7 @@ public:
 // Work that ends within the opening pause: the worker ends when the test lets it, from inside the
 // pause (a call queued before doProgress is the first thing its waiting loop runs), and the test
 // holds the pause there until the worker's end has gone through; however slow the machine, the work
-// has ended before the pause has.
+// has ended before the pause has, and its end (not the pause's timer) ends the wait.
 TEST(ModalProgressController, ShortWorkShowsNothing)
 {
     Caller caller(false);
@@ -59,12 +59,13 @@ TEST(ModalProgressController, ShortWorkShowsNothing)
             endedInPause = spinUntil([&] { return ended.load(); });
         },
         Qt::QueuedConnection);
-    const auto start = std::chrono::steady_clock::now();
+    const uint32_t shown = ModalProgressController::windowsShown();
+    const uint32_t endedByWork = ModalProgressController::openingPausesEndedByWork();
     progress.doProgress(QStringLiteral("Quick"), 0);
-    const auto paused = std::chrono::steady_clock::now() - start;
     worker.join();
     EXPECT_TRUE(endedInPause) << "the work ended within the opening pause";
-    EXPECT_GE(paused, std::chrono::microseconds(1000000));
+    EXPECT_EQ(ModalProgressController::openingPausesEndedByWork(), endedByWork + 1);
+    EXPECT_EQ(ModalProgressController::windowsShown(), shown);
     EXPECT_EQ(progress.window(), nullptr);
     EXPECT_TRUE(attention.empty());
     EXPECT_EQ(progress.currentMainText(), "Step 19");

@@ -502,7 +502,7 @@ std::shared_ptr<DVDVTSSpec> DVDVideoTitleSet::videoTitleSetSpec() const
     const DVDVideoTitleSetMenuP* chosen = choose(arrayOfLockedItems(false));
     if (!chosen)
         chosen = choose(arrayOfUnlockedItems());
-    // The title set compiles with the spec of its first track; a set without tracks has none.
+    // The title set compiles with the track description of its first track; a set without tracks has none.
     const auto* track = dynamic_cast<const DVDTrack*>(getDVDTrackAtIndex(0));
     return std::make_shared<DVDVTSSpec>(chosen ? chosen->getMenuSpec() : nullptr,
                                         track ? track->getTrackSpec() : nullptr);

@@ -131,7 +131,7 @@ TEST(DVDVideoTitleSetInterface, MembershipCreationMovesAndLocking)
     EXPECT_EQ(vts.OIDReferenceOfArray(references, 1), 0u);
     EXPECT_EQ(vts.referenceOID(track), 0u);
     EXPECT_TRUE(vts.videoTitleSetSpec(set));
-    // The set compiles with its track's spec.
+    // The set compiles with its track's description.
     const DVDTrackSpecPtr trackSpec = vts.videoTitleSetTrackSpec(set);
     const DVDTrackSpecPtr ownSpec = f.track->getTrackSpec();
     ASSERT_TRUE(trackSpec);
